@@ -1,0 +1,144 @@
+#include "call.h"
+
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace tv {
+
+Call::Call(ULONG argc, PRXSTRING argv, PRXSTRING result)
+    : argc_(argv ? argc : 0), argv_(argv), result_(result), buffer_(nullptr), buffer_size_(0) {
+  if (result_ && result_->strptr) {
+    buffer_ = result_->strptr;
+    buffer_size_ = result_->strlength;
+  }
+}
+
+bool Call::Present(ULONG i) const {
+  return i < argc_ && argv_[i].strptr != nullptr && argv_[i].strlength != 0;
+}
+
+bool Call::AllPresent(ULONG n) const {
+  for (ULONG i = 0; i < n; ++i)
+    if (!Present(i)) return false;
+  return true;
+}
+
+const char* Call::Text(ULONG i) const {
+  if (!Present(i)) return "";
+  // Regina places a zero byte after every argument; readers of this form stop at the first.
+  return argv_[i].strptr;
+}
+
+std::string_view Call::Bytes(ULONG i) const {
+  if (!Present(i)) return {};
+  return std::string_view(argv_[i].strptr, argv_[i].strlength);
+}
+
+void Call::Replace(char* p, size_t n, bool owned) {
+  char* old = owned_;
+  result_->strptr = p;
+  result_->strlength = n;
+  owned_ = owned ? p : nullptr;
+  if (old && old != p) RexxFreeMemory(old);
+}
+
+void Call::SetEmpty() {
+  if (!result_) return;
+  if (buffer_ && buffer_size_ > 0) {
+    // Keep the interpreter's own buffer: an empty text in it is safe to hand back.
+    buffer_[0] = '\0';
+    Replace(buffer_, 0, false);
+    return;
+  }
+  // No buffer on entry (embedding programs may pass none): a one-byte block of the
+  // interpreter's, which it will free.
+  char* p = static_cast<char*>(RexxAllocateMemory(1));
+  if (p) p[0] = '\0';
+  Replace(p, 0, p != nullptr);
+}
+
+void Call::Set(std::string_view text) {
+  if (!result_) return;
+  // A result never holds a zero byte: its length is the count of bytes before the first.
+  size_t n = text.size();
+  if (const void* z = std::memchr(text.data(), 0, n)) n = size_t(static_cast<const char*>(z) - text.data());
+  char* dest;
+  bool owned = false;
+  if (buffer_ && n < buffer_size_) {
+    dest = buffer_;
+  } else {
+    dest = static_cast<char*>(RexxAllocateMemory(ULONG(n + 1)));
+    if (!dest) {
+      SetEmpty();
+      return;
+    }
+    owned = true;
+  }
+  if (n) std::memmove(dest, text.data(), n);
+  dest[n] = '\0';
+  Replace(dest, n, owned);
+}
+
+void Call::SetVF(const char* format, va_list ap) {
+  char small[256];
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) {
+    SetEmpty();
+    return;
+  }
+  if (size_t(n) < sizeof small) {
+    Set(std::string_view(small, size_t(n)));
+    return;
+  }
+  std::vector<char> big(size_t(n) + 1);
+  std::vsnprintf(big.data(), big.size(), format, ap);
+  Set(std::string_view(big.data(), size_t(n)));
+}
+
+void Call::SetF(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  SetVF(format, ap);
+  va_end(ap);
+}
+
+void Call::SetUnsigned(uint32_t v) { SetF("%u", v); }
+void Call::SetSigned(int32_t v) { SetF("%d", v); }
+
+char* Call::InterpreterBuffer(size_t* capacity) const {
+  *capacity = buffer_size_;
+  return buffer_;
+}
+
+std::string_view Call::Result() const {
+  if (!result_ || !result_->strptr) return {};
+  return std::string_view(result_->strptr, result_->strlength);
+}
+
+static APIRET Guarded(Call& call, Body body) {
+  try {
+    return body(call);
+  } catch (...) {
+    // Out of memory or any other failure of ours: never let it unwind into the interpreter.
+    call.SetEmpty();
+    return kIncorrectCall;
+  }
+}
+
+APIRET Dispatch(ULONG argc, PRXSTRING argv, PRXSTRING result, Body body) {
+  Call call(argc, argv, result);
+  call.SetEmpty();
+  return Guarded(call, body);
+}
+
+APIRET DispatchRaw(ULONG argc, PRXSTRING argv, PRXSTRING result, Body body) {
+  Call call(argc, argv, result);
+  return Guarded(call, body);
+}
+
+}  // namespace tv

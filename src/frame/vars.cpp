@@ -1,0 +1,234 @@
+#include "vars.h"
+
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+
+#include "text.h"
+
+namespace tv {
+
+Value& Value::operator=(Value&& o) noexcept {
+  if (this != &o) {
+    Reset();
+    rx_ = o.rx_;
+    o.rx_.strptr = nullptr;
+    o.rx_.strlength = 0;
+  }
+  return *this;
+}
+
+void Value::Reset() {
+  if (rx_.strptr) RexxFreeMemory(rx_.strptr);
+  rx_.strptr = nullptr;
+  rx_.strlength = 0;
+}
+
+std::string FormatNameV(const char* pattern, va_list ap) {
+  char small[256];
+  va_list copy;
+  va_copy(copy, ap);
+  int n = std::vsnprintf(small, sizeof small, pattern, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (size_t(n) < sizeof small) return std::string(small, size_t(n));
+  // Names of any length work: no fixed buffer to overflow.
+  std::string big(size_t(n), '\0');
+  std::vsnprintf(big.data(), big.size() + 1, pattern, ap);
+  return big;
+}
+
+std::string FormatName(const char* pattern, ...) {
+  va_list ap;
+  va_start(ap, pattern);
+  std::string s = FormatNameV(pattern, ap);
+  va_end(ap);
+  return s;
+}
+
+static void FillName(SHVBLOCK* b, std::string& name) {
+  b->shvname.strptr = name.data();
+  b->shvname.strlength = name.size();
+  b->shvnamelen = name.size();
+}
+
+ULONG SetVariable(std::string name, std::string_view value) {
+  UpperInPlace(name);
+  SHVBLOCK b{};
+  b.shvcode = RXSHV_SYSET;
+  FillName(&b, name);
+  b.shvvalue.strptr = const_cast<char*>(value.data());
+  b.shvvalue.strlength = value.size();
+  b.shvvaluelen = value.size();
+  return RexxVariablePool(&b);
+}
+
+ULONG FetchVariable(std::string name, Value* out) {
+  UpperInPlace(name);
+  SHVBLOCK b{};
+  b.shvcode = RXSHV_SYFET;
+  FillName(&b, name);
+  ULONG rc = RexxVariablePool(&b);
+  out->Adopt(b.shvvalue);
+  return rc;
+}
+
+ULONG SetVariableF(const char* pattern, std::string_view value, ...) {
+  va_list ap;
+  va_start(ap, value);
+  std::string name = FormatNameV(pattern, ap);
+  va_end(ap);
+  return SetVariable(std::move(name), value);
+}
+
+ULONG FetchVariableF(const char* pattern, Value* out, ...) {
+  va_list ap;
+  va_start(ap, out);
+  std::string name = FormatNameV(pattern, ap);
+  va_end(ap);
+  return FetchVariable(std::move(name), out);
+}
+
+VariableScan::VariableScan() = default;
+VariableScan::~VariableScan() = default;
+
+bool VariableScan::Next() {
+  name_.Reset();
+  value_.Reset();
+  if (done_) return false;
+  SHVBLOCK b{};
+  b.shvcode = RXSHV_NEXTV;
+  ULONG rc = RexxVariablePool(&b);
+  // Whatever the interpreter allocated is ours, even on the last step.
+  name_.Adopt(b.shvname);
+  value_.Adopt(b.shvvalue);
+  if ((b.shvret & RXSHV_LVAR) || (rc & ~ULONG(RXSHV_NEWV | RXSHV_TRUNC | RXSHV_LVAR)) ||
+      name_.IsNull()) {
+    done_ = true;
+    name_.Reset();
+    value_.Reset();
+    return false;
+  }
+  return true;
+}
+
+VariableWriter::VariableWriter(size_t batch) : batch_(batch ? batch : 1) {
+  entries_.reserve(batch_);
+}
+
+VariableWriter::~VariableWriter() { Flush(); }
+
+void VariableWriter::Push(std::string name, std::string* copy, Value* owned) {
+  UpperInPlace(name);
+  entries_.emplace_back();
+  Entry& e = entries_.back();
+  e.name = std::move(name);
+  if (owned) {
+    e.owned = std::move(*owned);
+    e.data = e.owned.data();
+    e.size = e.owned.size();
+  } else {
+    e.copy = std::move(*copy);
+    e.data = nullptr;  // fixed below: the string may move with the vector otherwise
+    e.size = e.copy.size();
+  }
+  if (entries_.size() >= batch_) Flush();
+}
+
+void VariableWriter::Set(std::string name, std::string_view value) {
+  std::string copy(value);
+  Push(std::move(name), &copy, nullptr);
+}
+
+void VariableWriter::Set(std::string name, Value value) {
+  Push(std::move(name), nullptr, &value);
+}
+
+void VariableWriter::SetItem(std::string_view stem, uint32_t index, std::string_view value) {
+  std::string name;
+  name.reserve(stem.size() + 10);
+  name.append(stem);
+  name.append(std::to_string(index));
+  Set(std::move(name), value);
+}
+
+void VariableWriter::SetItem(std::string_view stem, uint32_t index, Value value) {
+  std::string name;
+  name.reserve(stem.size() + 10);
+  name.append(stem);
+  name.append(std::to_string(index));
+  Set(std::move(name), std::move(value));
+}
+
+ULONG VariableWriter::Flush() {
+  if (entries_.empty()) return last_rc_;
+  blocks_.assign(entries_.size(), SHVBLOCK{});
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    Entry& e = entries_[i];
+    SHVBLOCK& b = blocks_[i];
+    b.shvnext = (i + 1 < entries_.size()) ? &blocks_[i + 1] : nullptr;
+    b.shvcode = RXSHV_SYSET;
+    FillName(&b, e.name);
+    const char* data = e.data ? e.data : e.copy.data();
+    b.shvvalue.strptr = const_cast<char*>(data);
+    b.shvvalue.strlength = e.size;
+    b.shvvaluelen = e.size;
+  }
+  last_rc_ = RexxVariablePool(blocks_.data());
+  entries_.clear();
+  return last_rc_;
+}
+
+std::vector<Value> FetchNames(const std::vector<std::string>& in, size_t batch) {
+  std::vector<Value> out(in.size());
+  if (batch == 0) batch = 1;
+  std::vector<std::string> names;
+  std::vector<SHVBLOCK> blocks;
+  for (size_t start = 0; start < in.size(); start += batch) {
+    size_t n = std::min(batch, in.size() - start);
+    names.assign(in.begin() + long(start), in.begin() + long(start + n));
+    blocks.assign(n, SHVBLOCK{});
+    for (size_t i = 0; i < n; ++i) {
+      UpperInPlace(names[i]);
+      blocks[i].shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+      blocks[i].shvcode = RXSHV_SYFET;
+      FillName(&blocks[i], names[i]);
+    }
+    RexxVariablePool(blocks.data());
+    for (size_t i = 0; i < n; ++i) out[start + i].Adopt(blocks[i].shvvalue);
+  }
+  return out;
+}
+
+std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t count,
+                              size_t batch) {
+  std::vector<Value> out(count);
+  if (batch == 0) batch = 1;
+  std::string upper_stem = UpperCopy(stem);
+  std::vector<std::string> names;
+  std::vector<SHVBLOCK> blocks;
+  for (uint64_t start = 0; start < count; start += batch) {
+    size_t n = size_t(std::min<uint64_t>(batch, count - start));
+    names.resize(n);
+    blocks.assign(n, SHVBLOCK{});
+    for (size_t i = 0; i < n; ++i) {
+      std::string& name = names[i];
+      name.assign(upper_stem);
+      name.append(std::to_string(uint64_t(first) + start + i));
+      blocks[i].shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+      blocks[i].shvcode = RXSHV_SYFET;
+      FillName(&blocks[i], name);
+    }
+    RexxVariablePool(blocks.data());
+    for (size_t i = 0; i < n; ++i) out[size_t(start) + i].Adopt(blocks[i].shvvalue);
+  }
+  return out;
+}
+
+uint32_t FetchCount(std::string_view stem) {
+  Value v;
+  FetchVariableF("%.*s0", &v, int(stem.size()), stem.data());
+  return ReadDecimal(std::string(v.text()).c_str());
+}
+
+}  // namespace tv

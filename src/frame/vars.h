@@ -1,0 +1,122 @@
+// The caller's variables: set, fetch, scan, and batched stem reads and writes.
+//
+// Names are symbols: they are upper-cased (a to z only) and handed to the interpreter with
+// the symbolic requests, so a tail part that names a variable is resolved as a REXX clause
+// would resolve it. Stem items are named by appending the tail to the stem name exactly as
+// the caller wrote it: "%s0" for the count, "%s%u" for item i.
+#pragma once
+
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rexx.h"
+
+namespace tv {
+
+// A value the interpreter allocated for us; released with RexxFreeMemory when dropped.
+class Value {
+ public:
+  Value() { rx_.strptr = nullptr; rx_.strlength = 0; }
+  ~Value() { Reset(); }
+  Value(Value&& o) noexcept : rx_(o.rx_) { o.rx_.strptr = nullptr; o.rx_.strlength = 0; }
+  Value& operator=(Value&& o) noexcept;
+  Value(const Value&) = delete;
+  Value& operator=(const Value&) = delete;
+
+  bool IsNull() const { return rx_.strptr == nullptr; }
+  const char* data() const { return rx_.strptr ? rx_.strptr : ""; }
+  size_t size() const { return rx_.strptr ? rx_.strlength : 0; }
+  std::string_view view() const { return std::string_view(data(), size()); }
+  // The text up to its first zero byte, as the old convention reads a fetched value.
+  std::string_view text() const { return std::string_view(data(), strnlen(data(), size())); }
+  void Reset();
+  // Takes ownership of interpreter storage.
+  void Adopt(RXSTRING s) { Reset(); rx_ = s; }
+  RXSTRING Release() { RXSTRING r = rx_; rx_.strptr = nullptr; rx_.strlength = 0; return r; }
+
+ private:
+  RXSTRING rx_;
+};
+
+// printf-style name formatting into a text of any length.
+std::string FormatName(const char* pattern, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatNameV(const char* pattern, va_list ap);
+
+// One symbolic set; the name is upper-cased first. Returns the pool's return code.
+ULONG SetVariable(std::string name, std::string_view value);
+// One symbolic fetch. A variable without a value comes back as its own name in upper
+// case; a name the interpreter refuses comes back as a null value (read as "").
+ULONG FetchVariable(std::string name, Value* out);
+// The pattern's arguments follow the value, as in the old helpers.
+ULONG SetVariableF(const char* pattern, std::string_view value, ...);
+ULONG FetchVariableF(const char* pattern, Value* out, ...);
+
+// A scan of all the caller's variables, one at a time. Each step's name and value belong to
+// the scan and are released at the next step unless taken.
+class VariableScan {
+ public:
+  VariableScan();
+  ~VariableScan();
+  VariableScan(const VariableScan&) = delete;
+  VariableScan& operator=(const VariableScan&) = delete;
+
+  // Advances; false at the end of the scan (or when the pool refuses it).
+  bool Next();
+  std::string_view Name() const { return name_.view(); }
+  std::string_view ValueView() const { return value_.view(); }
+  // Moves this step's storage out of the scan.
+  Value TakeName() { return std::move(name_); }
+  Value TakeValue() { return std::move(value_); }
+
+ private:
+  Value name_, value_;
+  bool done_ = false;
+};
+
+// Symbolic sets gathered into chains and handed to the pool in batches: the pool's cost per
+// call dominates single sets. Values are copied unless handed over as Values.
+class VariableWriter {
+ public:
+  explicit VariableWriter(size_t batch = 4096);
+  ~VariableWriter();  // flushes what is left
+  VariableWriter(const VariableWriter&) = delete;
+  VariableWriter& operator=(const VariableWriter&) = delete;
+
+  // The name is upper-cased here.
+  void Set(std::string name, std::string_view value);
+  void Set(std::string name, Value value);
+  // Sets "<stem><index>", the stem as the caller wrote it.
+  void SetItem(std::string_view stem, uint32_t index, std::string_view value);
+  void SetItem(std::string_view stem, uint32_t index, Value value);
+  // Sends what is gathered; returns the pool's return code of the last batch.
+  ULONG Flush();
+
+ private:
+  struct Entry {
+    std::string name;
+    std::string copy;
+    Value owned;
+    const char* data;
+    size_t size;
+  };
+  void Push(std::string name, std::string* copy, Value* owned);
+  size_t batch_;
+  std::vector<Entry> entries_;
+  std::vector<SHVBLOCK> blocks_;
+  ULONG last_rc_ = 0;
+};
+
+// Fetches stem items 1..n (or any list of names) in chains; unset items come back as their
+// own upper-case names, as the interpreter gives them.
+std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t count,
+                              size_t batch = 4096);
+std::vector<Value> FetchNames(const std::vector<std::string>& names, size_t batch = 4096);
+
+// Reads "<stem>0" as a decimal count (an unset count reads as 0).
+uint32_t FetchCount(std::string_view stem);
+
+}  // namespace tv
