@@ -1,0 +1,12 @@
+#include "interrupt.h"
+
+namespace os2 {
+
+std::atomic<bool>& ThisThreadInterruptFlag() {
+  static thread_local std::atomic<bool> flag{false};
+  return flag;
+}
+
+int InterruptSignal() { return SIGRTMIN + 2; }
+
+}  // namespace os2
