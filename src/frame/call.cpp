@@ -27,8 +27,21 @@ bool Call::AllPresent(ULONG n) const {
 
 const char* Call::Text(ULONG i) const {
   if (!Present(i)) return "";
-  // Regina places a zero byte after every argument; readers of this form stop at the first.
-  return argv_[i].strptr;
+  std::string* slot;
+  if (i < text_small_.size()) {
+    slot = &text_small_[i];
+  } else {
+    if (text_more_.size() < argc_ - text_small_.size()) text_more_.resize(argc_ - text_small_.size());
+    slot = &text_more_[i - text_small_.size()];
+  }
+  uint32_t bit = i < 32 ? (1u << i) : 0;
+  if (bit == 0 || !(text_made_ & bit)) {
+    // Readers of this form see the text up to its first zero byte, as the old convention did.
+    const char* p = argv_[i].strptr;
+    slot->assign(p, strnlen(p, argv_[i].strlength));
+    text_made_ |= bit;
+  }
+  return slot->c_str();
 }
 
 std::string_view Call::Bytes(ULONG i) const {

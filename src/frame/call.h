@@ -6,11 +6,13 @@
 // point a result at a constant, at shared memory or at our own storage.
 #pragma once
 
+#include <array>
 #include <cstdarg>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rexx.h"
 
@@ -66,6 +68,11 @@ class Call {
   char* buffer_;         // the interpreter's buffer on entry, or null
   size_t buffer_size_;   // its capacity
   char* owned_ = nullptr;  // a block of ours the result points at, freed when replaced
+  // Zero-terminated copies of arguments, made when first asked for: the interpreter's
+  // strings are counted, and we do not read past their length.
+  mutable std::array<std::string, 4> text_small_;
+  mutable std::vector<std::string> text_more_;
+  mutable uint32_t text_made_ = 0;
 
   void Replace(char* p, size_t n, bool owned);
 };
