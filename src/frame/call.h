@@ -90,18 +90,15 @@ APIRET DispatchRaw(ULONG argc, PRXSTRING argv, PRXSTRING result, Body body);
 
 #define TV_API extern "C" __attribute__((visibility("default")))
 
-// Defines an exported REXX function NAME whose body receives `tv::Call& call`.
-#define TV_FUNCTION(NAME)                                                                 \
+#define TV_FUNCTION_WITH(NAME, DISPATCH)                                                  \
   static APIRET NAME##_body(tv::Call& call);                                              \
   TV_API APIRET APIENTRY NAME(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) { \
-    return tv::Dispatch(argc, argv, result, NAME##_body);                                 \
+    return DISPATCH(argc, argv, result, NAME##_body);                                     \
   }                                                                                       \
   static APIRET NAME##_body(tv::Call& call)
 
+// Defines an exported REXX function NAME whose body receives `tv::Call& call`.
+#define TV_FUNCTION(NAME) TV_FUNCTION_WITH(NAME, tv::Dispatch)
+
 // As TV_FUNCTION, but the result is left as the interpreter supplied it until the body sets it.
-#define TV_FUNCTION_RAW(NAME)                                                             \
-  static APIRET NAME##_body(tv::Call& call);                                              \
-  TV_API APIRET APIENTRY NAME(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) { \
-    return tv::DispatchRaw(argc, argv, result, NAME##_body);                              \
-  }                                                                                       \
-  static APIRET NAME##_body(tv::Call& call)
+#define TV_FUNCTION_RAW(NAME) TV_FUNCTION_WITH(NAME, tv::DispatchRaw)
