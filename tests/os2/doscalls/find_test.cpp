@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <atomic>
 #include <set>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,34 @@ TEST_F(FindTest, Handles) {
     ASSERT_EQ(DosFindClose(h), NO_ERROR);
   }
   EXPECT_EQ(OpenFds(), before);
+}
+
+TEST_F(FindTest, ManyThreadsAtOnce) {
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 200; ++i) {
+        HDIR h = HDIR_CREATE;
+        FILEFINDBUF3 buf;
+        ULONG count = 1, found = 0;
+        APIRET rc = DosFindFirst("D:\\*.txt", &h, 0, &buf, sizeof buf, &count, FIL_STANDARD);
+        while (rc == NO_ERROR) {
+          ++found;
+          count = 1;
+          rc = DosFindNext(h, &buf, sizeof buf, &count);
+        }
+        if (found != 3 || DosFindClose(h) != NO_ERROR) ++bad;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(bad.load(), 0);
+  HDIR h = HDIR_CREATE;
+  FILEFINDBUF3 buf;
+  ULONG count = 1;
+  ASSERT_EQ(DosFindFirst("D:\\a.txt", &h, 0, &buf, sizeof buf, &count, FIL_STANDARD), NO_ERROR);
+  EXPECT_EQ(h, 2u);  // every handle was given back
+  EXPECT_EQ(DosFindClose(h), NO_ERROR);
 }
 
 class SearchPathTest : public ScratchHome {
