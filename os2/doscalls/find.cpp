@@ -191,6 +191,11 @@ APIRET Fill(Search& s, PVOID buffer, ULONG cb, PULONG count) {
   return got ? NO_ERROR : ERROR_NO_MORE_FILES;
 }
 
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // Opens the search itself: the folder, and the pattern within it.
@@ -211,33 +216,35 @@ APIRET Start(PCSZ spec, ULONG attr, Search* s) {
     folder = ".";
     pattern = name;
   }
-  std::string host;
-  APIRET rc = HostPath(folder.c_str(), &host);
-  if (rc != NO_ERROR) return rc;
-  struct stat st;
-  if (stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return ERROR_PATH_NOT_FOUND;
-  if (pattern.empty()) return ERROR_NO_MORE_FILES;
+  if (pattern.empty()) {
+    std::string host;
+    APIRET rc = HostPath(folder.c_str(), &host);
+    return rc != NO_ERROR ? rc : IsFolder(host) ? ERROR_NO_MORE_FILES : ERROR_PATH_NOT_FOUND;
+  }
   s->attr = attr;
 
   // A name ending in a period may mean a name without one, which only a scan can find.
   if (!HasWildcards(pattern) && pattern.back() != '.') {
-    // One name: no need to read the folder unless the name is there in another case.
+    // One name: the translation finds it in any case, and nothing else needs reading.
+    std::string host;
+    APIRET rc = HostPath(spec, &host);
+    if (rc != NO_ERROR) return rc;
     Entry e;
-    std::string path = host + "/" + pattern;
-    e.name = pattern;
-    if (stat(path.c_str(), &e.st) != 0) {
-      std::string real;
-      if (!FindNoCase(host, pattern, &real)) return ERROR_NO_MORE_FILES;
-      path = host + "/" + real;
-      if (stat(path.c_str(), &e.st) != 0) return ERROR_NO_MORE_FILES;
-      e.name = real;
+    if (stat(host.c_str(), &e.st) != 0) {
+      rc = HostPath(folder.c_str(), &host);
+      return rc != NO_ERROR ? rc : IsFolder(host) ? ERROR_NO_MORE_FILES : ERROR_PATH_NOT_FOUND;
     }
+    while (host.size() > 1 && host.back() == '/') host.pop_back();
+    e.name = host.substr(host.rfind('/') + 1);
     e.attr = AttributesOf(e.name, e.st);
     if (!Wanted(e.attr, attr)) return ERROR_NO_MORE_FILES;
     s->pending = std::move(e);
     return NO_ERROR;
   }
 
+  std::string host;
+  APIRET rc = HostPath(folder.c_str(), &host);
+  if (rc != NO_ERROR) return rc;
   s->pattern = pattern;
   s->dir = opendir(host.c_str());
   if (!s->dir) {

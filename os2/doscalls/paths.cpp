@@ -7,8 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <time.h>
+
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 
 #include "os2err.h"
 #include "os2path.h"
@@ -131,23 +135,158 @@ char BootDrive() {
   return 'C';
 }
 
+namespace {
+
+// What a folder held when it was read: for each name folded to lower case, the first entry
+// in byte order that folds to it. Kept per folder (device and inode) while the folder's
+// change time stays the same, so a name looked for again and again in a large folder
+// (a path search along /usr/bin, say) does not read the folder each time.
+struct Listing {
+  struct timespec mtime, ctime;
+  std::map<std::string, std::string> names;
+};
+
+struct ListingKey {
+  dev_t dev;
+  ino_t ino;
+  bool operator<(const ListingKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
+};
+
+constexpr size_t kListingsKept = 64;
+constexpr size_t kLargestListingKept = 100000;
+std::mutex g_listings_mu;
+std::map<ListingKey, Listing>& Listings() {
+  static auto* listings = new std::map<ListingKey, Listing>();  // lives to the end
+  return *listings;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool Lookup(const Listing& l, const std::string& name, std::string* found) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldCase(c);
+  auto it = l.names.find(folded);
+  if (it == l.names.end()) return false;
+  *found = it->second;
+  return true;
+}
+
+}  // namespace
+
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found) {
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (!d) return false;
-  bool any = false;
-  while (struct dirent* e = readdir(d)) {
-    if (std::strlen(e->d_name) != name.size() || !SameNoCase(e->d_name, name.c_str())) continue;
-    if (!any || std::strcmp(e->d_name, found->c_str()) < 0) *found = e->d_name;
-    any = true;
+  const char* d = dir.empty() ? "." : dir.c_str();
+  struct stat st;
+  if (stat(d, &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_listings_mu);
+    auto it = Listings().find({st.st_dev, st.st_ino});
+    if (it != Listings().end() && SameTime(it->second.mtime, st.st_mtim) &&
+        SameTime(it->second.ctime, st.st_ctim))
+      return Lookup(it->second, name, found);
   }
-  closedir(d);
-  return any;
+  DIR* folder = opendir(d);
+  if (!folder) return false;
+  // The stamp is taken from the folder as opened, so the listing belongs to what was read.
+  if (fstat(dirfd(folder), &st) != 0) {
+    closedir(folder);
+    return false;
+  }
+  Listing l;
+  l.mtime = st.st_mtim;
+  l.ctime = st.st_ctim;
+  size_t count = 0;
+  while (struct dirent* e = readdir(folder)) {
+    std::string folded(e->d_name);
+    for (char& c : folded) c = FoldCase(c);
+    auto [it, fresh] = l.names.emplace(std::move(folded), e->d_name);
+    if (!fresh && std::strcmp(e->d_name, it->second.c_str()) < 0) it->second = e->d_name;
+    ++count;
+  }
+  closedir(folder);
+  bool hit = Lookup(l, name, found);
+  // A folder changed within the last two seconds may change again within the same tick of
+  // a coarse clock without its stamp moving: such a listing is not kept.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - st.st_mtim.tv_sec > 2 && count <= kLargestListingKept) {
+    std::lock_guard<std::mutex> lock(g_listings_mu);
+    if (Listings().size() >= kListingsKept) Listings().clear();
+    Listings()[{st.st_dev, st.st_ino}] = std::move(l);
+  }
+  return hit;
 }
 
 static std::string Join(const std::string& base, const std::string& part) {
   if (base.empty()) return part;
   if (base.back() == '/') return base + part;
   return base + "/" + part;
+}
+
+static std::string Joined(const std::string& base, const std::vector<std::string>& parts) {
+  std::string path = base;
+  for (const std::string& p : parts) path = Join(path, p);
+  return path.empty() ? "." : path;
+}
+
+static bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+static std::string LowerCopy(const std::string& s) {
+  std::string out(s);
+  for (char& c : out) c = FoldCase(c);
+  return out;
+}
+
+// The path for parts that are not there as written. Names written on the old platform
+// are mostly upper case and Linux names mostly lower case, so the lower-case spelling is
+// tried first, whole and then part by part; only a part found in neither spelling costs a
+// look at its folder's listing.
+static std::string AnyCase(const std::string& base, const std::vector<std::string>& parts) {
+  std::vector<std::string> lower;
+  for (const std::string& p : parts) lower.push_back(LowerCopy(p));
+  bool lower_tried = lower != parts;
+  if (lower_tried) {
+    std::string path = Joined(base, lower);
+    if (Exists(path)) return path;
+  }
+  std::string path = base;
+  bool walking = true;
+  bool as_written = true, as_lower = true;  // the parts so far are spelt that way
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& p = parts[i];
+    std::string next = Join(path, p);
+    if (walking && p != "..") {
+      bool last = i + 1 == parts.size();
+      // As written, then in lower case; a whole path already tried is not asked again.
+      const std::string* tries[2] = {&p, &lower[i]};
+      const std::string* hit = nullptr;
+      for (const std::string* t : tries) {
+        if (t == &lower[i] && lower[i] == p) continue;
+        bool tried_whole = last && ((as_written && *t == p) || (lower_tried && as_lower && *t == lower[i]));
+        if (!tried_whole && Exists(Join(path, *t))) {
+          hit = t;
+          break;
+        }
+      }
+      std::string real;
+      if (hit) {
+        real = *hit;
+      } else if (!FindNoCase(path, p, &real)) {
+        walking = false;
+      }
+      if (walking) {
+        next = Join(path, real);
+        as_written = as_written && real == p;
+        as_lower = as_lower && real == lower[i];
+      }
+    }
+    path = std::move(next);
+  }
+  return path.empty() ? "." : path;
 }
 
 APIRET HostPath(const char* name, std::string* host) {
@@ -187,29 +326,8 @@ APIRET HostPath(const char* name, std::string* host) {
     parts.push_back(std::move(part));
   }
 
-  std::string path = base;
-  for (const std::string& p : parts) path = Join(path, p);
-  if (path.empty()) path = ".";
-  struct stat st;
-  if (lstat(path.c_str(), &st) != 0) {
-    // Not there as written: walk the parts, matching each one in any case while the
-    // folders exist.
-    path = base;
-    bool walking = true;
-    for (const std::string& p : parts) {
-      std::string next = Join(path, p);
-      if (walking && p != ".." && lstat(next.c_str(), &st) != 0) {
-        std::string real;
-        if (FindNoCase(path, p, &real)) {
-          next = Join(path, real);
-        } else {
-          walking = false;
-        }
-      }
-      path = std::move(next);
-    }
-    if (path.empty()) path = ".";
-  }
+  std::string path = Joined(base, parts);
+  if (!Exists(path)) path = AnyCase(base, parts);
   if (trailing && path.back() != '/') path += '/';
   if (path.size() >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
   *host = std::move(path);

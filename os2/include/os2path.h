@@ -20,8 +20,9 @@ namespace os2 {
 // leading drive letter maps to its folder, and ".." never climbs above a drive's folder; a
 // name without a drive is relative to the current directory and one starting with a
 // separator is a host path. A part whose exact case is not found matches an entry of any
-// case (letters A to Z), as on the old platform's file systems; parts that exist in no
-// case are kept as written, so a new file keeps the name it was given.
+// case (letters A to Z), as on the old platform's file systems: its lower-case spelling
+// when that exists, else the first such entry in byte order. Parts that exist in no case
+// are kept as written, so a new file keeps the name it was given.
 // Answers NO_ERROR, or the old platform's code for a name that cannot be mapped:
 // ERROR_INVALID_DRIVE for a letter with no folder, ERROR_NOT_READY for a letter whose
 // link leads nowhere, ERROR_FILENAME_EXCED_RANGE for a path longer than the host allows.

@@ -66,6 +66,7 @@ class FindTest : public ScratchHome {
     ULONG count = 1;
     APIRET rc = DosFindFirst(spec.c_str(), &h, attr, &buf, sizeof buf, &count, FIL_STANDARD);
     if (first_rc) *first_rc = rc;
+    bool opened = rc == NO_ERROR;
     while (rc == NO_ERROR) {
       EXPECT_EQ(count, 1u);
       EXPECT_EQ(buf.cchName, std::strlen(buf.achName));
@@ -73,7 +74,7 @@ class FindTest : public ScratchHome {
       count = 1;
       rc = DosFindNext(h, &buf, sizeof buf, &count);
     }
-    if (first_rc && *first_rc == NO_ERROR) {
+    if (opened) {
       EXPECT_EQ(rc, ERROR_NO_MORE_FILES);
       EXPECT_EQ(DosFindClose(h), NO_ERROR);
     }

@@ -1,5 +1,7 @@
 // The path translation: drive letters, separators, case, "..", links.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "doscalls/paths.h"
@@ -17,6 +19,8 @@ class PathTest : public ScratchHome {
     MakeFile("root/Data/Sub/File.TXT");
     MakeDir("root/Dup/abc");
     MakeDir("root/Dup/ABC");
+    MakeDir("root/Dup2/aBc");
+    MakeDir("root/Dup2/ABC");
     ASSERT_EQ(symlink("Data", At("root/data2").c_str()), 0);
     Link("d:", At("root"));
     Link("E:", "../../../../root/Data");  // relative to the links folder, as Wine allows
@@ -59,7 +63,8 @@ TEST_F(PathTest, DrivesSeparatorsCaseAndDots) {
       {"D:\\DATA\\", NO_ERROR, "@/Data/"},
       {"e:\\sub\\file.txt", NO_ERROR, "@/Data/Sub/File.TXT"},
       {"D:\\DATA2\\SUB", NO_ERROR, "@/data2/Sub"},
-      {"D:\\Dup\\Abc", NO_ERROR, "@/Dup/ABC"},
+      {"D:\\Dup\\Abc", NO_ERROR, "@/Dup/abc"},  // the lower-case spelling first
+      {"D:\\DUP2\\Abc", NO_ERROR, "@/Dup2/ABC"},  // then the first in byte order
       {"D:\\Dup\\abc", NO_ERROR, "@/Dup/abc"},
       {"n:\\x", ERROR_NOT_READY, ""},
       {"q:\\x", ERROR_INVALID_DRIVE, ""},
@@ -85,6 +90,7 @@ TEST_F(PathTest, RelativeToTheCurrentDirectory) {
       {"SUB\\FILE.TXT", NO_ERROR, "Sub/File.TXT"},
       {".\\sub", NO_ERROR, "Sub"},
       {"..\\DUP\\ABC", NO_ERROR, "../Dup/ABC"},
+      {"..\\DUP\\Abc", NO_ERROR, "../Dup/abc"},
       {".", NO_ERROR, "."},
       {"nothing\\here", NO_ERROR, "nothing/here"},
   };
@@ -118,6 +124,27 @@ TEST_F(PathTest, TheConfigurationDecidesC) {
   setenv("XDG_CONFIG_HOME", "relative/ignored", 1);
   EXPECT_EQ(os2::HostPath("D:\\DATA", &host), NO_ERROR);
   EXPECT_EQ(host, top_ + "/root/Data");
+}
+
+TEST_F(PathTest, AFolderThatChangesIsReadAgain) {
+  // A folder last changed long ago: its listing may be kept between lookups.
+  MakeDir("root/Old");
+  MakeFile("root/Old/Alpha");
+  struct timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, At("root/Old").c_str(), past, 0), 0);
+  std::string host;
+  EXPECT_EQ(os2::HostPath("D:\\OLD\\ALPHA", &host), NO_ERROR);
+  EXPECT_EQ(host, top_ + "/root/Old/Alpha");
+  EXPECT_EQ(os2::HostPath("D:\\OLD\\BETA", &host), NO_ERROR);
+  EXPECT_EQ(host, top_ + "/root/Old/BETA");
+  // New entries, even with the old stamp put back, are found at once.
+  MakeFile("root/Old/Beta");
+  EXPECT_EQ(os2::HostPath("D:\\OLD\\BETA", &host), NO_ERROR);
+  EXPECT_EQ(host, top_ + "/root/Old/Beta");
+  ASSERT_EQ(rename(At("root/Old/Alpha").c_str(), At("root/Old/ALPHa").c_str()), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, At("root/Old").c_str(), past, 0), 0);
+  EXPECT_EQ(os2::HostPath("D:\\OLD\\ALPHA", &host), NO_ERROR);
+  EXPECT_EQ(host, top_ + "/root/Old/ALPHa");
 }
 
 TEST_F(PathTest, BootAndCurrentDrive) {
