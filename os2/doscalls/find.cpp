@@ -199,8 +199,8 @@ bool IsFolder(const std::string& path) {
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
 // Opens the search itself: the folder, and the pattern within it.
-APIRET Start(PCSZ spec, ULONG attr, Search* s) {
-  std::string name(spec);
+APIRET Start(PCSZ wanted, ULONG attr, Search* s) {
+  std::string name(wanted);
   for (char& c : name)
     if (c == '\\') c = '/';
   size_t cut = name.rfind('/');
@@ -227,7 +227,7 @@ APIRET Start(PCSZ spec, ULONG attr, Search* s) {
   if (!HasWildcards(pattern) && pattern.back() != '.') {
     // One name: the translation finds it in any case, and nothing else needs reading.
     std::string host;
-    APIRET rc = HostPath(spec, &host);
+    APIRET rc = HostPath(wanted, &host);
     if (rc != NO_ERROR) return rc;
     Entry e;
     if (stat(host.c_str(), &e.st) != 0) {
@@ -259,9 +259,9 @@ APIRET Start(PCSZ spec, ULONG attr, Search* s) {
 
 using os2::Search;
 
-APIRET DosFindFirst(PCSZ spec, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
+APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
                     PULONG count, ULONG level) {
-  if (!spec || !phdir || !buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;
+  if (!wanted || !phdir || !buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;
   if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   HDIR h = *phdir;
   if (h != HDIR_CREATE && h != HDIR_SYSTEM) {
@@ -269,7 +269,7 @@ APIRET DosFindFirst(PCSZ spec, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
     if (!os2::Table().count(h)) return ERROR_INVALID_HANDLE;
   }
   auto s = std::make_shared<Search>();
-  APIRET rc = os2::Start(spec, attr, s.get());
+  APIRET rc = os2::Start(wanted, attr, s.get());
   if (rc == NO_ERROR) rc = os2::Fill(*s, buffer, cb, count);
   else *count = 0;
 

@@ -153,7 +153,7 @@ struct FILEFINDBUF3 {
 #pragma pack(pop)
 static_assert(sizeof(FILEFINDBUF3) == 286, "old layout");
 
-// Starts a search for the entries matching `spec`: a name whose last part may hold the
+// Starts a search for the entries matching `wanted`: a name whose last part may hold the
 // wildcards '*' (any run of characters) and '?' (one character); matching ignores case
 // (letters A to Z), and a name without a period also matches as if it ended in one, so
 // "*.*" matches every name. `attr` holds the attributes an entry may have: FILE_HIDDEN
@@ -165,7 +165,7 @@ static_assert(sizeof(FILEFINDBUF3) == 286, "old layout");
 // ERROR_NO_MORE_FILES when nothing matches (no handle is made), ERROR_PATH_NOT_FOUND,
 // ERROR_INVALID_DRIVE, ERROR_NOT_READY, ERROR_INVALID_LEVEL, ERROR_BUFFER_OVERFLOW (not even
 // one entry fits), ERROR_INVALID_HANDLE, ERROR_NO_MORE_SEARCH_HANDLES.
-APIRET DosFindFirst(PCSZ spec, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
+APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
                     PULONG count, ULONG level);
 // The next entries of a search; ERROR_NO_MORE_FILES at its end.
 APIRET DosFindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count);

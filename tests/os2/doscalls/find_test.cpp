@@ -59,12 +59,12 @@ class FindTest : public ScratchHome {
   }
 
   // Every name a search finds, one entry a call.
-  std::set<std::string> Names(const std::string& spec, ULONG attr, APIRET* first_rc = nullptr) {
+  std::set<std::string> Names(const std::string& wanted, ULONG attr, APIRET* first_rc = nullptr) {
     std::set<std::string> names;
     HDIR h = HDIR_CREATE;
     FILEFINDBUF3 buf;
     ULONG count = 1;
-    APIRET rc = DosFindFirst(spec.c_str(), &h, attr, &buf, sizeof buf, &count, FIL_STANDARD);
+    APIRET rc = DosFindFirst(wanted.c_str(), &h, attr, &buf, sizeof buf, &count, FIL_STANDARD);
     if (first_rc) *first_rc = rc;
     bool opened = rc == NO_ERROR;
     while (rc == NO_ERROR) {
