@@ -152,9 +152,11 @@ struct ListingKey {
   bool operator<(const ListingKey& o) const { return dev != o.dev ? dev < o.dev : ino < o.ino; }
 };
 
-constexpr size_t kListingsKept = 64;
-constexpr size_t kLargestListingKept = 100000;
+// At most this many names are kept over all folders (a few megabytes); when a listing
+// would pass it, everything kept is dropped and gathering starts over.
+constexpr size_t kNamesKept = 100000;
 std::mutex g_listings_mu;
+size_t g_names_kept = 0;
 std::map<ListingKey, Listing>& Listings() {
   static auto* listings = new std::map<ListingKey, Listing>();  // lives to the end
   return *listings;
@@ -210,10 +212,20 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   // a coarse clock without its stamp moving: such a listing is not kept.
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec - st.st_mtim.tv_sec > 2 && count <= kLargestListingKept) {
+  if (now.tv_sec - st.st_mtim.tv_sec > 2 && count <= kNamesKept) {
     std::lock_guard<std::mutex> lock(g_listings_mu);
-    if (Listings().size() >= kListingsKept) Listings().clear();
-    Listings()[{st.st_dev, st.st_ino}] = std::move(l);
+    auto& kept = Listings();
+    auto old = kept.find({st.st_dev, st.st_ino});
+    if (old != kept.end()) {
+      g_names_kept -= old->second.names.size();
+      kept.erase(old);
+    }
+    if (g_names_kept + l.names.size() > kNamesKept) {
+      kept.clear();
+      g_names_kept = 0;
+    }
+    g_names_kept += l.names.size();
+    kept[{st.st_dev, st.st_ino}] = std::move(l);
   }
   return hit;
 }

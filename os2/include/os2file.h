@@ -94,8 +94,10 @@ static_assert(sizeof(FSALLOCATE) == 18, "old layout");
 // the label of the device behind the drive's folder (length 0 when the file system has no
 // device or no label; the creation stamp is 0, as the host keeps none we can read).
 // Level FSIL_ALLOC fills FSALLOCATE from the file system's block counts.
-// ERROR_INVALID_DRIVE, ERROR_NOT_READY as for DosQueryFSAttach; ERROR_INVALID_LEVEL;
-// ERROR_BUFFER_OVERFLOW when the record (with the whole label) does not fit cb.
+// ERROR_INVALID_DRIVE, ERROR_NOT_READY as for DosQueryFSAttach; ERROR_ACCESS_DENIED when
+// the device may not be read by this user and the system's blkid cache does not know it;
+// ERROR_INVALID_LEVEL; ERROR_BUFFER_OVERFLOW when the record (with the whole label and its
+// zero byte) does not fit cb.
 APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb);
 
 // --- system values ---
