@@ -64,23 +64,25 @@ fails = fails + check('a path is no name', 'Invalid name', RxMatchWildCard('dir\
 long = copies('n', 300)'.txt'
 fails = fails + check('a name past 256 bytes', copies('n', 300)'.bak', RxMatchWildCard(long, '*.bak'))
 
-/* File handles: lower the number, then add to it; negative counts are huge. */
+/* File handles. The smallest count accepted lies just above the highest handle in use. */
 total = RxAddFileHandles(0)
-fails = fails + check('a total', 1, datatype(total, 'W') & total > 100)
-fails = fails + check('RxSetFileHandles(total - 100)', '', RxSetFileHandles(total - 100))
-fails = fails + check('RxAddFileHandles(10)', total - 90, RxAddFileHandles(10))
-fails = fails + check('RxAddFileHandles(-5)', total - 95, RxAddFileHandles(-5))
-fails = fails + check('RxSetFileHandles(-1)', 'Invalid parameter', RxSetFileHandles(-1))
-fails = fails + check('unchanged by the refusal', total - 95, RxAddFileHandles(0))
-/* Searches give their handles back: with few handles left, many searches still work. */
+fails = fails + check('a total', 1, datatype(total, 'W') & total > 20)
 do low = 16 by 16 while RxSetFileHandles(low) \== ''
 end
+fails = fails + check('RxSetFileHandles(low + 10)', '', RxSetFileHandles(low + 10))
+fails = fails + check('RxAddFileHandles(10)', low + 20, RxAddFileHandles(10))
+fails = fails + check('RxAddFileHandles(-5)', low + 15, RxAddFileHandles(-5))
+fails = fails + check('RxSetFileHandles(-1)', 'Invalid parameter', RxSetFileHandles(-1))
+fails = fails + check('unchanged by the refusal', low + 15, RxAddFileHandles(0))
+fails = fails + check('below the handles in use', 'Invalid parameter', RxSetFileHandles(max(low - 16, 2)))
+/* Searches give their handles back: with few handles left, many searches still work. */
 bad = 0
 do i = 1 to 300
   if RxFileExists('D:\*.TXT') \== '1' then bad = bad + 1
 end
-fails = fails + check('300 searches within' low 'handles', 0, bad)
+fails = fails + check('300 searches within' low + 15 'handles', 0, bad)
 fails = fails + check('back to the total', '', RxSetFileHandles(total))
+fails = fails + check('the total again', total, RxAddFileHandles(0))
 
 /* Incorrect calls. */
 b = 'RxQueryDriveType() RxQueryDriveType("") RxQueryDriveType("c","d") RxVolumeLabel("1")' ,
