@@ -12,5 +12,12 @@ do i = 1 to words(names)
 end
 say 'Functions registered so far:' words(have) '(of the samples:' strip(have)')'
 
+/* Drives, paths and names: old-platform names and Linux paths side by side. */
+say 'Boot drive:' RxBootDrive()':' '(file system' RxQueryDriveType('C:')', label' RxVolumeLabel('C:')')'
+say 'C:\ETC\PASSWD exists?' RxFileExists('C:\ETC\PASSWD') ' /etc/*.conf?' RxFileExists('/etc/*.conf')
+say 'ls along C:\USR\LOCAL\BIN;C:\USR\BIN:' RxSearchPath('C:\USR\LOCAL\BIN;C:\USR\BIN', 'ls')
+say 'copy report.txt *.bak makes' RxMatchWildCard('report.txt', '*.bak')
+say 'File handles:' RxAddFileHandles(0)
+
 call Tolvane 'DROP'
 say 'Dropped again; RxFuncQuery of the loader now answers' rxfuncquery('Tolvane')
