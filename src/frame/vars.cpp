@@ -112,62 +112,80 @@ bool VariableScan::Next() {
   return true;
 }
 
-VariableWriter::VariableWriter(size_t batch) : batch_(batch ? batch : 1) {
+VariableWriter::VariableWriter(size_t batch, Naming naming)
+    : batch_(batch ? batch : 1), naming_(naming) {
   entries_.reserve(batch_);
+  blocks_.reserve(batch_);
 }
 
 VariableWriter::~VariableWriter() { Flush(); }
 
-void VariableWriter::Push(std::string name, std::string* copy, Value* owned) {
-  UpperInPlace(name);
-  entries_.emplace_back();
-  Entry& e = entries_.back();
+VariableWriter::Entry& VariableWriter::Add(std::string name) {
+  if (naming_ == kSymbolic) UpperInPlace(name);
+  if (used_ == entries_.size()) entries_.emplace_back();
+  Entry& e = entries_[used_++];
   e.name = std::move(name);
-  if (owned) {
-    e.owned = std::move(*owned);
-    e.data = e.owned.data();
-    e.size = e.owned.size();
-  } else {
-    e.copy = std::move(*copy);
-    e.data = nullptr;  // fixed below: the string may move with the vector otherwise
-    e.size = e.copy.size();
-  }
-  if (entries_.size() >= batch_) Flush();
+  return e;
+}
+
+void VariableWriter::Added() {
+  if (used_ >= batch_) Flush();
 }
 
 void VariableWriter::Set(std::string name, std::string_view value) {
-  std::string copy(value);
-  Push(std::move(name), &copy, nullptr);
+  Entry& e = Add(std::move(name));
+  e.copy.assign(value.data(), value.size());
+  e.data = nullptr;  // the copy's bytes are taken at Flush: the vector may move it meanwhile
+  e.size = value.size();
+  Added();
 }
 
 void VariableWriter::Set(std::string name, Value value) {
-  Push(std::move(name), nullptr, &value);
+  Entry& e = Add(std::move(name));
+  e.owned = std::move(value);
+  e.data = e.owned.data();
+  e.size = e.owned.size();
+  Added();
+}
+
+void VariableWriter::SetView(std::string name, std::string_view value) {
+  Entry& e = Add(std::move(name));
+  e.data = value.data();
+  e.size = value.size();
+  Added();
+}
+
+std::string VariableWriter::ItemName(std::string_view stem, uint32_t index) {
+  char digits[12];
+  int n = std::snprintf(digits, sizeof digits, "%u", index);
+  std::string name;
+  name.reserve(stem.size() + size_t(n));
+  name.append(stem);
+  name.append(digits, size_t(n));
+  return name;
 }
 
 void VariableWriter::SetItem(std::string_view stem, uint32_t index, std::string_view value) {
-  std::string name;
-  name.reserve(stem.size() + 10);
-  name.append(stem);
-  name.append(std::to_string(index));
-  Set(std::move(name), value);
+  Set(ItemName(stem, index), value);
 }
 
 void VariableWriter::SetItem(std::string_view stem, uint32_t index, Value value) {
-  std::string name;
-  name.reserve(stem.size() + 10);
-  name.append(stem);
-  name.append(std::to_string(index));
-  Set(std::move(name), std::move(value));
+  Set(ItemName(stem, index), std::move(value));
+}
+
+void VariableWriter::SetItemView(std::string_view stem, uint32_t index, std::string_view value) {
+  SetView(ItemName(stem, index), value);
 }
 
 ULONG VariableWriter::Flush() {
-  if (entries_.empty()) return last_rc_;
-  blocks_.assign(entries_.size(), SHVBLOCK{});
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  if (used_ == 0) return last_rc_;
+  blocks_.assign(used_, SHVBLOCK{});
+  const UCHAR code = naming_ == kSymbolic ? RXSHV_SYSET : RXSHV_SET;
+  for (size_t i = 0; i < used_; ++i) {
     Entry& e = entries_[i];
     SHVBLOCK& b = blocks_[i];
-    b.shvnext = (i + 1 < entries_.size()) ? &blocks_[i + 1] : nullptr;
-    b.shvcode = RXSHV_SYSET;
+    b.shvnext = (i + 1 < used_) ? &blocks_[i + 1] : nullptr;
+    b.shvcode = code;
     FillName(&b, e.name);
     const char* data = e.data ? e.data : e.copy.data();
     b.shvvalue.strptr = const_cast<char*>(data);
@@ -175,7 +193,8 @@ ULONG VariableWriter::Flush() {
     b.shvvaluelen = e.size;
   }
   last_rc_ = RexxVariablePool(blocks_.data());
-  entries_.clear();
+  for (size_t i = 0; i < used_; ++i) entries_[i].owned.Reset();
+  used_ = 0;
   return last_rc_;
 }
 

@@ -77,21 +77,29 @@ class VariableScan {
   bool done_ = false;
 };
 
-// Symbolic sets gathered into chains and handed to the pool in batches: the pool's cost per
-// call dominates single sets. Values are copied unless handed over as Values.
+// Sets gathered into chains and handed to the pool in batches: the pool's cost per call
+// dominates single sets. Values are copied unless handed over as Values or as views.
+//
+// By default names are symbols: upper-cased here and resolved by the interpreter as a clause
+// would resolve them. A writer made with kDirect sets names exactly as given (the caller
+// upper-cases the stem part), so a tail that came from data stays as it is.
 class VariableWriter {
  public:
-  explicit VariableWriter(size_t batch = 4096);
+  enum Naming { kSymbolic, kDirect };
+  explicit VariableWriter(size_t batch = 4096, Naming naming = kSymbolic);
   ~VariableWriter();  // flushes what is left
   VariableWriter(const VariableWriter&) = delete;
   VariableWriter& operator=(const VariableWriter&) = delete;
 
-  // The name is upper-cased here.
   void Set(std::string name, std::string_view value);
   void Set(std::string name, Value value);
+  // Not copied: the bytes must stay valid until the next Flush() the caller makes (a batch
+  // that fills up is sent at once, while the bytes are still there).
+  void SetView(std::string name, std::string_view value);
   // Sets "<stem><index>", the stem as the caller wrote it.
   void SetItem(std::string_view stem, uint32_t index, std::string_view value);
   void SetItem(std::string_view stem, uint32_t index, Value value);
+  void SetItemView(std::string_view stem, uint32_t index, std::string_view value);
   // Sends what is gathered; returns the pool's return code of the last batch.
   ULONG Flush();
 
@@ -100,12 +108,16 @@ class VariableWriter {
     std::string name;
     std::string copy;
     Value owned;
-    const char* data;
+    const char* data;  // null: the bytes are in copy
     size_t size;
   };
-  void Push(std::string name, std::string* copy, Value* owned);
+  Entry& Add(std::string name);
+  void Added();
+  static std::string ItemName(std::string_view stem, uint32_t index);
   size_t batch_;
+  Naming naming_;
   std::vector<Entry> entries_;
+  size_t used_ = 0;  // entries_ keeps its strings' storage between batches
   std::vector<SHVBLOCK> blocks_;
   ULONG last_rc_ = 0;
 };
