@@ -193,6 +193,12 @@ ULONG VariableWriter::Flush() {
     b.shvvaluelen = e.size;
   }
   last_rc_ = RexxVariablePool(blocks_.data());
+  if (keep_refused_) {
+    for (size_t i = 0; i < used_; ++i)
+      if (blocks_[i].shvret & RXSHV_BADN)
+        refused_.push_back(Refused{entries_[i].name,
+                                   std::string(blocks_[i].shvvalue.strptr, entries_[i].size)});
+  }
   for (size_t i = 0; i < used_; ++i) entries_[i].owned.Reset();
   used_ = 0;
   return last_rc_;

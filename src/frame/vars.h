@@ -103,6 +103,14 @@ class VariableWriter {
   // Sends what is gathered; returns the pool's return code of the last batch.
   ULONG Flush();
 
+  // Sets the pool refused as bad names, kept with a copy of their values once asked for.
+  struct Refused {
+    std::string name;
+    std::string value;
+  };
+  void KeepRefused() { keep_refused_ = true; }
+  std::vector<Refused> TakeRefused() { return std::move(refused_); }
+
  private:
   struct Entry {
     std::string name;
@@ -120,6 +128,8 @@ class VariableWriter {
   size_t used_ = 0;  // entries_ keeps its strings' storage between batches
   std::vector<SHVBLOCK> blocks_;
   ULONG last_rc_ = 0;
+  bool keep_refused_ = false;
+  std::vector<Refused> refused_;
 };
 
 // Fetches stem items 1..n (or any list of names) in chains; unset items come back as their

@@ -14,6 +14,44 @@ bool IsStemName(std::string_view name) {
   return dot != std::string_view::npos && dot + 1 == name.size();
 }
 
+// The interpreter takes a direct name only when its tail is made of symbol characters, but
+// an item's tail can be any text (A.x y). Such an item is set the way a REXX clause sets it:
+// a variable that is free in the pool holds the tail, "STEM.<that variable>" is set as a
+// symbol, and the variable is dropped again.
+bool IsFree(std::string& name) {
+  SHVBLOCK b{};
+  b.shvcode = RXSHV_FETCH;
+  b.shvname.strptr = name.data();
+  b.shvname.strlength = b.shvnamelen = name.size();
+  RexxVariablePool(&b);
+  tv::Value v;
+  v.Adopt(b.shvvalue);
+  return (b.shvret & RXSHV_NEWV) != 0;
+}
+
+void SetThroughHelper(std::vector<tv::VariableWriter::Refused> refused) {
+  if (refused.empty()) return;
+  std::string helper = "TVTAIL";
+  for (unsigned n = 0; !IsFree(helper); ++n) helper = "TVTAIL" + std::to_string(n);
+  for (const auto& r : refused) {
+    size_t dot = r.name.find('.');
+    if (dot == std::string::npos) continue;  // a simple name: no symbol can spell it
+    SHVBLOCK tail{};
+    tail.shvcode = RXSHV_SET;
+    tail.shvname.strptr = helper.data();
+    tail.shvname.strlength = tail.shvnamelen = helper.size();
+    tail.shvvalue.strptr = const_cast<char*>(r.name.data() + dot + 1);
+    tail.shvvalue.strlength = tail.shvvaluelen = r.name.size() - dot - 1;
+    RexxVariablePool(&tail);
+    tv::SetVariable(r.name.substr(0, dot + 1) + helper, r.value);
+  }
+  SHVBLOCK drop{};
+  drop.shvcode = RXSHV_DROPV;
+  drop.shvname.strptr = helper.data();
+  drop.shvname.strlength = drop.shvnamelen = helper.size();
+  RexxVariablePool(&drop);
+}
+
 }  // namespace
 
 // call RxStemCopy from, to: every variable whose name begins with `from` (case does not
@@ -48,9 +86,11 @@ TV_FUNCTION(RxStemCopy) {
     (IsStemName(target) ? stems : items).push_back(Found{std::move(target), scan.TakeValue()});
   }
   tv::VariableWriter out(4096, tv::VariableWriter::kDirect);
+  out.KeepRefused();
   for (auto* list : {&stems, &items})
     for (Found& f : *list) out.Set(std::move(f.name), std::move(f.value));
   out.Flush();
+  SetThroughHelper(out.TakeRefused());
   return tv::kHandled;
 }
 
