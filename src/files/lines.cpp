@@ -37,7 +37,8 @@ TV_FUNCTION(RxRead) {
   tv::lines::Reader file;
   if (!file.Open(call.Text(1))) return tv::kIncorrectCall;
   std::string stem = tv::UpperCopy(call.View(0));
-  tv::VariableWriter out;
+  tv::VariableWriter out(4096, tv::IsPlainStem(stem) ? tv::VariableWriter::kDirect
+                                                     : tv::VariableWriter::kSymbolic);
   uint32_t count = 0;
   // The lines are handed over as views into the reader's buffer, and sent before the
   // buffer is reused: no copy of a line is made on our side.
@@ -61,11 +62,10 @@ TV_FUNCTION(RxWrite) {
   bool failed = false;
   for (uint64_t first = 1; first <= count && !failed; first += kWriteBatch) {
     uint32_t n = uint32_t(std::min<uint64_t>(kWriteBatch, count - first + 1));
-    std::vector<tv::Value> items = tv::FetchItems(stem, uint32_t(first), n);
-    for (tv::Value& item : items) {
-      chunk.append(item.data(), item.size());
+    tv::FetchedItems items(stem, uint32_t(first), n);
+    for (size_t i = 0; i < items.size(); ++i) {
+      chunk.append(items[i]);
       chunk.push_back('\n');
-      item.Reset();
     }
     if (chunk.size() >= (size_t(1) << 20)) {
       failed = std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size();

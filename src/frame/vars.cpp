@@ -156,12 +156,17 @@ void VariableWriter::SetView(std::string name, std::string_view value) {
 }
 
 std::string VariableWriter::ItemName(std::string_view stem, uint32_t index) {
-  char digits[12];
-  int n = std::snprintf(digits, sizeof digits, "%u", index);
+  // Millions of names a call: the digits are written by hand rather than through printf.
+  char digits[10];
+  size_t n = 0;
+  do {
+    digits[sizeof digits - 1 - n++] = char('0' + index % 10);
+    index /= 10;
+  } while (index);
   std::string name;
-  name.reserve(stem.size() + size_t(n));
+  name.reserve(stem.size() + n);
   name.append(stem);
-  name.append(digits, size_t(n));
+  name.append(digits + sizeof digits - n, n);
   return name;
 }
 
@@ -248,6 +253,76 @@ std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t co
     for (size_t i = 0; i < n; ++i) out[size_t(start) + i].Adopt(blocks[i].shvvalue);
   }
   return out;
+}
+
+namespace {
+// Bytes offered per value in a chain; longer values are fetched again on their own.
+constexpr size_t kSlot = 256;
+constexpr size_t kBlock = size_t(1) << 20;
+}  // namespace
+
+const char* FetchedItems::Keep(const char* data, size_t size) {
+  if (size > room_) {
+    size_t n = std::max(kBlock, size);
+    blocks_.emplace_back(new char[n]);
+    next_ = blocks_.back().get();
+    room_ = n;
+  }
+  char* at = next_;
+  if (size) std::memcpy(at, data, size);
+  next_ += size;
+  room_ -= size;
+  return at;
+}
+
+FetchedItems::FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch) {
+  if (batch == 0) batch = 1;
+  views_.reserve(count);
+  std::string upper_stem = UpperCopy(stem);
+  std::vector<std::string> names(std::min<size_t>(batch, count));
+  std::vector<SHVBLOCK> blocks;
+  std::vector<char> slots(names.size() * kSlot);
+  for (uint64_t start = 0; start < count; start += batch) {
+    size_t n = size_t(std::min<uint64_t>(batch, count - start));
+    blocks.assign(n, SHVBLOCK{});
+    for (size_t i = 0; i < n; ++i) {
+      std::string& name = names[i];
+      name.assign(upper_stem);
+      name.append(std::to_string(uint64_t(first) + start + i));
+      SHVBLOCK& b = blocks[i];
+      b.shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+      b.shvcode = RXSHV_SYFET;
+      FillName(&b, name);
+      b.shvvalue.strptr = slots.data() + i * kSlot;
+      b.shvvalue.strlength = kSlot;
+      b.shvvaluelen = kSlot;
+    }
+    RexxVariablePool(blocks.data());
+    for (size_t i = 0; i < n; ++i) {
+      const SHVBLOCK& b = blocks[i];
+      if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
+        views_.emplace_back();  // a name the pool refuses reads as the empty text
+      } else if (b.shvret & RXSHV_TRUNC) {
+        Value whole;
+        FetchVariable(names[i], &whole);
+        views_.emplace_back(Keep(whole.data(), whole.size()), whole.size());
+      } else {
+        size_t size = std::min<size_t>(b.shvvalue.strlength, kSlot);
+        views_.emplace_back(Keep(b.shvvalue.strptr, size), size);
+      }
+    }
+  }
+}
+
+bool IsPlainStem(std::string_view stem) {
+  if (stem.empty() || IsDigit(static_cast<unsigned char>(stem[0])) || stem[0] == '.') return false;
+  for (size_t i = 0; i < stem.size(); ++i) {
+    char c = Upper(stem[i]);
+    bool symbol = (c >= 'A' && c <= 'Z') || IsDigit(static_cast<unsigned char>(c)) || c == '!' ||
+                  c == '?' || c == '_';
+    if (!symbol && !(c == '.' && i + 1 == stem.size())) return false;
+  }
+  return true;
 }
 
 uint32_t FetchCount(std::string_view stem) {

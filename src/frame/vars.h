@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -132,11 +133,36 @@ class VariableWriter {
   std::vector<Refused> refused_;
 };
 
+// True when "<stem><digits>" names the same variable whether it is set directly or as a
+// symbol: a stem of symbol characters whose only period is the last one (LINES., LIST).
+// Writers of such stems may use kDirect, which the pool serves a little faster.
+bool IsPlainStem(std::string_view stem);
+
 // Fetches stem items 1..n (or any list of names) in chains; unset items come back as their
 // own upper-case names, as the interpreter gives them.
 std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t count,
                               size_t batch = 4096);
 std::vector<Value> FetchNames(const std::vector<std::string>& names, size_t batch = 4096);
+
+// Stem items fetched in chains into storage of our own, packed one after another: faster than
+// an interpreter allocation and release per value, and no more memory than the values take.
+// Unset items come back as their own upper-case names, as with FetchItems.
+class FetchedItems {
+ public:
+  FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096);
+  FetchedItems(const FetchedItems&) = delete;
+  FetchedItems& operator=(const FetchedItems&) = delete;
+  size_t size() const { return views_.size(); }
+  // Valid as long as this object.
+  std::string_view operator[](size_t i) const { return views_[i]; }
+
+ private:
+  const char* Keep(const char* data, size_t size);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t room_ = 0;   // free bytes at the end of the last block
+  char* next_ = nullptr;
+  std::vector<std::string_view> views_;
+};
 
 // Reads "<stem>0" as a decimal count (an unset count reads as 0).
 uint32_t FetchCount(std::string_view stem);

@@ -36,10 +36,10 @@ TV_FUNCTION(RxSort) {
   uint32_t count = tv::FetchCount(stem);
   if (count == 0) return tv::kHandled;
 
-  std::vector<tv::Value> values = tv::FetchItems(stem, 1, count);
+  tv::FetchedItems values(stem, 1, count);
   std::vector<Record> records(count);
   for (uint32_t i = 0; i < count; ++i) {
-    std::string_view key = tv::order::Key(values[i].view(), columns);
+    std::string_view key = tv::order::Key(values[i], columns);
     records[i] = Record{tv::order::Prefix(key), key.data(), uint32_t(key.size()), i};
   }
   if (ascending)
@@ -48,11 +48,12 @@ TV_FUNCTION(RxSort) {
     std::sort(records.begin(), records.end(),
               [](const Record& a, const Record& b) { return Before(b, a); });
 
-  // Each value goes back to the pool as it was fetched and is released once it is set.
+  // The values go back from our copy; the pool copies them as it sets them.
   std::string upper = tv::UpperCopy(stem);
-  tv::VariableWriter out;
+  tv::VariableWriter out(4096, tv::IsPlainStem(stem) ? tv::VariableWriter::kDirect
+                                                     : tv::VariableWriter::kSymbolic);
   for (uint32_t i = 0; i < count; ++i)
-    out.SetItem(upper, i + 1, std::move(values[records[i].item]));
+    out.SetItemView(upper, i + 1, values[records[i].item]);
   out.Flush();
   return tv::kHandled;
 }
