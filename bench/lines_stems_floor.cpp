@@ -57,6 +57,25 @@ std::vector<std::string> ReadLines(const std::string& path) {
 
 void Report(const char* name, double seconds) { std::printf("%s %.3f\n", name, seconds); }
 
+// One chain of requests for the items S.first ... S.(first + n - 1).
+void Chain(std::vector<std::string>& names, std::vector<SHVBLOCK>& blocks, uint32_t first,
+           uint32_t n, UCHAR code, std::string* value) {
+  for (uint32_t i = 0; i < n; ++i) {
+    names[i] = "S." + std::to_string(first + i);
+    SHVBLOCK& b = blocks[i];
+    b = SHVBLOCK{};
+    b.shvnext = i + 1 < n ? &blocks[i + 1] : nullptr;
+    b.shvcode = code;
+    b.shvname.strptr = names[i].data();
+    b.shvname.strlength = b.shvnamelen = names[i].size();
+    if (value) {
+      b.shvvalue.strptr = value->data();
+      b.shvvalue.strlength = b.shvvaluelen = value->size();
+    }
+  }
+  RexxVariablePool(blocks.data());
+}
+
 // The variable pool alone: 10^6 items set in chains, fetched in chains, and scanned, from
 // inside an external function of a running program.
 APIRET APIENTRY PoolFloor(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING result) {
@@ -64,35 +83,13 @@ APIRET APIENTRY PoolFloor(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING result) {
   std::vector<SHVBLOCK> blocks(kChain);
   std::string value(60, 'v');
   double t = Now();
-  for (uint32_t first = 1; first <= kItems; first += kChain) {
-    uint32_t n = std::min(kChain, kItems - first + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-      names[i] = "S." + std::to_string(first + i);
-      SHVBLOCK& b = blocks[i];
-      b = SHVBLOCK{};
-      b.shvnext = i + 1 < n ? &blocks[i + 1] : nullptr;
-      b.shvcode = RXSHV_SYSET;
-      b.shvname.strptr = names[i].data();
-      b.shvname.strlength = b.shvnamelen = names[i].size();
-      b.shvvalue.strptr = value.data();
-      b.shvvalue.strlength = b.shvvaluelen = value.size();
-    }
-    RexxVariablePool(blocks.data());
-  }
+  for (uint32_t first = 1; first <= kItems; first += kChain)
+    Chain(names, blocks, first, std::min(kChain, kItems - first + 1), RXSHV_SYSET, &value);
   Report("pool.set", Now() - t);
   t = Now();
   for (uint32_t first = 1; first <= kItems; first += kChain) {
     uint32_t n = std::min(kChain, kItems - first + 1);
-    for (uint32_t i = 0; i < n; ++i) {
-      names[i] = "S." + std::to_string(first + i);
-      SHVBLOCK& b = blocks[i];
-      b = SHVBLOCK{};
-      b.shvnext = i + 1 < n ? &blocks[i + 1] : nullptr;
-      b.shvcode = RXSHV_SYFET;
-      b.shvname.strptr = names[i].data();
-      b.shvname.strlength = b.shvnamelen = names[i].size();
-    }
-    RexxVariablePool(blocks.data());
+    Chain(names, blocks, first, n, RXSHV_SYFET, nullptr);
     for (uint32_t i = 0; i < n; ++i) RexxFreeMemory(blocks[i].shvvalue.strptr);
   }
   Report("pool.fetch", Now() - t);

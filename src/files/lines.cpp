@@ -60,9 +60,11 @@ TV_FUNCTION(RxWrite) {
   std::string chunk;
   chunk.reserve(size_t(1) << 20);
   bool failed = false;
+  tv::FetchedItems items;
   for (uint64_t first = 1; first <= count && !failed; first += kWriteBatch) {
     uint32_t n = uint32_t(std::min<uint64_t>(kWriteBatch, count - first + 1));
-    tv::FetchedItems items(stem, uint32_t(first), n);
+    items.Clear();
+    items.Fetch(stem, uint32_t(first), n);
     for (size_t i = 0; i < items.size(); ++i) {
       chunk.append(items[i]);
       chunk.push_back('\n');

@@ -262,11 +262,16 @@ constexpr size_t kBlock = size_t(1) << 20;
 }  // namespace
 
 const char* FetchedItems::Keep(const char* data, size_t size) {
-  if (size > room_) {
-    size_t n = std::max(kBlock, size);
-    blocks_.emplace_back(new char[n]);
-    next_ = blocks_.back().get();
-    room_ = n;
+  while (size > room_) {
+    if (next_ != nullptr && current_ + 1 < blocks_.size()) {
+      ++current_;  // a block kept from before a Clear
+    } else {
+      blocks_.emplace_back(new char[std::max(kBlock, size)]);
+      sizes_.push_back(std::max(kBlock, size));
+      current_ = blocks_.size() - 1;
+    }
+    next_ = blocks_[current_].get();
+    room_ = sizes_[current_];
   }
   char* at = next_;
   if (size) std::memcpy(at, data, size);
@@ -275,36 +280,46 @@ const char* FetchedItems::Keep(const char* data, size_t size) {
   return at;
 }
 
-FetchedItems::FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch) {
+void FetchedItems::Clear() {
+  views_.clear();
+  current_ = 0;
+  next_ = blocks_.empty() ? nullptr : blocks_[0].get();
+  room_ = blocks_.empty() ? 0 : sizes_[0];
+}
+
+void FetchedItems::Fetch(std::string_view stem, uint32_t first, uint32_t count, size_t batch) {
   if (batch == 0) batch = 1;
-  views_.reserve(count);
+  views_.reserve(views_.size() + count);
   std::string upper_stem = UpperCopy(stem);
-  std::vector<std::string> names(std::min<size_t>(batch, count));
-  std::vector<SHVBLOCK> blocks;
-  std::vector<char> slots(names.size() * kSlot);
+  size_t chain = std::min<size_t>(batch, count);
+  if (names_.size() < chain) names_.resize(chain);
+  if (slot_count_ < chain) {
+    slots_.reset(new char[chain * kSlot]);
+    slot_count_ = chain;
+  }
   for (uint64_t start = 0; start < count; start += batch) {
     size_t n = size_t(std::min<uint64_t>(batch, count - start));
-    blocks.assign(n, SHVBLOCK{});
+    blocks_chain_.assign(n, SHVBLOCK{});
     for (size_t i = 0; i < n; ++i) {
-      std::string& name = names[i];
+      std::string& name = names_[i];
       name.assign(upper_stem);
       name.append(std::to_string(uint64_t(first) + start + i));
-      SHVBLOCK& b = blocks[i];
-      b.shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+      SHVBLOCK& b = blocks_chain_[i];
+      b.shvnext = (i + 1 < n) ? &blocks_chain_[i + 1] : nullptr;
       b.shvcode = RXSHV_SYFET;
       FillName(&b, name);
-      b.shvvalue.strptr = slots.data() + i * kSlot;
+      b.shvvalue.strptr = slots_.get() + i * kSlot;
       b.shvvalue.strlength = kSlot;
       b.shvvaluelen = kSlot;
     }
-    RexxVariablePool(blocks.data());
+    RexxVariablePool(blocks_chain_.data());
     for (size_t i = 0; i < n; ++i) {
-      const SHVBLOCK& b = blocks[i];
+      const SHVBLOCK& b = blocks_chain_[i];
       if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
         views_.emplace_back();  // a name the pool refuses reads as the empty text
       } else if (b.shvret & RXSHV_TRUNC) {
         Value whole;
-        FetchVariable(names[i], &whole);
+        FetchVariable(names_[i], &whole);
         views_.emplace_back(Keep(whole.data(), whole.size()), whole.size());
       } else {
         size_t size = std::min<size_t>(b.shvvalue.strlength, kSlot);

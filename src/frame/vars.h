@@ -149,18 +149,32 @@ std::vector<Value> FetchNames(const std::vector<std::string>& names, size_t batc
 // Unset items come back as their own upper-case names, as with FetchItems.
 class FetchedItems {
  public:
-  FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096);
+  FetchedItems() = default;
+  FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096) {
+    Fetch(stem, first, count, batch);
+  }
   FetchedItems(const FetchedItems&) = delete;
   FetchedItems& operator=(const FetchedItems&) = delete;
+
+  // Appends items first ... first + count - 1.
+  void Fetch(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096);
+  // Forgets the values, keeping the storage for the next Fetch.
+  void Clear();
   size_t size() const { return views_.size(); }
-  // Valid as long as this object.
+  // Valid until Clear or the end of this object.
   std::string_view operator[](size_t i) const { return views_[i]; }
 
  private:
   const char* Keep(const char* data, size_t size);
   std::vector<std::unique_ptr<char[]>> blocks_;
-  size_t room_ = 0;   // free bytes at the end of the last block
+  std::vector<size_t> sizes_;
+  size_t current_ = 0;  // the block being filled
+  size_t room_ = 0;     // free bytes at its end
   char* next_ = nullptr;
+  std::unique_ptr<char[]> slots_;
+  size_t slot_count_ = 0;
+  std::vector<std::string> names_;
+  std::vector<SHVBLOCK> blocks_chain_;
   std::vector<std::string_view> views_;
 };
 

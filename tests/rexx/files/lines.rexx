@@ -110,12 +110,13 @@ bad.12 = "RxWrite('w.', 'nosuchdir/x.txt')"
 bad.13 = "RxWrite('w.', '.')"
 bad.14 = "RxWrite('w.')"
 bad.15 = "RxWrite(, 'x.txt')"
-bad.16 = "RxWrite('w.', '/dev/full')"
-bad.17 = "RxLineCount('Q:\x.txt')"
-do i = 1 to 17
+bad.16 = "RxLineCount('Q:\x.txt')"
+do i = 1 to 16
   fails = fails + check('incorrect call' bad.i, 40, attempt(bad.i))
 end
 fails = fails + check('a failed read left the stem alone', 'sentinel', s.9)
+full.0 = 2; full.1 = 'x'; full.2 = 'y'
+fails = fails + check('a write that cannot be completed (full disk)', 40, write_full())
 exit fails > 0
 
 /* A file of exactly these bytes, replacing what was there. */
@@ -126,11 +127,11 @@ put: procedure
   call stream file, 'c', 'close'
   return
 
-/* 40 when the call raises REXX error 40, else 'ok'. */
-attempt:
-  parse arg attempt.expr
-  signal on syntax name attempt.failed
-  interpret 'attempt.r =' attempt.expr
+/* RxWrite of FULL. to a device that is always full: the REXX error number, or 'ok'. */
+write_full:
+  signal on syntax name write_full.failed
+  call RxWrite 'full.', '/dev/full'
   return 'ok'
-attempt.failed:
+write_full.failed:
   return rc
+

@@ -140,11 +140,3 @@ sorted: procedure
     out = out s.i
   end
   return strip(out)
-
-attempt:
-  parse arg attempt.expr
-  signal on syntax name attempt.failed
-  interpret 'attempt.r =' attempt.expr
-  return 'ok'
-attempt.failed:
-  return rc

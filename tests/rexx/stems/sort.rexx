@@ -83,11 +83,3 @@ fails = fails + check('no arguments', 40, attempt('RxSort()'))
 fails = fails + check('an empty stem name', 40, attempt("RxSort('', 'A')"))
 fails = fails + check('an omitted stem name', 40, attempt("RxSort(, 'A')"))
 exit fails > 0
-
-attempt:
-  parse arg attempt.expr
-  signal on syntax name attempt.failed
-  interpret 'attempt.r =' attempt.expr
-  return 'ok'
-attempt.failed:
-  return rc
