@@ -184,25 +184,41 @@ void VariableWriter::SetItemView(std::string_view stem, uint32_t index, std::str
 
 ULONG VariableWriter::Flush() {
   if (used_ == 0) return last_rc_;
-  blocks_.assign(used_, SHVBLOCK{});
-  const UCHAR code = naming_ == kSymbolic ? RXSHV_SYSET : RXSHV_SET;
+  // With fetches on, every kFetchEvery-th set is followed by one: that keeps the stem's count
+  // of lookups ahead of its collisions at a fraction of the cost of one fetch a set.
+  constexpr size_t kFetchEvery = 4;
+  const size_t fetches = fetch_between_ ? (used_ + kFetchEvery - 1) / kFetchEvery : 0;
+  blocks_.assign(used_ + fetches, SHVBLOCK{});
+  const UCHAR set = naming_ == kSymbolic ? RXSHV_SYSET : RXSHV_SET;
+  const UCHAR fetch = naming_ == kSymbolic ? RXSHV_SYFET : RXSHV_FETCH;
+  static char no_room;  // the fetches take no bytes: the value is truncated to nothing
+  set_blocks_.resize(used_);
+  size_t at = 0;
   for (size_t i = 0; i < used_; ++i) {
     Entry& e = entries_[i];
-    SHVBLOCK& b = blocks_[i];
-    b.shvnext = (i + 1 < used_) ? &blocks_[i + 1] : nullptr;
-    b.shvcode = code;
+    SHVBLOCK& b = blocks_[at];
+    set_blocks_[i] = at++;
     FillName(&b, e.name);
+    b.shvcode = set;
     const char* data = e.data ? e.data : e.copy.data();
     b.shvvalue.strptr = const_cast<char*>(data);
     b.shvvalue.strlength = e.size;
     b.shvvaluelen = e.size;
+    if (fetch_between_ && (i % kFetchEvery == 0)) {
+      SHVBLOCK& f = blocks_[at++];
+      FillName(&f, e.name);
+      f.shvcode = fetch;
+      f.shvvalue.strptr = &no_room;
+    }
   }
+  for (size_t i = 0; i + 1 < blocks_.size(); ++i) blocks_[i].shvnext = &blocks_[i + 1];
   last_rc_ = RexxVariablePool(blocks_.data());
   if (keep_refused_) {
-    for (size_t i = 0; i < used_; ++i)
-      if (blocks_[i].shvret & RXSHV_BADN)
-        refused_.push_back(Refused{entries_[i].name,
-                                   std::string(blocks_[i].shvvalue.strptr, entries_[i].size)});
+    for (size_t i = 0; i < used_; ++i) {
+      const SHVBLOCK& b = blocks_[set_blocks_[i]];
+      if (b.shvret & RXSHV_BADN)
+        refused_.push_back(Refused{entries_[i].name, std::string(b.shvvalue.strptr, entries_[i].size)});
+    }
   }
   for (size_t i = 0; i < used_; ++i) entries_[i].owned.Reset();
   used_ = 0;

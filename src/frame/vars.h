@@ -110,6 +110,13 @@ class VariableWriter {
     std::string value;
   };
   void KeepRefused() { keep_refused_ = true; }
+
+  // Puts fetches that copy nothing between the sets. Regina counts the lookups in a stem's
+  // table only on fetches and reorganises the table when its collisions outrun its lookups;
+  // a stem that gains many new items whose tails collide in its hash (NAME and VALUE items,
+  // tails from data) is otherwise reorganised over and over, which makes the sets take time
+  // growing with the square of their number.
+  void FetchBetweenSets() { fetch_between_ = true; }
   std::vector<Refused> TakeRefused() { return std::move(refused_); }
 
  private:
@@ -130,6 +137,8 @@ class VariableWriter {
   std::vector<SHVBLOCK> blocks_;
   ULONG last_rc_ = 0;
   bool keep_refused_ = false;
+  bool fetch_between_ = false;
+  std::vector<size_t> set_blocks_;  // where each entry's set is in blocks_
   std::vector<Refused> refused_;
 };
 

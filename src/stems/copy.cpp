@@ -87,6 +87,7 @@ TV_FUNCTION(RxStemCopy) {
   }
   tv::VariableWriter out(4096, tv::VariableWriter::kDirect);
   out.KeepRefused();
+  out.FetchBetweenSets();
   for (auto* list : {&stems, &items})
     for (Found& f : *list) out.Set(std::move(f.name), std::move(f.value));
   out.Flush();
@@ -107,6 +108,7 @@ TV_FUNCTION(RxVarDump) {
   }
   std::string stem = tv::UpperCopy(call.View(0));
   tv::VariableWriter out;
+  out.FetchBetweenSets();
   out.Set(stem + "0", std::to_string(names.size()));
   std::string name;
   for (size_t i = 0; i < names.size(); ++i) {
