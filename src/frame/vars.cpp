@@ -191,7 +191,6 @@ ULONG VariableWriter::Flush() {
   blocks_.assign(used_ + fetches, SHVBLOCK{});
   const UCHAR set = naming_ == kSymbolic ? RXSHV_SYSET : RXSHV_SET;
   const UCHAR fetch = naming_ == kSymbolic ? RXSHV_SYFET : RXSHV_FETCH;
-  static char no_room;  // the fetches take no bytes: the value is truncated to nothing
   set_blocks_.resize(used_);
   size_t at = 0;
   for (size_t i = 0; i < used_; ++i) {
@@ -208,7 +207,7 @@ ULONG VariableWriter::Flush() {
       SHVBLOCK& f = blocks_[at++];
       FillName(&f, e.name);
       f.shvcode = fetch;
-      f.shvvalue.strptr = &no_room;
+      f.shvvalue.strptr = &no_room_;  // no bytes offered: nothing is copied
     }
   }
   for (size_t i = 0; i + 1 < blocks_.size(); ++i) blocks_[i].shvnext = &blocks_[i + 1];

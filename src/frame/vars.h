@@ -138,6 +138,7 @@ class VariableWriter {
   ULONG last_rc_ = 0;
   bool keep_refused_ = false;
   bool fetch_between_ = false;
+  char no_room_ = 0;
   std::vector<size_t> set_blocks_;  // where each entry's set is in blocks_
   std::vector<Refused> refused_;
 };
