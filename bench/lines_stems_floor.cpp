@@ -2,15 +2,19 @@
 //   bench_lines_stems_floor gen <dir>    writes lines.txt, keys.txt and dump.txt
 //   bench_lines_stems_floor floor <dir>  prints, in seconds, the same jobs done in plain C++
 //                                        and what the interpreter's variable pool alone costs
+//   bench_lines_stems_floor              both, on data in a temporary folder
 // Printed lines are "name seconds" for bench/lines_stems.sh to put beside the REXX figures.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <stdlib.h>
 
 #include "rexx.h"
 
@@ -150,6 +154,15 @@ void Floor(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 1) {
+    // Run alone (as bench/run.sh does): the floors on fresh data in a folder of its own.
+    char dir[] = "/tmp/tv-lines-stems-XXXXXX";
+    if (!mkdtemp(dir)) return 1;
+    Generate(dir);
+    Floor(dir);
+    std::filesystem::remove_all(dir);
+    return 0;
+  }
   if (argc != 3) {
     std::fprintf(stderr, "usage: %s gen|floor <dir>\n", argv[0]);
     return 2;

@@ -65,6 +65,12 @@ z.0 = 2; z.1 = 'a'||'00'x||'b'; z.2 = 'a'||'00'x||'a'
 call RxSort 'z.'
 fails = fails + check('zero bytes compare and stay', 'a'||'00'x||'a a'||'00'x||'b', z.1 z.2)
 
+long.0 = 3; long.1 = copies('b', 300); long.2 = copies('a', 5000)'y'; long.3 = copies('a', 5000)'x'
+call RxSort 'long.'
+fails = fails + check('long values sort whole and come back whole', ,
+  'a 5001 x|a 5001 y|b 300 b', left(long.1, 1) length(long.1) right(long.1, 1)'|' ,
+  || left(long.2, 1) length(long.2) right(long.2, 1)'|'left(long.3, 1) length(long.3) right(long.3, 1))
+
 /* 70,000 items: counts are not 16-bit; the result is ordered throughout. */
 big.0 = 70000
 do i = 1 to 70000
