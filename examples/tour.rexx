@@ -18,6 +18,38 @@ say 'C:\ETC\PASSWD exists?' RxFileExists('C:\ETC\PASSWD') ' /etc/*.conf?' RxFile
 say 'ls along C:\USR\LOCAL\BIN;C:\USR\BIN:' RxSearchPath('C:\USR\LOCAL\BIN;C:\USR\BIN', 'ls')
 say 'copy report.txt *.bak makes' RxMatchWildCard('report.txt', '*.bak')
 say 'File handles:' RxAddFileHandles(0)
+/* Text files and stems: a file into a stem, sorted, copied, written back and counted. */
+fruit.0 = 4; fruit.1 = 'pear'; fruit.2 = 'Apple'; fruit.3 = 'banana'; fruit.4 = 'apple pie'
+tmp = value('TMPDIR', , 'ENVIRONMENT')
+if tmp = '' then tmp = '/tmp'
+file = tmp'/tour-fruit-'random(99999)'.txt'
+call RxWrite 'fruit.', file
+say 'Wrote' RxLineCount(file) 'lines to' file
+call RxRead 'basket.', file
+call RxSort 'basket.'
+say 'Sorted:' basket.1 '|' basket.2 '|' basket.3 '|' basket.4
+call RxSort 'basket.', 'D', 2, 2
+say 'Descending on column 2:' basket.1 '|' basket.2 '|' basket.3 '|' basket.4
+call RxStemCopy 'basket.', 'copy.'
+say 'Copied:' copy.0 'items, the first' copy.1
+call dump_demo
+call RxWrite 'basket.', file
+call RxRead 'again.', file
+say 'Read back:' again.0 'lines, the last' again.4
+address system 'rm -f' file
 
 call Tolvane 'DROP'
 say 'Dropped again; RxFuncQuery of the loader now answers' rxfuncquery('Tolvane')
+exit 0
+
+/* RxVarDump lists the variables of the procedure that calls it. */
+dump_demo: procedure
+  colour = 'green'; size = 42
+  call RxVarDump 'v.'
+  line = ''
+  do i = 1 to v.0
+    line = line v.i.name'='v.i.value
+  end
+  say 'Variables here:' strip(line)
+  return
+

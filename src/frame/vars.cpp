@@ -112,70 +112,115 @@ bool VariableScan::Next() {
   return true;
 }
 
-VariableWriter::VariableWriter(size_t batch) : batch_(batch ? batch : 1) {
+VariableWriter::VariableWriter(size_t batch, Naming naming)
+    : batch_(batch ? batch : 1), naming_(naming) {
   entries_.reserve(batch_);
+  blocks_.reserve(batch_);
 }
 
 VariableWriter::~VariableWriter() { Flush(); }
 
-void VariableWriter::Push(std::string name, std::string* copy, Value* owned) {
-  UpperInPlace(name);
-  entries_.emplace_back();
-  Entry& e = entries_.back();
+VariableWriter::Entry& VariableWriter::Add(std::string name) {
+  if (naming_ == kSymbolic) UpperInPlace(name);
+  if (used_ == entries_.size()) entries_.emplace_back();
+  Entry& e = entries_[used_++];
   e.name = std::move(name);
-  if (owned) {
-    e.owned = std::move(*owned);
-    e.data = e.owned.data();
-    e.size = e.owned.size();
-  } else {
-    e.copy = std::move(*copy);
-    e.data = nullptr;  // fixed below: the string may move with the vector otherwise
-    e.size = e.copy.size();
-  }
-  if (entries_.size() >= batch_) Flush();
+  return e;
+}
+
+void VariableWriter::Added() {
+  if (used_ >= batch_) Flush();
 }
 
 void VariableWriter::Set(std::string name, std::string_view value) {
-  std::string copy(value);
-  Push(std::move(name), &copy, nullptr);
+  Entry& e = Add(std::move(name));
+  e.copy.assign(value.data(), value.size());
+  e.data = nullptr;  // the copy's bytes are taken at Flush: the vector may move it meanwhile
+  e.size = value.size();
+  Added();
 }
 
 void VariableWriter::Set(std::string name, Value value) {
-  Push(std::move(name), nullptr, &value);
+  Entry& e = Add(std::move(name));
+  e.owned = std::move(value);
+  e.data = e.owned.data();
+  e.size = e.owned.size();
+  Added();
+}
+
+void VariableWriter::SetView(std::string name, std::string_view value) {
+  Entry& e = Add(std::move(name));
+  e.data = value.data();
+  e.size = value.size();
+  Added();
+}
+
+std::string VariableWriter::ItemName(std::string_view stem, uint32_t index) {
+  // Millions of names a call: the digits are written by hand rather than through printf.
+  char digits[10];
+  size_t n = 0;
+  do {
+    digits[sizeof digits - 1 - n++] = char('0' + index % 10);
+    index /= 10;
+  } while (index);
+  std::string name;
+  name.reserve(stem.size() + n);
+  name.append(stem);
+  name.append(digits + sizeof digits - n, n);
+  return name;
 }
 
 void VariableWriter::SetItem(std::string_view stem, uint32_t index, std::string_view value) {
-  std::string name;
-  name.reserve(stem.size() + 10);
-  name.append(stem);
-  name.append(std::to_string(index));
-  Set(std::move(name), value);
+  Set(ItemName(stem, index), value);
 }
 
 void VariableWriter::SetItem(std::string_view stem, uint32_t index, Value value) {
-  std::string name;
-  name.reserve(stem.size() + 10);
-  name.append(stem);
-  name.append(std::to_string(index));
-  Set(std::move(name), std::move(value));
+  Set(ItemName(stem, index), std::move(value));
+}
+
+void VariableWriter::SetItemView(std::string_view stem, uint32_t index, std::string_view value) {
+  SetView(ItemName(stem, index), value);
 }
 
 ULONG VariableWriter::Flush() {
-  if (entries_.empty()) return last_rc_;
-  blocks_.assign(entries_.size(), SHVBLOCK{});
-  for (size_t i = 0; i < entries_.size(); ++i) {
+  if (used_ == 0) return last_rc_;
+  // With fetches on, every kFetchEvery-th set is followed by one: that keeps the stem's count
+  // of lookups ahead of its collisions at a fraction of the cost of one fetch a set.
+  constexpr size_t kFetchEvery = 4;
+  const size_t fetches = fetch_between_ ? (used_ + kFetchEvery - 1) / kFetchEvery : 0;
+  blocks_.assign(used_ + fetches, SHVBLOCK{});
+  const UCHAR set = naming_ == kSymbolic ? RXSHV_SYSET : RXSHV_SET;
+  const UCHAR fetch = naming_ == kSymbolic ? RXSHV_SYFET : RXSHV_FETCH;
+  set_blocks_.resize(used_);
+  size_t at = 0;
+  for (size_t i = 0; i < used_; ++i) {
     Entry& e = entries_[i];
-    SHVBLOCK& b = blocks_[i];
-    b.shvnext = (i + 1 < entries_.size()) ? &blocks_[i + 1] : nullptr;
-    b.shvcode = RXSHV_SYSET;
+    SHVBLOCK& b = blocks_[at];
+    set_blocks_[i] = at++;
     FillName(&b, e.name);
+    b.shvcode = set;
     const char* data = e.data ? e.data : e.copy.data();
     b.shvvalue.strptr = const_cast<char*>(data);
     b.shvvalue.strlength = e.size;
     b.shvvaluelen = e.size;
+    if (fetch_between_ && (i % kFetchEvery == 0)) {
+      SHVBLOCK& f = blocks_[at++];
+      FillName(&f, e.name);
+      f.shvcode = fetch;
+      f.shvvalue.strptr = &no_room_;  // no bytes offered: nothing is copied
+    }
   }
+  for (size_t i = 0; i + 1 < blocks_.size(); ++i) blocks_[i].shvnext = &blocks_[i + 1];
   last_rc_ = RexxVariablePool(blocks_.data());
-  entries_.clear();
+  if (keep_refused_) {
+    for (size_t i = 0; i < used_; ++i) {
+      const SHVBLOCK& b = blocks_[set_blocks_[i]];
+      if (b.shvret & RXSHV_BADN)
+        refused_.push_back(Refused{entries_[i].name, std::string(b.shvvalue.strptr, entries_[i].size)});
+    }
+  }
+  for (size_t i = 0; i < used_; ++i) entries_[i].owned.Reset();
+  used_ = 0;
   return last_rc_;
 }
 
@@ -223,6 +268,91 @@ std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t co
     for (size_t i = 0; i < n; ++i) out[size_t(start) + i].Adopt(blocks[i].shvvalue);
   }
   return out;
+}
+
+namespace {
+// Bytes offered per value in a chain; longer values are fetched again on their own.
+constexpr size_t kSlot = 256;
+constexpr size_t kBlock = size_t(1) << 20;
+}  // namespace
+
+const char* FetchedItems::Keep(const char* data, size_t size) {
+  while (size > room_) {
+    if (next_ != nullptr && current_ + 1 < blocks_.size()) {
+      ++current_;  // a block kept from before a Clear
+    } else {
+      blocks_.emplace_back(new char[std::max(kBlock, size)]);
+      sizes_.push_back(std::max(kBlock, size));
+      current_ = blocks_.size() - 1;
+    }
+    next_ = blocks_[current_].get();
+    room_ = sizes_[current_];
+  }
+  char* at = next_;
+  if (size) std::memcpy(at, data, size);
+  next_ += size;
+  room_ -= size;
+  return at;
+}
+
+void FetchedItems::Clear() {
+  views_.clear();
+  current_ = 0;
+  next_ = blocks_.empty() ? nullptr : blocks_[0].get();
+  room_ = blocks_.empty() ? 0 : sizes_[0];
+}
+
+void FetchedItems::Fetch(std::string_view stem, uint32_t first, uint32_t count, size_t batch) {
+  if (batch == 0) batch = 1;
+  views_.reserve(views_.size() + count);
+  std::string upper_stem = UpperCopy(stem);
+  size_t chain = std::min<size_t>(batch, count);
+  if (names_.size() < chain) names_.resize(chain);
+  if (slot_count_ < chain) {
+    slots_.reset(new char[chain * kSlot]);
+    slot_count_ = chain;
+  }
+  for (uint64_t start = 0; start < count; start += batch) {
+    size_t n = size_t(std::min<uint64_t>(batch, count - start));
+    blocks_chain_.assign(n, SHVBLOCK{});
+    for (size_t i = 0; i < n; ++i) {
+      std::string& name = names_[i];
+      name.assign(upper_stem);
+      name.append(std::to_string(uint64_t(first) + start + i));
+      SHVBLOCK& b = blocks_chain_[i];
+      b.shvnext = (i + 1 < n) ? &blocks_chain_[i + 1] : nullptr;
+      b.shvcode = RXSHV_SYFET;
+      FillName(&b, name);
+      b.shvvalue.strptr = slots_.get() + i * kSlot;
+      b.shvvalue.strlength = kSlot;
+      b.shvvaluelen = kSlot;
+    }
+    RexxVariablePool(blocks_chain_.data());
+    for (size_t i = 0; i < n; ++i) {
+      const SHVBLOCK& b = blocks_chain_[i];
+      if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
+        views_.emplace_back();  // a name the pool refuses reads as the empty text
+      } else if (b.shvret & RXSHV_TRUNC) {
+        Value whole;
+        FetchVariable(names_[i], &whole);
+        views_.emplace_back(Keep(whole.data(), whole.size()), whole.size());
+      } else {
+        size_t size = std::min<size_t>(b.shvvalue.strlength, kSlot);
+        views_.emplace_back(Keep(b.shvvalue.strptr, size), size);
+      }
+    }
+  }
+}
+
+bool IsPlainStem(std::string_view stem) {
+  if (stem.empty() || IsDigit(static_cast<unsigned char>(stem[0])) || stem[0] == '.') return false;
+  for (size_t i = 0; i < stem.size(); ++i) {
+    char c = Upper(stem[i]);
+    bool symbol = (c >= 'A' && c <= 'Z') || IsDigit(static_cast<unsigned char>(c)) || c == '!' ||
+                  c == '?' || c == '_';
+    if (!symbol && !(c == '.' && i + 1 == stem.size())) return false;
+  }
+  return true;
 }
 
 uint32_t FetchCount(std::string_view stem) {

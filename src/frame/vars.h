@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -77,44 +78,115 @@ class VariableScan {
   bool done_ = false;
 };
 
-// Symbolic sets gathered into chains and handed to the pool in batches: the pool's cost per
-// call dominates single sets. Values are copied unless handed over as Values.
+// Sets gathered into chains and handed to the pool in batches: the pool's cost per call
+// dominates single sets. Values are copied unless handed over as Values or as views.
+//
+// By default names are symbols: upper-cased here and resolved by the interpreter as a clause
+// would resolve them. A writer made with kDirect sets names exactly as given (the caller
+// upper-cases the stem part), so a tail that came from data stays as it is.
 class VariableWriter {
  public:
-  explicit VariableWriter(size_t batch = 4096);
+  enum Naming { kSymbolic, kDirect };
+  explicit VariableWriter(size_t batch = 4096, Naming naming = kSymbolic);
   ~VariableWriter();  // flushes what is left
   VariableWriter(const VariableWriter&) = delete;
   VariableWriter& operator=(const VariableWriter&) = delete;
 
-  // The name is upper-cased here.
   void Set(std::string name, std::string_view value);
   void Set(std::string name, Value value);
+  // Not copied: the bytes must stay valid until the next Flush() the caller makes (a batch
+  // that fills up is sent at once, while the bytes are still there).
+  void SetView(std::string name, std::string_view value);
   // Sets "<stem><index>", the stem as the caller wrote it.
   void SetItem(std::string_view stem, uint32_t index, std::string_view value);
   void SetItem(std::string_view stem, uint32_t index, Value value);
+  void SetItemView(std::string_view stem, uint32_t index, std::string_view value);
   // Sends what is gathered; returns the pool's return code of the last batch.
   ULONG Flush();
+
+  // Sets the pool refused as bad names, kept with a copy of their values once asked for.
+  struct Refused {
+    std::string name;
+    std::string value;
+  };
+  void KeepRefused() { keep_refused_ = true; }
+
+  // Puts fetches that copy nothing between the sets. Regina counts the lookups in a stem's
+  // table only on fetches and reorganises the table when its collisions outrun its lookups;
+  // a stem that gains many new items whose tails collide in its hash (NAME and VALUE items,
+  // tails from data) is otherwise reorganised over and over, which makes the sets take time
+  // growing with the square of their number.
+  void FetchBetweenSets() { fetch_between_ = true; }
+  std::vector<Refused> TakeRefused() { return std::move(refused_); }
 
  private:
   struct Entry {
     std::string name;
     std::string copy;
     Value owned;
-    const char* data;
+    const char* data;  // null: the bytes are in copy
     size_t size;
   };
-  void Push(std::string name, std::string* copy, Value* owned);
+  Entry& Add(std::string name);
+  void Added();
+  static std::string ItemName(std::string_view stem, uint32_t index);
   size_t batch_;
+  Naming naming_;
   std::vector<Entry> entries_;
+  size_t used_ = 0;  // entries_ keeps its strings' storage between batches
   std::vector<SHVBLOCK> blocks_;
   ULONG last_rc_ = 0;
+  bool keep_refused_ = false;
+  bool fetch_between_ = false;
+  char no_room_ = 0;
+  std::vector<size_t> set_blocks_;  // where each entry's set is in blocks_
+  std::vector<Refused> refused_;
 };
+
+// True when "<stem><digits>" names the same variable whether it is set directly or as a
+// symbol: a stem of symbol characters whose only period is the last one (LINES., LIST).
+// Writers of such stems may use kDirect, which the pool serves a little faster.
+bool IsPlainStem(std::string_view stem);
 
 // Fetches stem items 1..n (or any list of names) in chains; unset items come back as their
 // own upper-case names, as the interpreter gives them.
 std::vector<Value> FetchItems(std::string_view stem, uint32_t first, uint32_t count,
                               size_t batch = 4096);
 std::vector<Value> FetchNames(const std::vector<std::string>& names, size_t batch = 4096);
+
+// Stem items fetched in chains into storage of our own, packed one after another: faster than
+// an interpreter allocation and release per value, and no more memory than the values take.
+// Unset items come back as their own upper-case names, as with FetchItems.
+class FetchedItems {
+ public:
+  FetchedItems() = default;
+  FetchedItems(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096) {
+    Fetch(stem, first, count, batch);
+  }
+  FetchedItems(const FetchedItems&) = delete;
+  FetchedItems& operator=(const FetchedItems&) = delete;
+
+  // Appends items first ... first + count - 1.
+  void Fetch(std::string_view stem, uint32_t first, uint32_t count, size_t batch = 4096);
+  // Forgets the values, keeping the storage for the next Fetch.
+  void Clear();
+  size_t size() const { return views_.size(); }
+  // Valid until Clear or the end of this object.
+  std::string_view operator[](size_t i) const { return views_[i]; }
+
+ private:
+  const char* Keep(const char* data, size_t size);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<size_t> sizes_;
+  size_t current_ = 0;  // the block being filled
+  size_t room_ = 0;     // free bytes at its end
+  char* next_ = nullptr;
+  std::unique_ptr<char[]> slots_;
+  size_t slot_count_ = 0;
+  std::vector<std::string> names_;
+  std::vector<SHVBLOCK> blocks_chain_;
+  std::vector<std::string_view> views_;
+};
 
 // Reads "<stem>0" as a decimal count (an unset count reads as 0).
 uint32_t FetchCount(std::string_view stem);
