@@ -112,7 +112,7 @@ bad.14 = "RxWrite('w.')"
 bad.15 = "RxWrite(, 'x.txt')"
 bad.16 = "RxLineCount('Q:\x.txt')"
 do i = 1 to 16
-  fails = fails + check('incorrect call' bad.i, 40, attempt(bad.i))
+  fails = fails + check('incorrect call' bad.i, 40, try(bad.i))
 end
 fails = fails + check('a failed read left the stem alone', 'sentinel', s.9)
 full.0 = 2; full.1 = 'x'; full.2 = 'y'

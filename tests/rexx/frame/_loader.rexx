@@ -62,10 +62,3 @@ do i = 1 to 5
 end
 exit fails > 0
 
-try: procedure
-  parse arg expr
-  signal on syntax name caught
-  interpret 'x =' expr
-  return 0
-caught:
-  return rc

@@ -123,7 +123,7 @@ incorrect: procedure expose fails
   bad.7 = "RxVarDump('')"
   bad.8 = "RxVarDump('d.', 'e.')"
   do i = 1 to 8
-    fails = fails + check('incorrect call' bad.i, 40, attempt(bad.i))
+    fails = fails + check('incorrect call' bad.i, 40, try(bad.i))
   end
   return
 

@@ -85,7 +85,7 @@ end
 fails = fails + check('70,000 items sorted', '000001 070000 1', big.1 big.70000 ok)
 
 /* Only an absent stem is an incorrect call. */
-fails = fails + check('no arguments', 40, attempt('RxSort()'))
-fails = fails + check('an empty stem name', 40, attempt("RxSort('', 'A')"))
-fails = fails + check('an omitted stem name', 40, attempt("RxSort(, 'A')"))
+fails = fails + check('no arguments', 40, try('RxSort()'))
+fails = fails + check('an empty stem name', 40, try("RxSort('', 'A')"))
+fails = fails + check('an omitted stem name', 40, try("RxSort(, 'A')"))
 exit fails > 0
