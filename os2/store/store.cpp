@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -151,11 +152,32 @@ void LeaveAtExit() {
   s.mu.unlock();
 }
 
+// A child made by fork shares its parent's open file descriptions, and with them the
+// parent's locks: it would not count as an opener of its own. So the child opens each file
+// anew, which gives it locks of its own, and keeps the inherited mappings.
+void ForkPrepare() { S().mu.lock(); }
+void ForkParent() { S().mu.unlock(); }
+void ForkChild() {
+  State& s = S();
+  for (auto& entry : s.by_file) {
+    Object* o = entry.second;
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", o->fd);
+    int fd = open(proc, O_RDWR | O_CLOEXEC);
+    if (fd < 0) continue;  // no /proc: the child then shares the parent's lock
+    close(o->fd);
+    o->fd = fd;
+    if (o->locked) LockFile(fd, F_RDLCK);
+  }
+  s.mu.unlock();
+}
+
 APIRET RootLocked(State& s, int* out) {
   static bool registered = false;
   if (!registered) {
     registered = true;
     std::atexit(LeaveAtExit);
+    pthread_atfork(ForkPrepare, ForkParent, ForkChild);
   }
   if (s.root < 0) {
     std::string path = s.root_path;
