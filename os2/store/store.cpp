@@ -106,6 +106,15 @@ void UnlinkIfSame(int root, const std::string& file, int fd) {
 // True when the object on fd has no live opener: then we may remove it.
 bool DeadOnFd(int fd) { return LockFile(fd, F_WRLCK) == 0; }
 
+// Gives up our shared lock and then tries for the exclusive one: it is granted when no
+// other process holds the object, and then we are the last and remove it. Letting go first
+// matters: two processes closing at once would each see the other's lock if they tried to
+// convert theirs, and neither would remove the file.
+bool LastOut(int fd) {
+  LockFile(fd, F_UNLCK);
+  return LockFile(fd, F_WRLCK) == 0;
+}
+
 // Removes the file under name when nobody has it open. True when it was dead.
 bool ReapIfDead(int root, const std::string& file) {
   int fd = openat(root, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -147,7 +156,7 @@ void LeaveAtExit() {
   if (!s.mu.try_lock()) return;
   for (auto& entry : s.by_file) {
     Object* o = entry.second;
-    if (o->locked && DeadOnFd(o->fd)) UnlinkIfSame(s.root, o->file, o->fd);
+    if (o->locked && LastOut(o->fd)) UnlinkIfSame(s.root, o->file, o->fd);
   }
   s.mu.unlock();
 }
@@ -557,15 +566,13 @@ void Release(Object* obj) {
     Unmap(s, obj);
     return;
   }
-  // The exclusive lock converts ours only when no other process holds the object: then we
-  // are its last opener and remove it.
-  if (DeadOnFd(obj->fd)) {
+  obj->locked = false;
+  if (LastOut(obj->fd)) {
     UnlinkIfSame(s.root, obj->file, obj->fd);
     Discard(s, obj);
     return;
   }
   LockFile(obj->fd, F_UNLCK);
-  obj->locked = false;
   Keep(s, obj);
 }
 

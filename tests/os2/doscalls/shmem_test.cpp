@@ -106,6 +106,10 @@ TEST_F(ShmemText, AReaderNeverSeesATornValue) {
     }
   }
   std::string got;
+  for (int i = 0; i < 5000 && got.empty(); ++i) {  // until the writer has begun
+    usleep(1000);
+    ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+  }
   int checked = 0, bad = 0;
   for (int i = 0; i < 20000; ++i) {
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
