@@ -65,19 +65,6 @@ class CellLock {
   TextCell* c_;
 };
 
-// An object found by its base address, released when done.
-class ByBase {
- public:
-  explicit ByBase(const void* base) : o_(os2::store::FindByData(base)) {}
-  ~ByBase() { os2::store::Release(o_); }
-  ByBase(const ByBase&) = delete;
-  ByBase& operator=(const ByBase&) = delete;
-  Object* get() const { return o_; }
-
- private:
-  Object* o_;
-};
-
 bool IsPrefixNoCase(const char* s, const char* prefix) {
   for (; *prefix; ++s, ++prefix) {
     char a = *s, b = *prefix;
@@ -173,8 +160,8 @@ APIRET DosFreeMem(PVOID base) {
 namespace os2 {
 
 APIRET SharedTextStore(PVOID base, std::string_view text) {
-  ByBase obj(base);
-  Object* o = obj.get();
+  // The caller holds its access to the object while it stores or fetches.
+  Object* o = store::PeekByData(base);
   if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
   TextCell* c = Cell(o);
   int fd = store::Fd(o);
@@ -219,8 +206,7 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
 
 APIRET SharedTextFetch(PVOID base, std::string* text) {
   text->clear();
-  ByBase obj(base);
-  Object* o = obj.get();
+  Object* o = store::PeekByData(base);
   if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
   TextCell* c = Cell(o);
   CellLock lock(c);

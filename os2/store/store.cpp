@@ -15,6 +15,7 @@
 #include <list>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "doscalls/errno_map.h"
@@ -47,6 +48,7 @@ static_assert(kNameOffset + kMaxName + 1 <= kLayerArea, "name overlaps the layer
 
 struct Object {
   std::string file;  // encoded name; empty for an unnamed object
+  std::string name;  // folded name
   Kind kind;
   int fd = -1;
   char* map = nullptr;
@@ -66,7 +68,8 @@ struct State {
   std::mutex mu;
   std::string root_path;
   int root = -1;
-  std::unordered_map<std::string, Object*> by_file;
+  // By folded name; each key views the name kept in its object.
+  std::unordered_map<std::string_view, Object*> by_name;
   std::unordered_map<const void*, Object*> by_data;
   std::list<Object*> kept;  // most recently closed first
 };
@@ -144,8 +147,10 @@ void SweepLocked(State& s) {
     names.emplace_back(e->d_name);
   }
   closedir(dir);
+  std::unordered_set<std::string> ours;
+  for (auto& entry : s.by_name) ours.insert(entry.second->file);
   for (const std::string& n : names)
-    if (s.by_file.find(n) == s.by_file.end()) ReapIfDead(s.root, n);
+    if (ours.find(n) == ours.end()) ReapIfDead(s.root, n);
 }
 
 // At exit the process gives up what it still holds, so a process that ends normally leaves
@@ -154,7 +159,7 @@ void SweepLocked(State& s) {
 void LeaveAtExit() {
   State& s = S();
   if (!s.mu.try_lock()) return;
-  for (auto& entry : s.by_file) {
+  for (auto& entry : s.by_name) {
     Object* o = entry.second;
     if (o->locked && LastOut(o->fd)) UnlinkIfSame(s.root, o->file, o->fd);
   }
@@ -168,7 +173,7 @@ void ForkPrepare() { S().mu.lock(); }
 void ForkParent() { S().mu.unlock(); }
 void ForkChild() {
   State& s = S();
-  for (auto& entry : s.by_file) {
+  for (auto& entry : s.by_name) {
     Object* o = entry.second;
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", o->fd);
@@ -214,7 +219,7 @@ void Unmap(State& s, Object* o) {
 
 void Discard(State& s, Object* o) {
   if (o->kept) s.kept.erase(o->kept_at);
-  if (!o->file.empty()) s.by_file.erase(o->file);
+  if (!o->file.empty()) s.by_name.erase(o->name);
   Unmap(s, o);
 }
 
@@ -395,12 +400,24 @@ APIRET OpenFromDisk(State& s, int root, const std::string& file, std::string_vie
     o->locked = true;
     o->dev = st.st_dev;
     o->ino = st.st_ino;
-    s.by_file[file] = o;
+    o->name = std::string(folded);
+    s.by_name[o->name] = o;
     s.by_data[map + kHeaderSize] = o;
     *out = o;
     return NO_ERROR;
   }
   return ERROR_BUSY;
+}
+
+// The folded name: the given one itself when it has no small letters (the usual case: the
+// callers upper-case their names), else a folded copy kept in *copy.
+std::string_view Folded(std::string_view name, std::string* copy) {
+  for (char c : name)
+    if (c >= 'a' && c <= 'z') {
+      *copy = FoldName(name);
+      return *copy;
+    }
+  return name;
 }
 
 }  // namespace
@@ -467,14 +484,14 @@ APIRET OpenRoot(const std::string& path, int* dirfd) {
 APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& init,
               Object** out) {
   *out = nullptr;
-  std::string folded = FoldName(name);
+  std::string folded_copy;
+  std::string_view folded = Folded(name, &folded_copy);
   APIRET rc = CheckName(folded);
   if (rc != NO_ERROR) return rc;
-  std::string file = EncodeName(folded);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  auto it = s.by_file.find(file);
-  if (it != s.by_file.end()) {
+  auto it = s.by_name.find(folded);
+  if (it != s.by_name.end()) {
     Object* o = it->second;
     if (o->refs > 0) return ERROR_DUPLICATE_NAME;
     Discard(s, o);  // the file decides below whether it still lives elsewhere
@@ -482,6 +499,7 @@ APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& in
   int root;
   rc = RootLocked(s, &root);
   if (rc != NO_ERROR) return rc;
+  std::string file = EncodeName(folded);
   Object* o;
   rc = NewFile(root, folded, kind, data_size, &o);
   if (rc != NO_ERROR) return rc;
@@ -497,7 +515,8 @@ APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& in
     return err == EEXIST ? ERROR_DUPLICATE_NAME : ErrorFromErrno(err);
   }
   o->file = file;
-  s.by_file[file] = o;
+  o->name = std::string(folded);
+  s.by_name[o->name] = o;
   s.by_data[o->map + kHeaderSize] = o;
   *out = o;
   return NO_ERROR;
@@ -521,14 +540,14 @@ APIRET CreateUnnamed(Kind kind, size_t data_size, const Init& init, Object** out
 
 APIRET Open(std::string_view name, Kind kind, Object** out) {
   *out = nullptr;
-  std::string folded = FoldName(name);
+  std::string folded_copy;
+  std::string_view folded = Folded(name, &folded_copy);
   APIRET rc = CheckName(folded);
   if (rc != NO_ERROR) return rc;
-  std::string file = EncodeName(folded);
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  auto it = s.by_file.find(file);
-  if (it != s.by_file.end()) {
+  auto it = s.by_name.find(folded);
+  if (it != s.by_name.end()) {
     Object* o = it->second;
     if (o->refs > 0 || Revive(s, o)) {
       if (o->kind != kind) {
@@ -548,7 +567,7 @@ APIRET Open(std::string_view name, Kind kind, Object** out) {
   int root;
   rc = RootLocked(s, &root);
   if (rc != NO_ERROR) return rc;
-  return OpenFromDisk(s, root, file, folded, kind, out);
+  return OpenFromDisk(s, root, EncodeName(folded), folded, kind, out);
 }
 
 void Retain(Object* obj) {
@@ -583,6 +602,13 @@ Object* FindByData(const void* data) {
   if (it == s.by_data.end() || it->second->refs == 0) return nullptr;
   ++it->second->refs;
   return it->second;
+}
+
+Object* PeekByData(const void* data) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  auto it = s.by_data.find(data);
+  return it == s.by_data.end() || it->second->refs == 0 ? nullptr : it->second;
 }
 
 void* Data(Object* obj) { return obj->map + kHeaderSize; }

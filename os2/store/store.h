@@ -64,6 +64,9 @@ void Release(Object* obj);
 
 // The open object whose data starts at data, retained; null when there is none.
 Object* FindByData(const void* data);
+// The same without taking a reference, for a caller that holds an access of its own for as
+// long as it uses the object.
+Object* PeekByData(const void* data);
 
 void* Data(Object* obj);
 size_t DataSize(Object* obj);

@@ -18,17 +18,23 @@ constexpr ULONG kObjectSize = 4096;
 // A name of blanks only gives a name that ends in the prefix's backslash, which the platform
 // refuses: such a global can be neither set nor read.
 std::string GlobalName(std::string_view name) {
-  std::string shared = "\\SHAREMEM\\JXT\\" + tv::TrimCopy(name);
+  static constexpr std::string_view kPrefix = "\\SHAREMEM\\JXT\\";
+  std::string trimmed = tv::TrimCopy(name);
+  std::string shared;
+  shared.reserve(kPrefix.size() + trimmed.size());
+  shared.append(kPrefix).append(trimmed);
   tv::UpperInPlace(shared);
   return shared;
 }
 
-// The object of a global, created on first use; null when the platform refuses it.
+// The object of a global, created on first use; null when the platform refuses it. An
+// existing object is looked up first: that is the common case, and the cheaper call.
 PVOID GlobalMemory(const std::string& shared) {
   PVOID base = nullptr;
+  const ULONG access = PAG_READ | PAG_WRITE | PAG_EXECUTE;
+  if (DosGetNamedSharedMem(&base, shared.c_str(), access) == NO_ERROR) return base;
   APIRET rc = DosAllocSharedMem(&base, shared.c_str(), kObjectSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
-  if (rc == ERROR_ALREADY_EXISTS)
-    rc = DosGetNamedSharedMem(&base, shared.c_str(), PAG_READ | PAG_WRITE | PAG_EXECUTE);
+  if (rc == ERROR_ALREADY_EXISTS) rc = DosGetNamedSharedMem(&base, shared.c_str(), access);
   return rc == NO_ERROR ? base : nullptr;
 }
 
