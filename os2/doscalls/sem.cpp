@@ -144,21 +144,25 @@ APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
 }
 
 // --- time ---
-int64_t NowMs() {
+// Deadlines in nanoseconds, so a wait never ends before its full limit.
+int64_t NowNs() {
   struct timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
+constexpr int64_t kMs = 1000000;
 
 bool Forever(ULONG timeout) { return uint32_t(timeout) == 0xFFFFFFFFu; }
 
-// The length of the next slice of a wait: at most kInterruptSliceMs, so a killed thread
-// notices its flag even when the signal came before it blocked. -1 when the limit is over.
+// The length of the next slice of a wait in nanoseconds: at most kInterruptSliceMs, so a
+// killed thread notices its flag even when the signal came before it blocked. -1 when the
+// limit is over.
 int64_t NextSlice(ULONG timeout, int64_t deadline) {
-  if (Forever(timeout)) return os2::kInterruptSliceMs;
-  int64_t left = deadline - NowMs();
+  const int64_t slice = int64_t(os2::kInterruptSliceMs) * kMs;
+  if (Forever(timeout)) return slice;
+  int64_t left = deadline - NowNs();
   if (left <= 0) return -1;
-  return left < os2::kInterruptSliceMs ? left : os2::kInterruptSliceMs;
+  return left < slice ? left : slice;
 }
 
 // --- events: a post counter and a sequence number that every post advances. A waiter
@@ -284,12 +288,12 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
   uint32_t start = e->seq.load();
   if (e->count.load() > 0) return NO_ERROR;
   if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
-  int64_t deadline = Forever(timeout) ? 0 : NowMs() + int64_t(uint32_t(timeout));
+  int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
   for (;;) {
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
     int64_t slice = NextSlice(timeout, deadline);
     if (slice < 0) return ERROR_TIMEOUT;
-    struct timespec ts = {time_t(slice / 1000), long(slice % 1000) * 1000000L};
+    struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
     e->waiters.fetch_add(1);
     if (e->seq.load() == start) Futex(&e->seq, FUTEX_WAIT, start, &ts);
     e->waiters.fetch_sub(1);
@@ -329,15 +333,15 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
     r = pthread_mutex_trylock(&m->m);
     if (r == EBUSY) return ERROR_TIMEOUT;
   } else {
-    int64_t deadline = Forever(timeout) ? 0 : NowMs() + int64_t(uint32_t(timeout));
+    int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
     for (;;) {
       if (os2::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);
       if (slice < 0) return ERROR_TIMEOUT;
       struct timespec until;
       clock_gettime(CLOCK_MONOTONIC, &until);
-      until.tv_sec += time_t(slice / 1000);
-      until.tv_nsec += long(slice % 1000) * 1000000L;
+      until.tv_sec += time_t(slice / 1000000000);
+      until.tv_nsec += long(slice % 1000000000);
       if (until.tv_nsec >= 1000000000L) {
         until.tv_sec += 1;
         until.tv_nsec -= 1000000000L;

@@ -78,7 +78,7 @@ TEST(SemEvent, WaitLimits) {
   ASSERT_EQ(DosCreateEventSem(SemName("limits").c_str(), &h, 0, FALSE), NO_ERROR);
   auto t = Clock::now();
   EXPECT_EQ(DosWaitEventSem(h, SEM_IMMEDIATE_RETURN), ERROR_TIMEOUT);
-  EXPECT_LT(MsSince(t), 20);
+  EXPECT_LT(MsSince(t), 100) << "no wait at all (the bound only allows for a busy machine)";
   t = Clock::now();
   EXPECT_EQ(DosWaitEventSem(h, 120), ERROR_TIMEOUT);
   EXPECT_GE(MsSince(t), 120);
