@@ -6,11 +6,16 @@
 
 namespace {
 
+constexpr const char* kNotFound = "Error finding event name";
+
 // An event opened by name for one call and closed when the call is done.
 class EventByName {
  public:
-  explicit EventByName(const char* arg) {
-    rc_ = DosOpenEventSem(tv::sem::SemaphoreName(arg).c_str(), &hev_);
+  // Opens the semaphore named by the first argument; when there is none, the call's
+  // result says so.
+  explicit EventByName(tv::Call& call) {
+    rc_ = DosOpenEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev_);
+    if (rc_ != NO_ERROR) call.Set(kNotFound);
   }
   ~EventByName() {
     if (rc_ == NO_ERROR) DosCloseEventSem(hev_);
@@ -25,7 +30,6 @@ class EventByName {
   APIRET rc_;
 };
 
-constexpr const char* kNotFound = "Error finding event name";
 
 }  // namespace
 
@@ -54,11 +58,8 @@ TV_FUNCTION(RxEventDestroy) {
 TV_FUNCTION(RxEventWaitFor) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   ULONG timeout = tv::sem::Timeout(call);
-  EventByName ev(call.Text(0));
-  if (!ev.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  EventByName ev(call);
+  if (!ev.ok()) return tv::kHandled;
   switch (DosWaitEventSem(ev.get(), timeout)) {
     case NO_ERROR: call.Set("Event occurred"); break;
     case ERROR_INTERRUPT: call.Set("Interrupted waiting for event"); break;
@@ -71,11 +72,8 @@ TV_FUNCTION(RxEventWaitFor) {
 // RxEventOccurred(name): posts the event and releases every waiter.
 TV_FUNCTION(RxEventOccurred) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call.Text(0));
-  if (!ev.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  EventByName ev(call);
+  if (!ev.ok()) return tv::kHandled;
   switch (DosPostEventSem(ev.get())) {
     case NO_ERROR: break;
     case ERROR_ALREADY_POSTED: call.Set("Event currently in 'occurred' state"); break;
@@ -87,11 +85,8 @@ TV_FUNCTION(RxEventOccurred) {
 // RxEventReset(name) -> how often it was posted since the last reset.
 TV_FUNCTION(RxEventReset) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call.Text(0));
-  if (!ev.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  EventByName ev(call);
+  if (!ev.ok()) return tv::kHandled;
   ULONG count = 0;
   switch (DosResetEventSem(ev.get(), &count)) {
     case NO_ERROR: call.SetF("Event occurred %d times since last reset", int(count)); break;
@@ -104,11 +99,8 @@ TV_FUNCTION(RxEventReset) {
 // RxEventQuery(name) -> the post count.
 TV_FUNCTION(RxEventQuery) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call.Text(0));
-  if (!ev.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  EventByName ev(call);
+  if (!ev.ok()) return tv::kHandled;
   ULONG count = 0;
   switch (DosQueryEventSem(ev.get(), &count)) {
     case NO_ERROR: call.SetF("%d", int(count)); break;

@@ -6,12 +6,17 @@
 
 namespace {
 
+constexpr const char* kNotFound = "Error finding resource name";
+
 // A resource opened by name for one call and closed when the call is done. Closing does
 // not give up an ownership the call gained.
 class ResourceByName {
  public:
-  explicit ResourceByName(const char* arg) {
-    rc_ = DosOpenMutexSem(tv::sem::SemaphoreName(arg).c_str(), &hmtx_);
+  // Opens the semaphore named by the first argument; when there is none, the call's
+  // result says so.
+  explicit ResourceByName(tv::Call& call) {
+    rc_ = DosOpenMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hmtx_);
+    if (rc_ != NO_ERROR) call.Set(kNotFound);
   }
   ~ResourceByName() {
     if (rc_ == NO_ERROR) DosCloseMutexSem(hmtx_);
@@ -26,7 +31,6 @@ class ResourceByName {
   APIRET rc_;
 };
 
-constexpr const char* kNotFound = "Error finding resource name";
 
 }  // namespace
 
@@ -55,11 +59,8 @@ TV_FUNCTION(RxResourceDestroy) {
 TV_FUNCTION(RxResourceRequest) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   ULONG timeout = tv::sem::Timeout(call);
-  ResourceByName res(call.Text(0));
-  if (!res.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  ResourceByName res(call);
+  if (!res.ok()) return tv::kHandled;
   switch (DosRequestMutexSem(res.get(), timeout)) {
     case NO_ERROR: call.Set("Resource available"); break;
     case ERROR_INTERRUPT: call.Set("Interrupted waiting for resource"); break;
@@ -73,11 +74,8 @@ TV_FUNCTION(RxResourceRequest) {
 // thread does not own the resource.
 TV_FUNCTION(RxResourceRelease) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  ResourceByName res(call.Text(0));
-  if (!res.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  ResourceByName res(call);
+  if (!res.ok()) return tv::kHandled;
   DosReleaseMutexSem(res.get());
   return tv::kHandled;
 }
@@ -85,11 +83,8 @@ TV_FUNCTION(RxResourceRelease) {
 // RxResourceQuery(name) -> how many requests its owner holds (0 when free).
 TV_FUNCTION(RxResourceQuery) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  ResourceByName res(call.Text(0));
-  if (!res.ok()) {
-    call.Set(kNotFound);
-    return tv::kHandled;
-  }
+  ResourceByName res(call);
+  if (!res.ok()) return tv::kHandled;
   PID pid = 0;
   TID tid = 0;
   ULONG count = 0;
