@@ -15,12 +15,19 @@ run() {  # impl -> seconds
   wait
   echo "$t"
 }
-ours=$(run ours)
-peer=$(run regutil)
-floor=$("$build/bench/bench_events_floor" --quiet $n)
-read floor_futex floor_layer <<< "$floor"
+# Each figure is the best of three runs: the machine may be busy with other work.
+best() { printf '%s\n' "$@" | sort -g | head -1; }
+ours=$(best "$(run ours)" "$(run ours)" "$(run ours)")
+peer=$(best "$(run regutil)" "$(run regutil)" "$(run regutil)")
+f=(); l=()
+for i in 1 2 3; do
+  read a b <<< "$("$build/bench/bench_events_floor" --quiet $n)"
+  f+=("$a"); l+=("$b")
+done
+floor_futex=$(best "${f[@]}")
+floor_layer=$(best "${l[@]}")
 awk -v n=$n -v o="$ours" -v p="$peer" -v f="$floor_futex" -v l="$floor_layer" 'BEGIN {
-  printf "event ping-pong, %d round trips between two processes\n", n
+  printf "event ping-pong, %d round trips between two processes (best of three)\n", n
   printf "  ours (RxEventOccurred/WaitFor/Reset)   %8.3f s  %7.2f us/round trip\n", o, o * 1e6 / n
   printf "  regutil (SysPost/Wait/ResetEventSem)   %8.3f s  %7.2f us/round trip\n", p, p * 1e6 / n
   printf "  floor: futex ping-pong in C++          %8.3f s  %7.2f us/round trip\n", f, f * 1e6 / n
