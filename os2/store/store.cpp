@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,24 @@ State& S() {
   return *s;
 }
 
+// Every object a process holds keeps one descriptor open (its lock lives there). When the
+// soft limit on descriptors is reached, it is raised toward the hard limit, which the user
+// may do anyway, rather than refusing a global beyond the thousandth.
+bool RaiseFileLimit() {
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_NOFILE, &rl) != 0 || rl.rlim_cur >= rl.rlim_max) return false;
+  rlim_t want = rl.rlim_cur * 2;
+  rl.rlim_cur = (rl.rlim_max == RLIM_INFINITY || want < rl.rlim_max) ? want : rl.rlim_max;
+  return setrlimit(RLIMIT_NOFILE, &rl) == 0;
+}
+
+int OpenAt(int dir, const char* name, int flags, mode_t mode = 0) {
+  for (;;) {
+    int fd = openat(dir, name, flags, mode);
+    if (fd >= 0 || (errno != EINTR && !(errno == EMFILE && RaiseFileLimit()))) return fd;
+  }
+}
+
 size_t PageRound(size_t n) {
   size_t page = size_t(sysconf(_SC_PAGESIZE));
   return (n + page - 1) / page * page;
@@ -120,7 +139,7 @@ bool LastOut(int fd) {
 
 // Removes the file under name when nobody has it open. True when it was dead.
 bool ReapIfDead(int root, const std::string& file) {
-  int fd = openat(root, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  int fd = OpenAt(root, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return errno == ENOENT;
   bool dead = false;
   struct stat st;
@@ -259,10 +278,7 @@ APIRET CheckName(std::string_view folded) {
 
 // A new unlinked object file, locked and mapped, with its header written.
 APIRET NewFile(int root, std::string_view folded, Kind kind, size_t data_size, Object** out) {
-  int fd;
-  do {
-    fd = openat(root, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
+  int fd = OpenAt(root, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd < 0) return ErrorFromErrno(errno);
   size_t size = kHeaderSize + PageRound(data_size);
   if (Sys().ftruncate(fd, off_t(size)) != 0) {
@@ -336,9 +352,8 @@ bool Revive(State& s, Object* o) {
 APIRET OpenFromDisk(State& s, int root, const std::string& file, std::string_view folded,
                     Kind kind, Object** out) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    int fd = openat(root, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    int fd = OpenAt(root, file.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-      if (errno == EINTR) continue;
       if (errno == ENOENT) return ERROR_FILE_NOT_FOUND;
       if (errno == ELOOP) return ERROR_ACCESS_DENIED;
       return ErrorFromErrno(errno);
