@@ -23,15 +23,17 @@ check "release from elsewhere does nothing" "2" "$(rx "call RxResourceRelease '$
 rx "call RxEventCreate '$E.go2'; call RxEventCreate '$E.end'; call lineout 'made', 'y'; call lineout 'made'; call RxEventWaitFor '$E.end', 20000" &
 maker=$!
 for i in $(seq 1 200); do [ -s made ] && break; sleep 0.05; done
+# Limits that do not begin with a digit wait without one, like no limit at all.
+limit=([1]="'-5'" [2]="'soon'" [3]="")
 for w in 1 2 3; do
-  rx "call lineout 'w$w.up', 'y'; call lineout 'w$w.up'; say RxEventWaitFor('$E.Ready', '-5')" > "w$w.out" &
+  rx "call lineout 'w$w.up', 'y'; call lineout 'w$w.up'; say RxEventWaitFor('$E.Ready'${limit[$w]:+, ${limit[$w]}})" > "w$w.out" &
 done
 for i in $(seq 1 200); do [ -s w1.up ] && [ -s w2.up ] && [ -s w3.up ] && break; sleep 0.05; done
 sleep 0.3
 check "post from yet another process" "" "$(rx "say RxEventOccurred('$E.ready')")"
 wait %3 %4 %5 2>/dev/null
 sleep 0.1
-for w in 1 2 3; do check "waiter $w released" "Event occurred" "$(cat w$w.out)"; done
+for w in 1 2 3; do check "waiter $w (limit ${limit[$w]:-none}) released" "Event occurred" "$(cat w$w.out)"; done
 check "posted once" "Event occurred 1 times since last reset" "$(rx "say RxEventReset('$E.ready')")"
 
 # Releases by the owner on its own thread: once, still owned; twice, free.
