@@ -42,10 +42,24 @@ struct Handles {
   std::vector<uint32_t> free;
 };
 
+// A child made by fork must not inherit the table's lock held by another thread.
+void HandlesPrepare();
+void HandlesRelease();
+
 Handles& H() {
-  static Handles* h = new Handles();
+  static Handles* h = [] {
+    Handles* t = new Handles();
+    // The store's fork handlers first: handlers registered later prepare first, so a fork
+    // takes this table's lock before the store's, in the order every caller takes them.
+    os2::store::MappedCount();
+    pthread_atfork(HandlesPrepare, HandlesRelease, HandlesRelease);
+    return t;
+  }();
   return *h;
 }
+
+void HandlesPrepare() { H().mu.lock(); }
+void HandlesRelease() { H().mu.unlock(); }
 
 APIRET NewHandle(Object* obj, Kind kind, uint32_t* out) {
   Handles& h = H();

@@ -75,8 +75,18 @@ struct State {
   std::list<Object*> kept;  // most recently closed first
 };
 
+void LeaveAtExit();
+void ForkPrepare();
+void ForkParent();
+void ForkChild();
+
 State& S() {
-  static State* s = new State();  // never destroyed: objects may be released at exit
+  static State* s = [] {
+    State* st = new State();  // never destroyed: objects may be released at exit
+    std::atexit(LeaveAtExit);
+    pthread_atfork(ForkPrepare, ForkParent, ForkChild);
+    return st;
+  }();
   return *s;
 }
 
@@ -206,12 +216,6 @@ void ForkChild() {
 }
 
 APIRET RootLocked(State& s, int* out) {
-  static bool registered = false;
-  if (!registered) {
-    registered = true;
-    std::atexit(LeaveAtExit);
-    pthread_atfork(ForkPrepare, ForkParent, ForkChild);
-  }
   if (s.root < 0) {
     std::string path = s.root_path;
     if (path.empty()) path = "/dev/shm/tolvanes-" + std::to_string(geteuid());
