@@ -1,9 +1,9 @@
 // Global variables: texts that every thread and process of the user reaches by name, each
 // kept in a named shared memory object.
 //
-// Unlike the old package, a value of any length is kept whole (beyond the 4096 bytes of the
-// object), a reader never sees a value half replaced by a writer in another process, and
-// RxGetGlobal answers a copy of the value, never shared memory itself.
+// A value of any length is kept whole (beyond the 4096 bytes of the object), a reader never
+// sees a value half replaced by a writer in another process, and RxGetGlobal answers a copy
+// of the value, never shared memory itself (the interpreter frees result texts).
 #include <string>
 
 #include "frame.h"
