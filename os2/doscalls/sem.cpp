@@ -421,5 +421,12 @@ APIRET DosQueryMutexSem(HMTX hmtx, PID* pid, TID* tid, ULONG* count) {
   *count = m->count.load();
   *pid = m->pid.load();
   *tid = m->tid.load();
+  // An owner that died is nobody: the kernel marked the lock word when it cleaned up after
+  // it, and the next request will find the mutex free.
+  if (*count > 0 && (__atomic_load_n(&m->m.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_OWNER_DIED)) {
+    *count = 0;
+    *pid = 0;
+    *tid = 0;
+  }
   return NO_ERROR;
 }

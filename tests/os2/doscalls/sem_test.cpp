@@ -257,6 +257,11 @@ TEST(SemMutex, AnOwnerProcessKilledLeavesItFree) {
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
   waiter.join();
+  PID pid = 1;
+  TID tid = 1;
+  ULONG count = 1;
+  EXPECT_EQ(DosQueryMutexSem(m, &pid, &tid, &count), NO_ERROR);
+  EXPECT_EQ(count, 0u) << "the waiter was answered and left it free";
   EXPECT_EQ(waited, ERROR_SEM_OWNER_DIED);
   EXPECT_EQ(DosRequestMutexSem(m, 0), NO_ERROR);
   EXPECT_EQ(DosReleaseMutexSem(m), NO_ERROR);

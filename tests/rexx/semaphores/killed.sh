@@ -20,6 +20,7 @@ check "owned, seen elsewhere" "1" "$(rx "say RxResourceQuery('$R')")"
 check "others wait" "Timeout waiting for resource" "$(rx "say RxResourceRequest('$R', 100)")"
 kill -KILL $victim
 wait $victim 2>/dev/null
+check "a dead owner owns nothing" "0" "$(rx "say RxResourceQuery('$R')")"
 check "next request answers at once, then the resource is free" \
   "Error waiting for resource | 1
 Resource available
