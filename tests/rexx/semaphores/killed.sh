@@ -26,7 +26,7 @@ check "next request answers at once, then the resource is free" \
 Resource available
 1" \
   "$(rx "call time 'R'; say RxResourceRequest('$R', 10000) '|' (time('E') < 5); say RxResourceRequest('$R', 0); say RxResourceQuery('$R')")"
-check "still free after that owner ended normally?" "Error waiting for resource" "$(rx "say RxResourceRequest('$R', 0)")"
+check "an owner that ends without releasing counts as dead too" "Error waiting for resource" "$(rx "say RxResourceRequest('$R', 0)")"
 check "free now" "Resource available" "$(rx "say RxResourceRequest('$R', 0); call RxResourceRelease '$R'")"
 check "the victim's global is gone" "" "$(rx "say RxGetGlobal('$V')")"
 check "the victim's event is gone" "Error finding event name" "$(rx "say RxEventQuery('$V.ev')")"
