@@ -78,3 +78,9 @@ TV_FUNCTION(TvProbeHwnd) {
   call.SetUnsigned(tv::HwndFromArg(call.Text(0)));
   return tv::kHandled;
 }
+
+// TvProbeNothing(...): does nothing; the cost of calling a package function, for benchmarks.
+TV_FUNCTION(TvProbeNothing) {
+  (void)call;
+  return tv::kHandled;
+}

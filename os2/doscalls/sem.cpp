@@ -1,0 +1,432 @@
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/syscall.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "doscalls/interrupt.h"
+#include "os2err.h"
+#include "os2sem.h"
+#include "store/store.h"
+
+namespace {
+
+using os2::store::Kind;
+using os2::store::Object;
+
+// --- handles: per process, a slot index with a generation, so a stale or made-up number
+// answers ERROR_INVALID_HANDLE instead of reaching another semaphore. The top bit is always
+// set; a handle is never 0.
+constexpr uint32_t kHandleBit = 0x80000000u;
+constexpr uint32_t kIndexBits = 20;
+constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
+constexpr uint32_t kGenMask = 0x7FFu;
+
+struct Slot {
+  Object* obj = nullptr;
+  Kind kind = Kind::kEvent;
+  uint32_t gen = 0;
+};
+
+struct Handles {
+  std::mutex mu;
+  std::vector<Slot> slots;
+  std::vector<uint32_t> free;
+};
+
+// A child made by fork must not inherit the table's lock held by another thread.
+void HandlesPrepare();
+void HandlesRelease();
+
+Handles& H() {
+  static Handles* h = [] {
+    Handles* t = new Handles();
+    // The store's fork handlers first: handlers registered later prepare first, so a fork
+    // takes this table's lock before the store's, in the order every caller takes them.
+    os2::store::MappedCount();
+    pthread_atfork(HandlesPrepare, HandlesRelease, HandlesRelease);
+    return t;
+  }();
+  return *h;
+}
+
+void HandlesPrepare() { H().mu.lock(); }
+void HandlesRelease() { H().mu.unlock(); }
+
+APIRET NewHandle(Object* obj, Kind kind, uint32_t* out) {
+  Handles& h = H();
+  std::lock_guard<std::mutex> lock(h.mu);
+  uint32_t idx;
+  if (!h.free.empty()) {
+    idx = h.free.back();
+    h.free.pop_back();
+  } else {
+    if (h.slots.size() >= kIndexMask) return ERROR_TOO_MANY_HANDLES;
+    h.slots.emplace_back();
+    idx = uint32_t(h.slots.size() - 1);
+  }
+  Slot& s = h.slots[idx];
+  s.obj = obj;
+  s.kind = kind;
+  *out = kHandleBit | (s.gen & kGenMask) << kIndexBits | (idx + 1);
+  return NO_ERROR;
+}
+
+Slot* FindSlot(Handles& h, uint32_t handle, Kind kind) {
+  if (!(handle & kHandleBit)) return nullptr;
+  uint32_t idx = handle & kIndexMask;
+  if (idx == 0 || idx > h.slots.size()) return nullptr;
+  Slot& s = h.slots[idx - 1];
+  if (!s.obj || s.kind != kind || (s.gen & kGenMask) != ((handle >> kIndexBits) & kGenMask))
+    return nullptr;
+  return &s;
+}
+
+// The object behind a handle, kept open while the caller works with it even if another
+// thread closes the handle meanwhile.
+class Held {
+ public:
+  Held(uint32_t handle, Kind kind) {
+    Handles& h = H();
+    std::lock_guard<std::mutex> lock(h.mu);
+    if (Slot* s = FindSlot(h, handle, kind)) {
+      o_ = s->obj;
+      os2::store::Retain(o_);
+    }
+  }
+  ~Held() { os2::store::Release(o_); }
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  Object* get() const { return o_; }
+
+ private:
+  Object* o_ = nullptr;
+};
+
+APIRET CloseHandle(uint32_t handle, Kind kind) {
+  Object* obj;
+  {
+    Handles& h = H();
+    std::lock_guard<std::mutex> lock(h.mu);
+    Slot* s = FindSlot(h, handle, kind);
+    if (!s) return ERROR_INVALID_HANDLE;
+    obj = s->obj;
+    s->obj = nullptr;
+    ++s->gen;
+    h.free.push_back((handle & kIndexMask) - 1);
+  }
+  os2::store::Release(obj);
+  return NO_ERROR;
+}
+
+bool IsSemName(PCSZ name) {
+  const char* prefix = "\\SEM32\\";
+  for (; *prefix; ++name, ++prefix) {
+    char c = *name;
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+    if (c != *prefix) return false;
+  }
+  return true;
+}
+
+APIRET CreateSem(PCSZ name, Kind kind, size_t size, const os2::store::Init& init, Object** o) {
+  if (name == nullptr) return os2::store::CreateUnnamed(kind, size, init, o);
+  if (!IsSemName(name)) return ERROR_INVALID_NAME;
+  return os2::store::Create(name, kind, size, init, o);
+}
+
+APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
+  if (!handle) return ERROR_INVALID_PARAMETER;
+  if (name == nullptr) return ERROR_INVALID_PARAMETER;
+  *handle = 0;
+  if (!IsSemName(name)) return ERROR_INVALID_NAME;
+  Object* o;
+  APIRET rc = os2::store::Open(name, kind, &o);
+  if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SEM_NOT_FOUND;
+  if (rc != NO_ERROR) return rc;
+  rc = NewHandle(o, kind, handle);
+  if (rc != NO_ERROR) os2::store::Release(o);
+  return rc;
+}
+
+// --- time ---
+// Deadlines in nanoseconds, so a wait never ends before its full limit.
+int64_t NowNs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+constexpr int64_t kMs = 1000000;
+
+bool Forever(ULONG timeout) { return uint32_t(timeout) == 0xFFFFFFFFu; }
+
+// The length of the next slice of a wait in nanoseconds: at most kInterruptSliceMs, so a
+// killed thread notices its flag even when the signal came before it blocked. -1 when the
+// limit is over.
+int64_t NextSlice(ULONG timeout, int64_t deadline) {
+  const int64_t slice = int64_t(os2::kInterruptSliceMs) * kMs;
+  if (Forever(timeout)) return slice;
+  int64_t left = deadline - NowNs();
+  if (left <= 0) return -1;
+  return left < slice ? left : slice;
+}
+
+// --- events: a post counter and a sequence number that every post advances. A waiter
+// returns once the counter is above 0 or the sequence moved since it began, so a post
+// releases every waiter even when a reset follows at once.
+struct EventCell {
+  std::atomic<uint32_t> seq;
+  std::atomic<uint32_t> count;
+  std::atomic<uint32_t> waiters;
+};
+
+EventCell* Event(Object* o) { return static_cast<EventCell*>(os2::store::Data(o)); }
+
+long Futex(std::atomic<uint32_t>* word, int op, uint32_t val, const struct timespec* ts) {
+  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, ts, nullptr, 0);
+}
+
+void InitEvent(Object* o, void* ctx) {
+  EventCell* e = new (os2::store::Data(o)) EventCell();
+  e->seq.store(0);
+  e->count.store(*static_cast<BOOL32*>(ctx) ? 1 : 0);
+  e->waiters.store(0);
+}
+
+// --- mutexes: a robust, process-shared, recursive pthread mutex; the owner and count kept
+// beside it for queries.
+struct MutexCell {
+  pthread_mutex_t m;
+  std::atomic<uint32_t> pid;
+  std::atomic<uint32_t> tid;
+  std::atomic<uint32_t> count;
+};
+
+MutexCell* Mutex(Object* o) { return static_cast<MutexCell*>(os2::store::Data(o)); }
+
+uint32_t MyTid() { return uint32_t(syscall(SYS_gettid)); }
+
+void InitMutex(Object* o, void* ctx) {
+  MutexCell* m = new (os2::store::Data(o)) MutexCell();
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m->m, &a);
+  pthread_mutexattr_destroy(&a);
+  m->pid.store(0);
+  m->tid.store(0);
+  m->count.store(0);
+  if (*static_cast<BOOL32*>(ctx) && pthread_mutex_lock(&m->m) == 0) {
+    m->pid.store(uint32_t(getpid()));
+    m->tid.store(MyTid());
+    m->count.store(1);
+  }
+}
+
+void UndoMutex(Object* o, void* ctx) {
+  MutexCell* m = Mutex(o);
+  if (*static_cast<BOOL32*>(ctx) && m->count.load() > 0) pthread_mutex_unlock(&m->m);
+}
+
+// While a thread of this process owns a mutex, the process keeps the object open, so that
+// closing the handle of the request neither unmaps the mutex under its owner nor lets the
+// semaphore go away.
+void Pin(Object* o) { os2::store::Retain(o); }
+void Unpin(Object* o) { os2::store::Release(o); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- events
+
+APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
+  if (!hev) return ERROR_INVALID_PARAMETER;
+  *hev = 0;
+  os2::store::Init init;
+  init.init = InitEvent;
+  init.ctx = &fState;
+  Object* o;
+  APIRET rc = CreateSem(name, Kind::kEvent, sizeof(EventCell), init, &o);
+  if (rc != NO_ERROR) return rc;
+  rc = NewHandle(o, Kind::kEvent, hev);
+  if (rc != NO_ERROR) os2::store::Release(o);
+  return rc;
+}
+
+APIRET DosOpenEventSem(PCSZ name, HEV* hev) { return OpenSem(name, Kind::kEvent, hev); }
+
+APIRET DosCloseEventSem(HEV hev) { return CloseHandle(hev, Kind::kEvent); }
+
+APIRET DosPostEventSem(HEV hev) {
+  Held h(hev, Kind::kEvent);
+  if (!h.get()) return ERROR_INVALID_HANDLE;
+  EventCell* e = Event(h.get());
+  uint32_t old = e->count.load();
+  // The count stops at its top instead of wrapping to 0, which would read as "reset".
+  while (old != UINT32_MAX && !e->count.compare_exchange_weak(old, old + 1)) {
+  }
+  e->seq.fetch_add(1);
+  if (e->waiters.load() > 0) Futex(&e->seq, FUTEX_WAKE, INT_MAX, nullptr);
+  return old == 0 ? NO_ERROR : ERROR_ALREADY_POSTED;
+}
+
+APIRET DosResetEventSem(HEV hev, ULONG* postCount) {
+  Held h(hev, Kind::kEvent);
+  if (!h.get()) return ERROR_INVALID_HANDLE;
+  uint32_t old = Event(h.get())->count.exchange(0);
+  if (postCount) *postCount = old;
+  return old == 0 ? ERROR_ALREADY_RESET : NO_ERROR;
+}
+
+APIRET DosQueryEventSem(HEV hev, ULONG* postCount) {
+  if (!postCount) return ERROR_INVALID_PARAMETER;
+  Held h(hev, Kind::kEvent);
+  if (!h.get()) return ERROR_INVALID_HANDLE;
+  *postCount = Event(h.get())->count.load();
+  return NO_ERROR;
+}
+
+APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
+  Held h(hev, Kind::kEvent);
+  if (!h.get()) return ERROR_INVALID_HANDLE;
+  EventCell* e = Event(h.get());
+  uint32_t start = e->seq.load();
+  if (e->count.load() > 0) return NO_ERROR;
+  if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+  int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+  for (;;) {
+    if (os2::InterruptPending()) return ERROR_INTERRUPT;
+    int64_t slice = NextSlice(timeout, deadline);
+    if (slice < 0) return ERROR_TIMEOUT;
+    struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
+    e->waiters.fetch_add(1);
+    if (e->seq.load() == start) Futex(&e->seq, FUTEX_WAIT, start, &ts);
+    e->waiters.fetch_sub(1);
+    if (e->seq.load() != start || e->count.load() > 0) return NO_ERROR;
+  }
+}
+
+// ---------------------------------------------------------------- mutexes
+
+APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
+  if (!hmtx) return ERROR_INVALID_PARAMETER;
+  *hmtx = 0;
+  os2::store::Init init;
+  init.init = InitMutex;
+  init.undo = UndoMutex;
+  init.ctx = &fState;
+  Object* o;
+  APIRET rc = CreateSem(name, Kind::kMutex, sizeof(MutexCell), init, &o);
+  if (rc != NO_ERROR) return rc;
+  if (Mutex(o)->count.load() > 0) Pin(o);
+  rc = NewHandle(o, Kind::kMutex, hmtx);
+  if (rc != NO_ERROR) os2::store::Release(o);
+  return rc;
+}
+
+APIRET DosOpenMutexSem(PCSZ name, HMTX* hmtx) { return OpenSem(name, Kind::kMutex, hmtx); }
+
+APIRET DosCloseMutexSem(HMTX hmtx) { return CloseHandle(hmtx, Kind::kMutex); }
+
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
+  Held h(hmtx, Kind::kMutex);
+  Object* o = h.get();
+  if (!o) return ERROR_INVALID_HANDLE;
+  MutexCell* m = Mutex(o);
+  int r;
+  if (timeout == SEM_IMMEDIATE_RETURN) {
+    r = pthread_mutex_trylock(&m->m);
+    if (r == EBUSY) return ERROR_TIMEOUT;
+  } else {
+    int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+    for (;;) {
+      if (os2::InterruptPending()) return ERROR_INTERRUPT;
+      int64_t slice = NextSlice(timeout, deadline);
+      if (slice < 0) return ERROR_TIMEOUT;
+      struct timespec until;
+      clock_gettime(CLOCK_MONOTONIC, &until);
+      until.tv_sec += time_t(slice / 1000000000);
+      until.tv_nsec += long(slice % 1000000000);
+      if (until.tv_nsec >= 1000000000L) {
+        until.tv_sec += 1;
+        until.tv_nsec -= 1000000000L;
+      }
+      r = pthread_mutex_clocklock(&m->m, CLOCK_MONOTONIC, &until);
+      if (r != ETIMEDOUT && r != EINTR) break;
+    }
+  }
+  if (r == 0) {
+    if (m->count.load() == 0) {
+      m->pid.store(uint32_t(getpid()));
+      m->tid.store(MyTid());
+      Pin(o);
+    }
+    m->count.fetch_add(1);
+    return NO_ERROR;
+  }
+  if (r == EOWNERDEAD) {
+    // The owner died holding it: what it guarded may be half done. Say so, and leave the
+    // mutex free rather than owned by a caller that was told its request failed.
+    pthread_mutex_consistent(&m->m);
+    if (m->count.load() > 0 && m->pid.load() == uint32_t(getpid())) Unpin(o);
+    m->pid.store(0);
+    m->tid.store(0);
+    m->count.store(0);
+    pthread_mutex_unlock(&m->m);
+    return ERROR_SEM_OWNER_DIED;
+  }
+  if (r == EAGAIN) return ERROR_TOO_MANY_SEM_REQUESTS;
+  return ERROR_SEM_OWNER_DIED;  // ENOTRECOVERABLE: no one can have it cleanly again
+}
+
+APIRET DosReleaseMutexSem(HMTX hmtx) {
+  Held h(hmtx, Kind::kMutex);
+  Object* o = h.get();
+  if (!o) return ERROR_INVALID_HANDLE;
+  MutexCell* m = Mutex(o);
+  uint32_t n = m->count.load();
+  if (n == 0 || m->pid.load() != uint32_t(getpid()) || m->tid.load() != MyTid())
+    return ERROR_NOT_OWNER;
+  uint32_t pid = m->pid.load(), tid = m->tid.load();
+  if (n == 1) {
+    m->pid.store(0);
+    m->tid.store(0);
+  }
+  m->count.store(n - 1);
+  if (pthread_mutex_unlock(&m->m) != 0) {
+    // Not ours after all (a thread that died owning it had our thread id): leave it.
+    m->count.store(n);
+    m->pid.store(pid);
+    m->tid.store(tid);
+    return ERROR_NOT_OWNER;
+  }
+  if (n == 1) Unpin(o);
+  return NO_ERROR;
+}
+
+APIRET DosQueryMutexSem(HMTX hmtx, PID* pid, TID* tid, ULONG* count) {
+  if (!pid || !tid || !count) return ERROR_INVALID_PARAMETER;
+  Held h(hmtx, Kind::kMutex);
+  if (!h.get()) return ERROR_INVALID_HANDLE;
+  MutexCell* m = Mutex(h.get());
+  *count = m->count.load();
+  *pid = m->pid.load();
+  *tid = m->tid.load();
+  // An owner that died is nobody: the kernel marked the lock word when it cleaned up after
+  // it, and the next request will find the mutex free.
+  if (*count > 0 && (__atomic_load_n(&m->m.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_OWNER_DIED)) {
+    *count = 0;
+    *pid = 0;
+    *tid = 0;
+  }
+  return NO_ERROR;
+}

@@ -1,0 +1,230 @@
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "doscalls/errno_map.h"
+#include "os2err.h"
+#include "os2mem.h"
+#include "store/store.h"
+
+namespace {
+
+using os2::store::Object;
+
+// The text cell every shared object carries in the layer's part of its header. Short texts
+// live in one of two slots in the header, long ones in one of two regions of the file
+// beyond the mapped data. A store writes the slot that is not current and then switches
+// `current` in one write, so the text before the switch stays whole until then.
+constexpr size_t kSlotsOffset = 384;
+constexpr size_t kInlineSlot = (os2::store::kHeaderSize - os2::store::kLayerArea - kSlotsOffset) / 2;
+
+struct TextCell {
+  pthread_mutex_t lock;
+  std::atomic<uint64_t> current;  // length << 2 | slot (0, 1 in the header; 2, 3 in the file)
+  uint64_t off[2];
+  uint64_t cap[2];
+  uint64_t end;  // first byte after the file regions
+};
+static_assert(sizeof(TextCell) <= kSlotsOffset, "text cell overlaps its slots");
+
+TextCell* Cell(Object* o) { return static_cast<TextCell*>(os2::store::LayerArea(o)); }
+char* InlineSlot(Object* o, unsigned slot) {
+  return static_cast<char*>(os2::store::LayerArea(o)) + kSlotsOffset + slot * kInlineSlot;
+}
+
+void InitCell(Object* o, void*) {
+  TextCell* c = new (os2::store::LayerArea(o)) TextCell();
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&c->lock, &a);
+  pthread_mutexattr_destroy(&a);
+  c->current.store(0);
+  c->end = os2::store::DataEnd(o);
+}
+
+// Holds the cell's lock. A holder that died left nothing half published (see above), so its
+// lock is simply taken over.
+class CellLock {
+ public:
+  explicit CellLock(TextCell* c) : c_(c) {
+    if (pthread_mutex_lock(&c_->lock) == EOWNERDEAD) pthread_mutex_consistent(&c_->lock);
+  }
+  ~CellLock() { pthread_mutex_unlock(&c_->lock); }
+  CellLock(const CellLock&) = delete;
+  CellLock& operator=(const CellLock&) = delete;
+
+ private:
+  TextCell* c_;
+};
+
+bool IsPrefixNoCase(const char* s, const char* prefix) {
+  for (; *prefix; ++s, ++prefix) {
+    char a = *s, b = *prefix;
+    if (a >= 'a' && a <= 'z') a = char(a - 'a' + 'A');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+APIRET CheckSharedName(PCSZ name) {
+  if (!IsPrefixNoCase(name, "\\SHAREMEM\\")) return ERROR_INVALID_NAME;
+  return NO_ERROR;
+}
+
+APIRET WriteAll(int fd, const char* p, size_t n, uint64_t off) {
+  while (n > 0) {
+    ssize_t w = pwrite(fd, p, n, off_t(off));
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return os2::ErrorFromErrno(errno);
+    }
+    p += w;
+    n -= size_t(w);
+    off += uint64_t(w);
+  }
+  return NO_ERROR;
+}
+
+APIRET ReadAll(int fd, char* p, size_t n, uint64_t off) {
+  while (n > 0) {
+    ssize_t r = pread(fd, p, n, off_t(off));
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return os2::ErrorFromErrno(errno);
+    }
+    if (r == 0) return ERROR_INVALID_DATA;
+    p += r;
+    n -= size_t(r);
+    off += uint64_t(r);
+  }
+  return NO_ERROR;
+}
+
+}  // namespace
+
+APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
+  if (!base) return ERROR_INVALID_PARAMETER;
+  *base = nullptr;
+  if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
+    return ERROR_INVALID_PARAMETER;
+  Object* o;
+  APIRET rc;
+  os2::store::Init init;
+  init.init = InitCell;
+  if (name == nullptr) {
+    rc = os2::store::CreateUnnamed(os2::store::Kind::kMemory, size, init, &o);
+  } else {
+    rc = CheckSharedName(name);
+    if (rc != NO_ERROR) return rc;
+    rc = os2::store::Create(name, os2::store::Kind::kMemory, size, init, &o);
+    if (rc == ERROR_DUPLICATE_NAME) rc = ERROR_ALREADY_EXISTS;
+  }
+  if (rc != NO_ERROR) return rc;
+  *base = os2::store::Data(o);
+  return NO_ERROR;
+}
+
+APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
+  if (!base) return ERROR_INVALID_PARAMETER;
+  *base = nullptr;
+  if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
+  APIRET rc = CheckSharedName(name);
+  if (rc != NO_ERROR) return rc;
+  Object* o;
+  rc = os2::store::Open(name, os2::store::Kind::kMemory, &o);
+  if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
+  if (rc != NO_ERROR) return rc;
+  *base = os2::store::Data(o);
+  return NO_ERROR;
+}
+
+APIRET DosFreeMem(PVOID base) {
+  Object* o = os2::store::FindByData(base);
+  if (!o || os2::store::KindOf(o) != os2::store::Kind::kMemory) {
+    os2::store::Release(o);
+    return ERROR_INVALID_ADDRESS;
+  }
+  os2::store::Release(o);  // the reference FindByData took
+  os2::store::Release(o);  // the access being given up
+  return NO_ERROR;
+}
+
+namespace os2 {
+
+APIRET SharedTextStore(PVOID base, std::string_view text) {
+  // The caller holds its access to the object while it stores or fetches.
+  Object* o = store::PeekByData(base);
+  if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
+  TextCell* c = Cell(o);
+  int fd = store::Fd(o);
+  CellLock lock(c);
+  uint64_t cur = c->current.load(std::memory_order_relaxed);
+  unsigned slot = unsigned(cur & 3);
+  uint64_t len = text.size();
+  if (len <= kInlineSlot) {
+    unsigned to = slot == 0 ? 1 : 0;
+    if (len) std::memcpy(InlineSlot(o, to), text.data(), len);
+    c->current.store(len << 2 | to, std::memory_order_release);
+    if (c->end > store::DataEnd(o)) {
+      // Nothing lives in the file regions any more: give their memory back.
+      if (Sys().ftruncate(fd, off_t(store::DataEnd(o))) == 0) {
+        c->off[0] = c->off[1] = c->cap[0] = c->cap[1] = 0;
+        c->end = store::DataEnd(o);
+      }
+    }
+    return NO_ERROR;
+  }
+  unsigned to = slot == 2 ? 3 : 2;
+  unsigned r = to - 2;
+  if (c->cap[r] < len) {
+    // The region is too small: a new one after everything in use, at least twice as big
+    // as the old so that growing values move rarely.
+    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
+    uint64_t want = std::max<uint64_t>(len, c->cap[r] * 2);
+    want = (want + page - 1) / page * page;
+    uint64_t at = std::max<uint64_t>(c->end, store::DataEnd(o));
+    if (Sys().ftruncate(fd, off_t(at + want)) != 0) return ErrorFromErrno(errno);
+    if (c->cap[r] > 0)
+      fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(c->off[r]), off_t(c->cap[r]));
+    c->off[r] = at;
+    c->cap[r] = want;
+    c->end = at + want;
+  }
+  APIRET rc = WriteAll(fd, text.data(), size_t(len), c->off[r]);
+  if (rc != NO_ERROR) return rc;
+  c->current.store(len << 2 | to, std::memory_order_release);
+  return NO_ERROR;
+}
+
+APIRET SharedTextFetch(PVOID base, std::string* text) {
+  text->clear();
+  Object* o = store::PeekByData(base);
+  if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
+  TextCell* c = Cell(o);
+  CellLock lock(c);
+  uint64_t cur = c->current.load(std::memory_order_acquire);
+  unsigned slot = unsigned(cur & 3);
+  uint64_t len = cur >> 2;
+  try {
+    if (slot < 2) {
+      text->assign(InlineSlot(o, slot), size_t(std::min<uint64_t>(len, kInlineSlot)));
+      return NO_ERROR;
+    }
+    text->resize(size_t(len));
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  APIRET rc = ReadAll(store::Fd(o), &(*text)[0], size_t(len), c->off[slot - 2]);
+  if (rc != NO_ERROR) text->clear();
+  return rc;
+}
+
+}  // namespace os2

@@ -1,0 +1,86 @@
+// Global variables: texts that every thread and process of the user reaches by name, each
+// kept in a named shared memory object.
+//
+// A value of any length is kept whole (beyond the 4096 bytes of the object), a reader never
+// sees a value half replaced by a writer in another process, and RxGetGlobal answers a copy
+// of the value, never shared memory itself (the interpreter frees result texts).
+#include <string>
+
+#include "frame.h"
+#include "os2err.h"
+#include "os2mem.h"
+
+namespace {
+
+constexpr ULONG kObjectSize = 4096;
+
+// "\SHAREMEM\JXT\" and the trimmed name, upper-cased: ' count ' and 'COUNT' are one global.
+// A name of blanks only gives a name that ends in the prefix's backslash, which the platform
+// refuses: such a global can be neither set nor read.
+std::string GlobalName(std::string_view name) {
+  static constexpr std::string_view kPrefix = "\\SHAREMEM\\JXT\\";
+  std::string trimmed = tv::TrimCopy(name);
+  std::string shared;
+  shared.reserve(kPrefix.size() + trimmed.size());
+  shared.append(kPrefix).append(trimmed);
+  tv::UpperInPlace(shared);
+  return shared;
+}
+
+// The object of a global, created on first use; null when the platform refuses it. An
+// existing object is looked up first: that is the common case, and the cheaper call.
+PVOID GlobalMemory(const std::string& shared) {
+  PVOID base = nullptr;
+  const ULONG access = PAG_READ | PAG_WRITE | PAG_EXECUTE;
+  if (DosGetNamedSharedMem(&base, shared.c_str(), access) == NO_ERROR) return base;
+  APIRET rc = DosAllocSharedMem(&base, shared.c_str(), kObjectSize, PAG_COMMIT | PAG_READ | PAG_WRITE);
+  if (rc == ERROR_ALREADY_EXISTS) rc = DosGetNamedSharedMem(&base, shared.c_str(), access);
+  return rc == NO_ERROR ? base : nullptr;
+}
+
+bool StoreGlobal(std::string_view name, std::string_view value) {
+  PVOID base = GlobalMemory(GlobalName(name));
+  return base && os2::SharedTextStore(base, value) == NO_ERROR;
+}
+
+std::string_view CutAtZero(std::string_view v) {
+  size_t z = v.find('\0');
+  return z == std::string_view::npos ? v : v.substr(0, z);
+}
+
+}  // namespace
+
+// RxSetGlobal(name, value) -> value, or '' when the global cannot be made.
+// RxSetGlobal('cfg.', 'opt.') -> "Stem set": every variable whose name begins with OPT.
+// becomes the global CFG. followed by the rest of its name.
+// An omitted value reads as the empty text (and as a prefix, matches every variable).
+TV_FUNCTION(RxSetGlobal) {
+  if (!call.CountIs(2) || !call.Present(0)) return tv::kIncorrectCall;
+  std::string name = tv::TrimCopy(call.View(0));
+  if (name.empty() || name.back() != '.') {
+    std::string_view value = call.View(1);
+    if (StoreGlobal(name, value)) call.Set(value);
+    return tv::kHandled;
+  }
+  std::string prefix = tv::TrimCopy(call.View(1));
+  tv::VariableScan scan;
+  while (scan.Next()) {
+    std::string_view var = scan.Name();
+    if (!tv::StartsWithNoCase(var, prefix)) continue;
+    StoreGlobal(name + std::string(var.substr(prefix.size())), CutAtZero(scan.ValueView()));
+  }
+  call.Set("Stem set");
+  return tv::kHandled;
+}
+
+// RxGetGlobal(name) -> the value; '' for a global that was never set (or set to '').
+TV_FUNCTION(RxGetGlobal) {
+  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  PVOID base = nullptr;
+  if (DosGetNamedSharedMem(&base, GlobalName(call.View(0)).c_str(),
+                           PAG_READ | PAG_WRITE | PAG_EXECUTE) != NO_ERROR)
+    return tv::kHandled;
+  std::string value;
+  if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+  return tv::kHandled;
+}
