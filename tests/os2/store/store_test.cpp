@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,10 +31,18 @@ class RootEnv : public ::testing::Environment {
   void SetUp() override {
     char tmpl[] = "/dev/shm/tv-store-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
-    std::string base = tmpl;
-    g_root = base + "/ns";
+    base_ = tmpl;
+    g_root = base_ + "/ns";
     os2::store::SetRootForTesting(g_root);
   }
+  // Each test program leaves /dev/shm as it found it.
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+ private:
+  std::string base_;
 };
 const auto* g_env = ::testing::AddGlobalTestEnvironment(new RootEnv);
 
@@ -160,6 +170,8 @@ TEST(StoreRoot, RefusesFoldersNotOurs) {
   fstat(fd, &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
   close(fd);
+  std::error_code ignored;
+  std::filesystem::remove_all(base, ignored);
 }
 
 TEST(StoreLifetime, LastCloseRemovesAndReopenReusesTheMapping) {
