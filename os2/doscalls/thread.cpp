@@ -1,0 +1,314 @@
+// Threads of the stand-in platform: ids, creation, suspend, resume and kill.
+//
+// Every thread the layer knows has an entry in one table, found by its small id. Suspend
+// and resume work through a signal of the layer's own: its handler holds the thread on a
+// futex until the nesting count falls to 0. Kill never cancels a thread: it sets the
+// thread's interrupt flag and sends the interrupt signal, so the layer's waits return
+// ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
+// on that thread, which then stops at its next clause and unwinds normally.
+#include <linux/futex.h>
+#include <pthread.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+
+#define INCL_RXARI
+#include <rexxsaa.h>
+
+#include "doscalls/interrupt.h"
+#include "doscalls/thread_table.h"
+#include "os2err.h"
+
+namespace os2 {
+namespace {
+
+struct Table {
+  std::mutex mu;
+  std::unordered_map<TID, std::shared_ptr<ThreadEntry>> live;
+  TID next = 2;
+};
+
+// Read by the signal handlers, so initial-exec: a plain load, never a lazy allocation.
+thread_local ThreadEntry* tls_entry __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local volatile sig_atomic_t tls_rexx __attribute__((tls_model("initial-exec"))) = 0;
+std::atomic<ThreadEntry*> g_main_entry{nullptr};
+
+void OnSuspend(int);
+void OnInterrupt(int);
+
+void Install(int sig, void (*handler)(int)) {
+  struct sigaction sa {};
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a blocked wait must come back with EINTR
+  sigaction(sig, &sa, nullptr);
+}
+
+// Never destroyed: threads may still run while the process exits.
+Table& T() {
+  static Table* table = [] {
+    auto* t = new Table;
+    auto main = std::make_shared<ThreadEntry>();
+    main->id = 1;
+    main->ktid = getpid();
+    main->started = 1;
+    g_main_entry = main.get();
+    t->live[1] = main;
+    Install(SuspendSignal(), OnSuspend);
+    Install(InterruptSignal(), OnInterrupt);
+    return t;
+  }();
+  return *table;
+}
+
+// Holds the calling thread while its suspend count is above 0 and it has not been killed.
+void Park(ThreadEntry& e) {
+  for (;;) {
+    int32_t n = e.suspend.load();
+    if (n <= 0 || e.killed.load()) break;
+    if (e.parked.exchange(1) == 0) FutexWake(&e.parked);
+    FutexWait(&e.suspend, n, -1);
+  }
+  e.parked.store(0);
+}
+
+void OnSuspend(int) {
+  int saved = errno;
+  ThreadEntry* e = tls_entry;
+  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+  if (e) Park(*e);
+  errno = saved;
+}
+
+void OnInterrupt(int) {
+  int saved = errno;
+  // Only a thread whose interpreter is set up: RexxSetHalt then merely sets a flag that the
+  // interpreter tests before each clause.
+  if (tls_rexx) RexxSetHalt(0, 0);
+  errno = saved;
+}
+
+int SignalThread(pid_t ktid, int sig) {
+  return int(syscall(SYS_tgkill, getpid(), ktid, sig));
+}
+
+TID NextId(Table& t) {
+  for (;;) {
+    TID id = t.next++;
+    if (t.next < 2) t.next = 2;  // wrapped: 0 is "the calling thread", 1 the main thread
+    if (id >= 2 && t.live.find(id) == t.live.end()) return id;
+  }
+}
+
+struct Start {
+  std::shared_ptr<ThreadEntry> entry;
+};
+
+void* ThreadMain(void* arg) {
+  std::shared_ptr<ThreadEntry> e = std::move(static_cast<Start*>(arg)->entry);
+  delete static_cast<Start*>(arg);
+  tls_entry = e.get();
+  e->interrupt = &ThisThreadInterruptFlag();
+  e->ktid = KernelTid();
+  e->started.store(1);
+  FutexWake(&e->started);
+  if (e->suspend.load() > 0) Park(*e);  // CREATE_SUSPENDED, or suspended before it began
+  try {
+    e->fn(e->param);
+  } catch (...) {
+    // The procedure is the old platform's plain function: nothing may unwind past it.
+  }
+  {
+    ThreadsLock lock;
+    T().live.erase(e->id);
+    tls_rexx = 0;
+    tls_entry = nullptr;
+  }
+  return nullptr;
+}
+
+// Threads the layer did not start, seen calling it: they get an id, dropped at their end.
+struct Adopted {
+  TID id = 0;
+  ~Adopted() {
+    if (!id) return;
+    ThreadsLock lock;
+    T().live.erase(id);
+    tls_entry = nullptr;
+  }
+};
+thread_local Adopted tls_adopted;
+
+}  // namespace
+
+int SuspendSignal() { return SIGRTMIN + 3; }
+
+pid_t KernelTid() { return pid_t(syscall(SYS_gettid)); }
+
+void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms) {
+  struct timespec ts, *pts = nullptr;
+  if (timeout_ms >= 0) {
+    ts.tv_sec = timeout_ms / 1000;
+    ts.tv_nsec = long(timeout_ms % 1000) * 1000000L;
+    pts = &ts;
+  }
+  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, pts,
+          nullptr, 0);
+}
+
+void FutexWake(std::atomic<int32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+          nullptr, 0);
+}
+
+ThreadsLock::ThreadsLock() {
+  Table& t = T();
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SuspendSignal());
+  pthread_sigmask(SIG_BLOCK, &block, &saved_);
+  t.mu.lock();
+}
+
+ThreadsLock::~ThreadsLock() {
+  T().mu.unlock();
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+ThreadEntry* FindThreadLocked(TID tid) {
+  Table& t = T();
+  auto it = t.live.find(tid);
+  if (it == t.live.end() || it->second->started.load() == 0) return nullptr;
+  return it->second.get();
+}
+
+std::shared_ptr<ThreadEntry> FindThread(TID tid) {
+  ThreadsLock lock;
+  Table& t = T();
+  auto it = t.live.find(tid);
+  if (it == t.live.end() || it->second->started.load() == 0) return nullptr;
+  return it->second;
+}
+
+std::shared_ptr<ThreadEntry> CurrentThread() {
+  Table& t = T();
+  if (ThreadEntry* e = tls_entry) return FindThread(e->id);
+  ThreadsLock lock;
+  if (KernelTid() == getpid()) {
+    std::shared_ptr<ThreadEntry> main = t.live[1];
+    if (!main->interrupt) main->interrupt = &ThisThreadInterruptFlag();
+    tls_entry = main.get();
+    return main;
+  }
+  auto e = std::make_shared<ThreadEntry>();
+  e->id = NextId(t);
+  e->ktid = KernelTid();
+  e->interrupt = &ThisThreadInterruptFlag();
+  e->started = 1;
+  t.live[e->id] = e;
+  tls_adopted.id = e->id;
+  tls_entry = e.get();
+  return e;
+}
+
+}  // namespace os2
+
+using namespace os2;
+
+APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
+  if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
+  Table& t = T();
+  auto e = std::make_shared<ThreadEntry>();
+  e->created = true;
+  e->fn = fn;
+  e->param = param;
+  if (flags & CREATE_SUSPENDED) e->suspend = 1;
+  {
+    ThreadsLock lock;
+    e->id = NextId(t);
+    t.live[e->id] = e;  // not found by anyone until it has started
+  }
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  size_t deflt = 0;
+  pthread_attr_getstacksize(&attr, &deflt);
+  if (cbStack > deflt) pthread_attr_setstacksize(&attr, cbStack);
+  auto* start = new Start{e};
+  pthread_t pt;
+  int err = pthread_create(&pt, &attr, ThreadMain, start);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    delete start;
+    ThreadsLock lock;
+    t.live.erase(e->id);
+    return err == EAGAIN ? ERROR_MAX_THRDS_REACHED
+                         : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
+  }
+  // The id is only handed out once the thread can be signalled.
+  while (e->started.load() == 0) FutexWait(&e->started, 0, -1);
+  *ptid = e->id;
+  return NO_ERROR;
+}
+
+APIRET DosSuspendThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  std::shared_ptr<ThreadEntry> e;
+  {
+    ThreadsLock lock;
+    ThreadEntry* found = FindThreadLocked(tid);
+    if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+    e = T().live[tid];
+    if (e->suspend.fetch_add(1) == 0) SignalThread(e->ktid, SuspendSignal());
+  }
+  // Answer once the thread is held, so that "suspended" is true when the caller hears it.
+  // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
+  // long time, ends the wait.
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (e->parked.load() || e->suspend.load() <= 0 || e->killed.load()) break;
+    FutexWait(&e->parked, 0, 10);
+  }
+  return NO_ERROR;
+}
+
+APIRET DosResumeThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  ThreadsLock lock;
+  ThreadEntry* e = FindThreadLocked(tid);
+  if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+  int32_t n = e->suspend.load();
+  if (n <= 0) return ERROR_NOT_FROZEN;
+  if (e->suspend.fetch_sub(1) == 1) FutexWake(&e->suspend);
+  return NO_ERROR;
+}
+
+APIRET DosKillThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  ThreadsLock lock;
+  ThreadEntry* e = FindThreadLocked(tid);
+  if (!e) return ERROR_INVALID_THREADID;
+  if (!e->created) return ERROR_BUSY;
+  e->interrupt->store(true, std::memory_order_release);
+  e->killed.store(true);
+  FutexWake(&e->suspend);  // a suspended thread must run again to end
+  SignalThread(e->ktid, InterruptSignal());
+  return NO_ERROR;
+}
+
+void DosRexxThread(BOOL32 on) {
+  if (!on) {
+    tls_rexx = 0;
+    return;
+  }
+  T();  // the handlers are in place before anyone can kill this thread
+  tls_rexx = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Killed before the program began: the halt waits in the interpreter for its first clause.
+  if (tls_entry && tls_entry->killed.load()) RexxSetHalt(0, 0);
+}
