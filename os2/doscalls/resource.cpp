@@ -35,6 +35,15 @@ const TvResourceDirectory* MainTable() {
 
 }  // namespace
 
+void* ProcAddressBeside(const void* inside, const char* name) {
+  Dl_info info;
+  if (!dladdr(inside, &info) || !info.dli_fname) return nullptr;
+  // Already loaded (it holds `inside`); this adds a reference that is never dropped.
+  void* module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  if (!module) return nullptr;
+  return dlsym(module, name);
+}
+
 APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, const void** data,
                     ULONG* size) {
   if (!table || !table->entries) return ERROR_INVALID_PARAMETER;

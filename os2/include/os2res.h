@@ -38,6 +38,11 @@ APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb);
 APIRET DosFreeResource(PVOID pb);
 
 namespace os2 {
+// The exported function `name` of the module (program or library) whose code holds
+// `inside`, or null. The module is pinned: it stays loaded for the rest of the process,
+// since threads may still run its code after its last user would have unloaded it.
+void* ProcAddressBeside(const void* inside, const char* name);
+
 // The lookup itself, for a given table (the tests use their own).
 APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, const void** data,
                     ULONG* size);

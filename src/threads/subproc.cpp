@@ -12,6 +12,7 @@
 #include "os2res.h"
 #include "os2thread.h"
 #include "registry.h"
+#include "register.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void SubProcThread(ULONG param) {
   std::unique_ptr<Request> req(reinterpret_cast<Request*>(uintptr_t(param)));
   // Regina keeps function registrations per thread: without these the sub-procedure could
   // not call the package.
-  tv::RegisterAll();
+  tv::RegisterOnThisThread();
   DosRexxThread(TRUE);
 
   RXSTRING instore[2];

@@ -7,7 +7,7 @@ address system 'rm -rf SUBPROCS *.out *.txt; mkdir -p SUBPROCS/ADIR'
 
 call MakeSub 'WORKER',,
   "call lineout 'worker.out', arg() arg(1,'E') arg(2,'E') arg(3,'E') arg(1) arg(3)",,
-  "call lineout 'worker.out', RxNap(1)'|'RxGetEXEName()'|'RxThread('nosuch')",,
+  "call lineout 'worker.out', RxNap(1)'|'RxGetEXEName()'|'RxThread('nosuch')'|'Tolvane('x')",,
   "call lineout 'worker.out'"
 call MakeSub 'ZEROS',,
   "call lineout 'zeros.out', arg() c2x(arg(1)) length(arg(1)) arg(2,'E') length(arg(2))",,
@@ -23,7 +23,7 @@ tid = RxThread('worker', 'a', , 'c')
 fails = fails + check('the answer is a thread id', 1, datatype(tid, 'W') & tid >= 2)
 fails = fails + check('worker ended', 1, WaitEnd(tid))
 fails = fails + check('three arguments, the second omitted', '3 1 0 1 a c', linein('worker.out'))
-fails = fails + check('package functions work inside', '|'RxGetEXEName()'|SubProc not found.',,
+fails = fails + check('package functions work inside', '|'RxGetEXEName()'|SubProc not found.|1.9',,
                       linein('worker.out'))
 
 tid = RxThread('Zeros', 'a'||'00'x||'b', '')
