@@ -37,11 +37,3 @@ Gone: procedure
     call RxNap 10
   end
   return 0
-
-try: procedure
-  parse arg expr
-  signal on syntax name caught
-  interpret 'x =' expr
-  return 0
-caught:
-  return rc

@@ -8,7 +8,7 @@ fails = fails + check('the program is the host', host, RxGetEXEName())
 p = RxThread('printer', 'p.out', 'one', , 'three')
 w = RxThread('Worker', 'w.out', 'a b c')
 fails = fails + check('both started', 1, datatype(p, 'W') & datatype(w, 'W') & p \= w)
-fails = fails + check('both ended', 1, WaitEnd(p) & WaitEnd(w))
+fails = fails + check('both ended', 1, waitend(p) & waitend(w))
 fails = fails + check('PRINTER line 1', 'PRINTER 1: one', linein('p.out'))
 fails = fails + check('PRINTER line 2, omitted', 'PRINTER 2: (omitted)', linein('p.out'))
 fails = fails + check('PRINTER line 3', 'PRINTER 3: three', linein('p.out'))
@@ -20,11 +20,3 @@ do i = 1 to 3
   fails = fails + check('RxThread('n')', 'SubProc not found.', RxThread(n))
 end
 exit fails > 0
-
-WaitEnd: procedure
-  parse arg tid
-  do 2000
-    if RxResumeThread(tid) = 'Invalid thread id' then return 1
-    call RxNap 10
-  end
-  return 0

@@ -5,10 +5,10 @@ call Tolvane 'LOAD'
 fails = 0
 address system 'rm -rf SUBPROCS *.out *.txt; mkdir -p SUBPROCS'
 /* LOOPER appends a line to its file again and again; NAPPER naps for 100 s. */
-call MakeSub 'LOOPER', "parse arg f", "do n = 1; call lineout f, n; call lineout f; end"
-call MakeSub 'NAPPER', "parse arg f", "call lineout f, 'napping'; call lineout f",,
+call makesub 'LOOPER', "parse arg f", "do n = 1; call lineout f, n; call lineout f; end"
+call makesub 'NAPPER', "parse arg f", "call lineout f, 'napping'; call lineout f",,
   "call RxNap 100000", "call lineout f, 'woke'; call lineout f"
-call MakeSub 'HOLDER', "a = RxSuspendThread(1); call RxNap 300; b = RxResumeThread(1)",,
+call makesub 'HOLDER', "a = RxSuspendThread(1); call RxNap 300; b = RxResumeThread(1)",,
   "call lineout 'holder.out', a '/' b; call lineout 'holder.out'"
 
 tid = RxThread('looper', 'loop.txt')
@@ -23,14 +23,14 @@ fails = fails + check('running again', 1, Growth() > 0)
 fails = fails + check('resume of a running thread', 'Thread not previously suspended',,
                       RxResumeThread(tid))
 fails = fails + check('kill a loop', 'Killed', RxKillThread(tid))
-fails = fails + check('the loop ends', 1, WaitEnd(tid))
+fails = fails + check('the loop ends', 1, waitend(tid))
 fails = fails + check('killed: no progress', 0, Growth())
 dead = tid
 
 nap = RxThread('napper', 'nap.txt')
 call WaitFile 'nap.txt'
 fails = fails + check('kill a nap', 'Killed', RxKillThread(nap))
-fails = fails + check('the nap ends at once', 1, WaitEnd(nap))
+fails = fails + check('the nap ends at once', 1, waitend(nap))
 call lineout 'nap.txt'
 fails = fails + check('it never went on', 'napping', strip(linein('nap.txt') linein('nap.txt')))
 
@@ -38,10 +38,10 @@ nap = RxThread('napper', 'nap2.txt')
 call WaitFile 'nap2.txt'
 fails = fails + check('suspend a nap', 'Suspended', RxSuspendThread(nap))
 fails = fails + check('kill it suspended', 'Killed', RxKillThread(nap))
-fails = fails + check('a suspended thread ends when killed', 1, WaitEnd(nap))
+fails = fails + check('a suspended thread ends when killed', 1, waitend(nap))
 
 /* A sub-procedure may hold the main thread for a while. */
-call WaitEnd RxThread('holder')
+call waitend RxThread('holder')
 call lineout 'holder.out'
 fails = fails + check('a sub-procedure suspends and resumes thread 1', 'Suspended / Resumed',,
                       linein('holder.out'))
@@ -84,27 +84,3 @@ WaitFile: procedure
     call RxNap 10
   end
   return
-
-MakeSub: procedure
-  file = 'SUBPROCS/'arg(1)
-  do i = 2 to arg()
-    call lineout file, arg(i)
-  end
-  call lineout file
-  return
-
-WaitEnd: procedure
-  parse arg tid
-  do 2000
-    if RxResumeThread(tid) = 'Invalid thread id' then return 1
-    call RxNap 10
-  end
-  return 0
-
-try: procedure
-  parse arg expr
-  signal on syntax name caught
-  interpret 'x =' expr
-  return 0
-caught:
-  return rc

@@ -30,11 +30,3 @@ fails = fails + check('of the regina program', 'regina', substr(exe, lastpos('/'
 fails = fails + check('that exists', 1, stream(exe, 'c', 'query exists') \= '')
 fails = fails + check('arguments are ignored', exe, RxGetEXEName('x', 'y'))
 exit fails > 0
-
-try: procedure
-  parse arg expr
-  signal on syntax name caught
-  interpret 'x =' expr
-  return 0
-caught:
-  return rc

@@ -36,8 +36,8 @@ fails = fails + check('arguments after the second are ignored', 'Priority Change
 fails = fails + check('the calling thread, as 0', 'Priority Changed', RxChangeThreadPriority(0, 0))
 fails = fails + check('no such thread', 'Invalid Thread id', RxSetThreadClass(99999, 'r'))
 
-bad.1 = 'RxSetThreadClass(tid)'
-bad.2 = "RxSetThreadClass(tid, '')"
+bad.1 = 'RxSetThreadClass('tid')'
+bad.2 = "RxSetThreadClass("tid", '')"
 bad.3 = "RxSetThreadClass(, 'r')"
 bad.4 = 'RxChangeThreadPriority()'
 bad.5 = "RxChangeThreadPriority(, 'min')"
@@ -46,11 +46,3 @@ do i = 1 to 5
 end
 call RxKillThread tid
 exit fails > 0
-
-try: procedure expose tid
-  parse arg expr
-  signal on syntax name caught
-  interpret 'x =' expr
-  return 0
-caught:
-  return rc

@@ -4,10 +4,10 @@ call rxfuncadd 'Tolvane', 'Tolvanes', 'Tolvane'
 call Tolvane 'LOAD'
 fails = 0
 address system 'rm -rf SUBPROCS done; mkdir -p SUBPROCS done'
-call MakeSub 'SPINNER', "do forever; x = RxGetEXEName(); end"
-call MakeSub 'SLEEPER', "do forever; call RxNap 5; end"
+call makesub 'SPINNER', "do forever; x = RxGetEXEName(); end"
+call makesub 'SLEEPER', "do forever; call RxNap 5; end"
 /* Each short one writes its own file, calls the package and hands back a long result. */
-call MakeSub 'SHORT', "parse arg n, text", "call RxNap 1",,
+call makesub 'SHORT', "parse arg n, text", "call RxNap 1",,
   "call lineout 'done/'n, n length(text) RxThread('nosuch'); call lineout 'done/'n",,
   "return copies(text, 500)"
 
@@ -31,7 +31,7 @@ do n = 1 to 200
 end
 fails = fails + check('200 started', 200, started)
 do n = 1 to 200
-  if \WaitEnd(ids.n) then fails = fails + check('short' n 'ended', 1, 0)
+  if \waitend(ids.n) then fails = fails + check('short' n 'ended', 1, 0)
 end
 missing = ''
 do n = 1 to 200
@@ -48,23 +48,7 @@ do i = 1 to words(background)
 end
 ended = 0
 do i = 1 to words(background)
-  ended = ended + WaitEnd(word(background, i))
+  ended = ended + waitend(word(background, i))
 end
 fails = fails + check('every background thread ended when killed', words(background), ended)
 exit fails > 0
-
-MakeSub: procedure
-  file = 'SUBPROCS/'arg(1)
-  do i = 2 to arg()
-    call lineout file, arg(i)
-  end
-  call lineout file
-  return
-
-WaitEnd: procedure
-  parse arg tid
-  do 3000
-    if RxResumeThread(tid) = 'Invalid thread id' then return 1
-    call RxNap 10
-  end
-  return 0
