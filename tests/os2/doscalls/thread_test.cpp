@@ -299,3 +299,51 @@ TEST(Priority, LinuxRefusalsAnswerForWhatWasAsked) {
 }
 
 }  // namespace
+
+// --- a REXX program on a killed thread ---
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+
+namespace {
+
+struct RexxRun {
+  std::atomic<bool> go{false};
+  std::atomic<int> done{0};
+  APIRET started = 0;
+  std::string result;
+};
+
+void RunRexx(ULONG p) {
+  auto* r = reinterpret_cast<RexxRun*>(p);
+  RexxQueryFunction("X");  // any call of the REXX API sets the interpreter up on this thread
+  while (!r->go) DosSleep(1);
+  DosRexxThread(TRUE);
+  const char* src = "x = 1; return 'ran'";
+  RXSTRING instore[2];
+  MAKERXSTRING(instore[0], const_cast<char*>(src), strlen(src));
+  MAKERXSTRING(instore[1], nullptr, 0);
+  char buf[256];
+  RXSTRING result;
+  MAKERXSTRING(result, buf, sizeof buf);
+  SHORT rc = 0;
+  r->started = RexxStart(0, nullptr, "K", instore, "CMD", RXSUBROUTINE, nullptr, &rc, &result);
+  DosRexxThread(FALSE);
+  if (result.strptr) r->result.assign(result.strptr, result.strlength);
+  if (result.strptr && result.strptr != buf) RexxFreeMemory(result.strptr);
+  if (instore[1].strptr) RexxFreeMemory(instore[1].strptr);
+  r->done = 1;
+}
+
+TEST(Threads, AProgramKilledBeforeItBeganHaltsAtItsFirstClause) {
+  RexxRun r;
+  TID tid = 0;
+  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, RunRexx, ULONG(uintptr_t(&r)), 0, 0));
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  r.go = true;
+  while (!r.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(0u, r.started) << "the program ran to its end";
+  EXPECT_NE("ran", r.result);
+}
+
+}  // namespace
