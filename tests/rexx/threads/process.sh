@@ -5,7 +5,7 @@ set -e
 if [ "$TV_PIDNS" != 1 ]; then
   exec unshare --pid --fork --mount-proc env TV_PIDNS=1 bash "$0" "$@"
 fi
-rm -rf ./* 2>/dev/null || true
+rm -f zombie.pid started cleaned asked.rexx
 
 sleep 300 & sentinel=$!      # must survive everything
 sleep 300 & child=$!         # killed by its id

@@ -1,7 +1,7 @@
 # The table form, through the example host program that carries WORKER and PRINTER.
 # A SUBPROCS/WORKER file is there too, to show that the table comes first.
 set -e
-rm -rf ./*
+rm -rf SUBPROCS w.out p.out
 mkdir SUBPROCS
 echo "call lineout 'w.out', 'the file form ran'; call lineout 'w.out'" > SUBPROCS/WORKER
 export LD_LIBRARY_PATH=$TV_BUILD${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
