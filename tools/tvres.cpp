@@ -78,13 +78,13 @@ int main(int argc, char** argv) {
     if (a == "-o" && i + 1 < argc) {
       output = argv[++i];
     } else if (a == "-r" && i + 1 < argc) {
-      std::string spec = argv[++i];
-      size_t colon = spec.find(':'), eq = spec.find('=');
+      std::string arg = argv[++i];
+      size_t colon = arg.find(':'), eq = arg.find('=');
       if (colon == std::string::npos || eq == std::string::npos || eq < colon)
-        Fail("-r wants TYPE:ID=file, not " + spec);
-      Resource r{ReadNumber(spec.substr(0, colon), "type"),
-                 ReadNumber(spec.substr(colon + 1, eq - colon - 1), "id"),
-                 ReadFile(spec.substr(eq + 1))};
+        Fail("-r wants TYPE:ID=file, not " + arg);
+      Resource r{ReadNumber(arg.substr(0, colon), "type"),
+                 ReadNumber(arg.substr(colon + 1, eq - colon - 1), "id"),
+                 ReadFile(arg.substr(eq + 1))};
       if (r.type == 65535) Fail("type 65535 is the sub-procedure table's own");
       resources.push_back(std::move(r));
     } else if (!a.empty() && a[0] != '-') {
