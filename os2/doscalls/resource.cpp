@@ -40,8 +40,14 @@ void* ProcAddressBeside(const void* inside, const char* name) {
   if (!dladdr(inside, &info) || !info.dli_fname) return nullptr;
   // Already loaded (it holds `inside`); this adds a reference that is never dropped.
   void* module = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-  if (!module) return nullptr;
-  return dlsym(module, name);
+  void* p = module ? dlsym(module, name) : nullptr;
+  // A failed lookup leaves a message block on this thread; taking the message and asking
+  // once more frees it, so it cannot outlive a thread that the process ends mid-way.
+  if (!p) {
+    dlerror();
+    dlerror();
+  }
+  return p;
 }
 
 APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, const void** data,

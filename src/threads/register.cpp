@@ -15,9 +15,11 @@
 TV_API APIRET APIENTRY RxThread(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING);
 
 namespace tv {
+namespace {
 
-void RegisterOnThisThread() {
-  using Entry = std::pair<const char*, RexxFunctionHandler*>;
+using Entry = std::pair<const char*, RexxFunctionHandler*>;
+
+const std::vector<Entry>& Table() {
   static const std::vector<Entry> table = [] {
     std::vector<Entry> t;
     for (const char* const* name = kFunctionTable; *name; ++name) {
@@ -26,6 +28,15 @@ void RegisterOnThisThread() {
     }
     return t;
   }();
+  return table;
+}
+
+}  // namespace
+
+void PrepareRegistration() { Table(); }
+
+void RegisterOnThisThread() {
+  const std::vector<Entry>& table = Table();
   if (table.empty()) {
     RegisterAll();  // by library name: slower, the same in effect
     return;

@@ -133,6 +133,7 @@ APIRET StartSubProc(tv::Call& call, PRXSTRING argv) {
     return tv::kHandled;
   }
 
+  tv::PrepareRegistration();
   TID tid = 0;
   APIRET rc = DosCreateThread(&tid, SubProcThread, ULONG(uintptr_t(req.get())), 0, 65536);
   switch (rc) {
