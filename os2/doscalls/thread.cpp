@@ -69,12 +69,19 @@ Table& T() {
 // Holds the calling thread while its suspend count is above 0 and it has not been killed.
 void Park(ThreadEntry& e) {
   for (;;) {
-    int32_t n = e.suspend.load();
-    if (n <= 0 || e.killed.load()) break;
+    // Read the word before the conditions: a resume or kill after this changes it, so the
+    // wait below cannot miss them.
+    int32_t seen = e.wake.load();
+    if (e.suspend.load() <= 0 || e.killed.load()) break;
     if (e.parked.exchange(1) == 0) FutexWake(&e.parked);
-    FutexWait(&e.suspend, n, -1);
+    FutexWait(&e.wake, seen, -1);
   }
   e.parked.store(0);
+}
+
+void Wake(ThreadEntry& e) {
+  e.wake.fetch_add(1);
+  FutexWake(&e.wake);
 }
 
 void OnSuspend(int) {
@@ -113,9 +120,15 @@ void* ThreadMain(void* arg) {
   std::shared_ptr<ThreadEntry> e = std::move(static_cast<Start*>(arg)->entry);
   delete static_cast<Start*>(arg);
   tls_entry = e.get();
-  e->interrupt = &ThisThreadInterruptFlag();
-  e->ktid = KernelTid();
-  e->started.store(1);
+  std::atomic<bool>* flag = &ThisThreadInterruptFlag();
+  {
+    // Until now the thread could only be marked: suspended, killed or given a priority.
+    ThreadsLock lock;
+    e->interrupt = flag;
+    e->ktid = KernelTid();
+    if (e->killed.load()) flag->store(true, std::memory_order_release);
+    e->started.store(1);
+  }
   FutexWake(&e->started);
   if (e->suspend.load() > 0) Park(*e);  // CREATE_SUSPENDED, or suspended before it began
   try {
@@ -183,16 +196,18 @@ ThreadsLock::~ThreadsLock() {
 ThreadEntry* FindThreadLocked(TID tid) {
   Table& t = T();
   auto it = t.live.find(tid);
-  if (it == t.live.end() || it->second->started.load() == 0) return nullptr;
-  return it->second.get();
+  return it == t.live.end() ? nullptr : it->second.get();
 }
 
 std::shared_ptr<ThreadEntry> FindThread(TID tid) {
   ThreadsLock lock;
   Table& t = T();
   auto it = t.live.find(tid);
-  if (it == t.live.end() || it->second->started.load() == 0) return nullptr;
-  return it->second;
+  return it == t.live.end() ? nullptr : it->second;
+}
+
+void WaitStarted(ThreadEntry& e) {
+  while (e.started.load() == 0) FutexWait(&e.started, 0, 10);
 }
 
 std::shared_ptr<ThreadEntry> CurrentThread() {
@@ -231,7 +246,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
   {
     ThreadsLock lock;
     e->id = NextId(t);
-    t.live[e->id] = e;  // not found by anyone until it has started
+    t.live[e->id] = e;
   }
 
   pthread_attr_t attr;
@@ -251,8 +266,8 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
     return err == EAGAIN ? ERROR_MAX_THRDS_REACHED
                          : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
   }
-  // The id is only handed out once the thread can be signalled.
-  while (e->started.load() == 0) FutexWait(&e->started, 0, -1);
+  // No waiting for the thread to run: until it does, suspend and kill only mark its entry,
+  // and it looks at the marks before it calls fn.
   *ptid = e->id;
   return NO_ERROR;
 }
@@ -265,7 +280,7 @@ APIRET DosSuspendThread(TID tid) {
     ThreadEntry* found = FindThreadLocked(tid);
     if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
     e = T().live[tid];
-    if (e->suspend.fetch_add(1) == 0) SignalThread(e->ktid, SuspendSignal());
+    if (e->suspend.fetch_add(1) == 0 && e->started.load()) SignalThread(e->ktid, SuspendSignal());
   }
   // Answer once the thread is held, so that "suspended" is true when the caller hears it.
   // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
@@ -284,7 +299,7 @@ APIRET DosResumeThread(TID tid) {
   if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
   int32_t n = e->suspend.load();
   if (n <= 0) return ERROR_NOT_FROZEN;
-  if (e->suspend.fetch_sub(1) == 1) FutexWake(&e->suspend);
+  if (e->suspend.fetch_sub(1) == 1) Wake(*e);
   return NO_ERROR;
 }
 
@@ -294,10 +309,12 @@ APIRET DosKillThread(TID tid) {
   ThreadEntry* e = FindThreadLocked(tid);
   if (!e) return ERROR_INVALID_THREADID;
   if (!e->created) return ERROR_BUSY;
-  e->interrupt->store(true, std::memory_order_release);
   e->killed.store(true);
-  FutexWake(&e->suspend);  // a suspended thread must run again to end
-  SignalThread(e->ktid, InterruptSignal());
+  Wake(*e);  // a suspended thread must run again to end
+  if (e->started.load()) {
+    e->interrupt->store(true, std::memory_order_release);
+    SignalThread(e->ktid, InterruptSignal());
+  }
   return NO_ERROR;
 }
 

@@ -83,10 +83,11 @@ APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   if (pclass > PRTYC_FOREGROUNDSERVER) return ERROR_INVALID_PCLASS;
   if (delta < PRTYD_MINIMUM || delta > PRTYD_MAXIMUM) return ERROR_INVALID_PDELTA;
   if (id > 0xFFFFFFFFul) return ERROR_INVALID_THREADID;
-  std::shared_ptr<ThreadEntry> self;
-  if (id == 0) self = CurrentThread();
+  std::shared_ptr<ThreadEntry> target = id == 0 ? CurrentThread() : FindThread(TID(id));
+  if (!target) return ERROR_INVALID_THREADID;
+  WaitStarted(*target);  // a thread just created has no kernel id yet
   ThreadsLock lock;
-  ThreadEntry* e = id == 0 ? FindThreadLocked(self->id) : FindThreadLocked(TID(id));
+  ThreadEntry* e = FindThreadLocked(target->id);
   if (!e) return ERROR_INVALID_THREADID;
   LearnPriority(*e);
 

@@ -20,9 +20,10 @@ struct ThreadEntry {
   std::atomic<pid_t> ktid{0};         // the kernel's id of the thread
   bool created = false;               // started by DosCreateThread (so it may be killed)
   std::atomic<bool>* interrupt = nullptr;  // the thread's interrupt flag
-  std::atomic<int32_t> suspend{0};    // nesting count; a futex word
+  std::atomic<int32_t> suspend{0};    // nesting count
+  std::atomic<int32_t> wake{0};       // bumped by resume and kill; the held thread's futex
   std::atomic<int32_t> parked{0};     // 1 while the thread is held; a futex word
-  std::atomic<int32_t> started{0};    // 1 once ktid and interrupt are set; a futex word
+  std::atomic<int32_t> started{0};    // 1 once ktid and interrupt are set (under the lock)
   std::atomic<bool> killed{false};
   // Priority as the old platform sees it; guarded by the table's lock.
   ULONG pclass = PRTYC_REGULAR;
@@ -32,8 +33,10 @@ struct ThreadEntry {
   ULONG param = 0;
 };
 
-// The entry of a live thread of this process, or null. Id 0 is not looked up.
+// The entry of a live thread of this process, or null. A thread just created may not have
+// started yet (started is 0): it has no kernel id and no interrupt flag until it has.
 std::shared_ptr<ThreadEntry> FindThread(TID tid);
+void WaitStarted(ThreadEntry& e);
 // The calling thread's entry; a thread the layer did not start gets one on first use.
 std::shared_ptr<ThreadEntry> CurrentThread();
 pid_t KernelTid();

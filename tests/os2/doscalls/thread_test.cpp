@@ -147,6 +147,27 @@ TEST(Threads, CreateSuspendedRunsNothingUntilResumed) {
   WaitEnded(&s);
 }
 
+// The id is valid at once, also before the new thread has run: these land on its entry.
+TEST(Threads, SuspendAndKillRightAfterCreationHold) {
+  for (int round = 0; round < 20; ++round) {
+    Spinner s;
+    TID tid = Start(&s);
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    uint64_t held = s.count.load();
+    EXPECT_EQ(held, CountAfter(s, 5)) << "round " << round;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+    s.stop = true;
+    WaitEnded(&s);
+
+    Spinner n;
+    n.sleep_ms = 600000;
+    TID nap = Start(&n);
+    ASSERT_EQ(NO_ERROR, DosKillThread(nap));
+    WaitEnded(&n);
+    EXPECT_EQ(long(ERROR_INTERRUPT), n.sleep_rc.load()) << "round " << round;
+  }
+}
+
 TEST(Threads, KillWakesASleepWithInterrupt) {
   Spinner s;
   s.sleep_ms = 600000;
