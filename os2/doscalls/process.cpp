@@ -148,7 +148,10 @@ APIRET DosKillProcess(ULONG action, PID pid) {
 }
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
-  if (pppib) *pppib = &ProcessInfo().pib;
+  if (pppib) {
+    NoSuspend hold_off;  // others wait for the first caller's set-up
+    *pppib = &ProcessInfo().pib;
+  }
   if (pptib) {
     std::shared_ptr<ThreadEntry> self = CurrentThread();
     {

@@ -9,6 +9,7 @@
 
 #include "os2err.h"
 #include "os2res.h"
+#include "os2thread.h"
 
 namespace os2 {
 namespace {
@@ -71,6 +72,7 @@ APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb) {
   *ppb = nullptr;
   if (hmod != 0) return ERROR_INVALID_HANDLE;
   const void* data = nullptr;
+  os2::NoSuspend hold_off;  // others wait for the first caller's look-up of the table
   APIRET rc = os2::FindResource(os2::MainTable(), type, id, &data, nullptr);
   if (rc == NO_ERROR) *ppb = const_cast<void*>(data);
   return rc;
@@ -80,6 +82,7 @@ APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb) {
   if (!pcb) return ERROR_INVALID_PARAMETER;
   *pcb = 0;
   if (hmod != 0) return ERROR_INVALID_HANDLE;
+  os2::NoSuspend hold_off;
   return os2::FindResource(os2::MainTable(), type, id, nullptr, pcb);
 }
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "doscalls/interrupt.h"
+#include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
 
@@ -42,7 +43,9 @@ APIRET DosSleep(ULONG msec) {
     Add(&slice, os2::kInterruptSliceMs);
     if (Before(deadline, slice)) slice = deadline;
     // EINTR (a suspend, a kill) just brings us back to look at the flag and the clock.
+    os2::LayerWait(true);
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
+    os2::LayerWait(false);
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
   }
 }

@@ -6,14 +6,17 @@
 // thread's interrupt flag and sends the interrupt signal, so the layer's waits return
 // ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
 // on that thread, which then stops at its next clause and unwinds normally.
+#include <link.h>
 #include <linux/futex.h>
 #include <pthread.h>
+#include <ucontext.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <ctime>
+#include <cstring>
 #include <mutex>
 #include <unordered_map>
 
@@ -36,16 +39,54 @@ struct Table {
 // Read by the signal handlers, so initial-exec: a plain load, never a lazy allocation.
 thread_local ThreadEntry* tls_entry __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local volatile sig_atomic_t tls_rexx __attribute__((tls_model("initial-exec"))) = 0;
+thread_local volatile sig_atomic_t tls_parking __attribute__((tls_model("initial-exec"))) = 0;
+thread_local volatile sig_atomic_t tls_layer_wait __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<ThreadEntry*> g_main_entry{nullptr};
 
-void OnSuspend(int);
+// Code in which a thread may hold a lock that every thread needs (the allocator, stdio, the
+// dynamic loader). A thread is never held there: the suspend signal is sent again every
+// millisecond until it arrives elsewhere, or in one of the layer's own waits.
+struct Range {
+  uintptr_t lo, hi;
+};
+Range g_unsafe[16];
+int g_unsafe_count = 0;
+
+int NoteUnsafe(struct dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name ? info->dlpi_name : "";
+  const char* base = std::strrchr(name, '/');
+  base = base ? base + 1 : name;
+  bool unsafe = std::strncmp(base, "libc.so", 7) == 0 || std::strncmp(base, "ld-linux", 8) == 0 ||
+                std::strncmp(base, "libasan", 7) == 0 || std::strncmp(base, "libubsan", 8) == 0;
+  if (!unsafe) return 0;
+  for (int i = 0; i < info->dlpi_phnum && g_unsafe_count < 16; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
+      g_unsafe[g_unsafe_count++] = {info->dlpi_addr + ph.p_vaddr,
+                                    info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
+  }
+  return 0;
+}
+
+bool Unsafe(uintptr_t pc) {
+  for (int i = 0; i < g_unsafe_count; ++i)
+    if (pc >= g_unsafe[i].lo && pc < g_unsafe[i].hi) return true;
+  return false;
+}
+
+void OnSuspend(int, siginfo_t*, void*);
 void OnInterrupt(int);
 
-void Install(int sig, void (*handler)(int)) {
+void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
   struct sigaction sa {};
-  sa.sa_handler = handler;
+  if (action) {
+    sa.sa_sigaction = action;
+    sa.sa_flags = SA_SIGINFO;
+  } else {
+    sa.sa_handler = handler;
+  }
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = 0;  // no SA_RESTART: a blocked wait must come back with EINTR
+  // No SA_RESTART: a blocked wait must come back with EINTR.
   sigaction(sig, &sa, nullptr);
 }
 
@@ -59,8 +100,9 @@ Table& T() {
     main->started = 1;
     g_main_entry = main.get();
     t->live[1] = main;
-    Install(SuspendSignal(), OnSuspend);
-    Install(InterruptSignal(), OnInterrupt);
+    dl_iterate_phdr(NoteUnsafe, nullptr);
+    Install(SuspendSignal(), nullptr, OnSuspend);
+    Install(InterruptSignal(), OnInterrupt, nullptr);
     return t;
   }();
   return *table;
@@ -84,11 +126,25 @@ void Wake(ThreadEntry& e) {
   FutexWake(&e.wake);
 }
 
-void OnSuspend(int) {
+void OnSuspend(int, siginfo_t*, void* context) {
   int saved = errno;
   ThreadEntry* e = tls_entry;
   if (!e && KernelTid() == getpid()) e = g_main_entry.load();
-  if (e) Park(*e);
+#ifdef REG_RIP
+  uintptr_t pc = uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#else
+  uintptr_t pc = 0;  // no program counter to look at: held wherever it is
+  (void)context;
+#endif
+  if (e && !tls_parking && (tls_layer_wait || !Unsafe(pc))) {
+    tls_parking = 1;
+    if (e->poke_timer >= 0) {  // held now: no more pokes
+      struct itimerspec off {};
+      syscall(SYS_timer_settime, e->poke_timer, 0, &off, nullptr);
+    }
+    Park(*e);
+    tls_parking = 0;
+  }
   errno = saved;
 }
 
@@ -102,6 +158,28 @@ void OnInterrupt(int) {
 
 int SignalThread(pid_t ktid, int sig) {
   return int(syscall(SYS_tgkill, getpid(), ktid, sig));
+}
+
+// Sends the suspend signal now and every millisecond after, until the thread is held.
+void StartPokes(ThreadEntry& e) {
+  SignalThread(e.ktid, SuspendSignal());
+  struct sigevent ev {};
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = SuspendSignal();
+  ev._sigev_un._tid = e.ktid;
+  int id = -1;
+  if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &ev, &id) != 0) return;
+  struct itimerspec every {};
+  every.it_value.tv_nsec = 1000000;
+  every.it_interval.tv_nsec = 1000000;
+  syscall(SYS_timer_settime, id, 0, &every, nullptr);
+  e.poke_timer = id;
+}
+
+void StopPokes(ThreadEntry& e) {
+  if (e.poke_timer < 0) return;
+  syscall(SYS_timer_delete, e.poke_timer);
+  e.poke_timer = -1;
 }
 
 TID NextId(Table& t) {
@@ -138,6 +216,7 @@ void* ThreadMain(void* arg) {
   }
   {
     ThreadsLock lock;
+    StopPokes(*e);
     T().live.erase(e->id);
     tls_rexx = 0;
     tls_entry = nullptr;
@@ -178,6 +257,17 @@ void FutexWake(std::atomic<int32_t>* word) {
   syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
           nullptr, 0);
 }
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16, "a signal mask fits NoSuspend");
+
+NoSuspend::NoSuspend() {
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SuspendSignal());
+  pthread_sigmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
+}
+
+NoSuspend::~NoSuspend() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr); }
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();
@@ -280,7 +370,7 @@ APIRET DosSuspendThread(TID tid) {
     ThreadEntry* found = FindThreadLocked(tid);
     if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
     e = T().live[tid];
-    if (e->suspend.fetch_add(1) == 0 && e->started.load()) SignalThread(e->ktid, SuspendSignal());
+    if (e->suspend.fetch_add(1) == 0 && e->started.load()) StartPokes(*e);
   }
   // Answer once the thread is held, so that "suspended" is true when the caller hears it.
   // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
@@ -299,7 +389,10 @@ APIRET DosResumeThread(TID tid) {
   if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
   int32_t n = e->suspend.load();
   if (n <= 0) return ERROR_NOT_FROZEN;
-  if (e->suspend.fetch_sub(1) == 1) Wake(*e);
+  if (e->suspend.fetch_sub(1) == 1) {
+    StopPokes(*e);
+    Wake(*e);
+  }
   return NO_ERROR;
 }
 
@@ -310,6 +403,7 @@ APIRET DosKillThread(TID tid) {
   if (!e) return ERROR_INVALID_THREADID;
   if (!e->created) return ERROR_BUSY;
   e->killed.store(true);
+  StopPokes(*e);
   Wake(*e);  // a suspended thread must run again to end
   if (e->started.load()) {
     e->interrupt->store(true, std::memory_order_release);
@@ -317,6 +411,13 @@ APIRET DosKillThread(TID tid) {
   }
   return NO_ERROR;
 }
+
+namespace os2 {
+void LayerWait(bool on) {
+  tls_layer_wait = on ? 1 : 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+}  // namespace os2
 
 void DosRexxThread(BOOL32 on) {
   if (!on) {

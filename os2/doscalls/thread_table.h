@@ -25,6 +25,7 @@ struct ThreadEntry {
   std::atomic<int32_t> parked{0};     // 1 while the thread is held; a futex word
   std::atomic<int32_t> started{0};    // 1 once ktid and interrupt are set (under the lock)
   std::atomic<bool> killed{false};
+  int poke_timer = -1;                // kernel timer re-sending the suspend signal; lock held
   // Priority as the old platform sees it; guarded by the table's lock.
   ULONG pclass = PRTYC_REGULAR;
   int level = 0;
@@ -55,6 +56,9 @@ void LearnPriority(ThreadEntry& e);
 
 // The signal that holds a thread while it is suspended.
 int SuspendSignal();
+// Brackets a blocking wait of the layer: a thread there holds no lock another needs, so it
+// may be held at once (elsewhere in the C library it is held only once it has left it).
+void LayerWait(bool on);
 
 // System calls of priority changes, swapped by tests to see each refusal's answer.
 struct ThreadSyscalls {

@@ -96,3 +96,18 @@ APIRET DosKillProcess(ULONG action, PID pid);
 APIRET DosSleep(ULONG msec);
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
+
+namespace os2 {
+// While one lives, DosSuspendThread cannot hold the calling thread: use it around a lock or
+// a one-time set-up that other threads may wait for. The hold comes when it ends.
+class NoSuspend {
+ public:
+  NoSuspend();
+  ~NoSuspend();
+  NoSuspend(const NoSuspend&) = delete;
+  NoSuspend& operator=(const NoSuspend&) = delete;
+
+ private:
+  unsigned long saved_[16];  // the signal mask before (a sigset_t)
+};
+}  // namespace os2

@@ -133,7 +133,10 @@ APIRET StartSubProc(tv::Call& call, PRXSTRING argv) {
     return tv::kHandled;
   }
 
-  tv::PrepareRegistration();
+  {
+    os2::NoSuspend hold_off;  // other threads wait for the first look-up
+    tv::PrepareRegistration();
+  }
   TID tid = 0;
   APIRET rc = DosCreateThread(&tid, SubProcThread, ULONG(uintptr_t(req.get())), 0, 65536);
   switch (rc) {
