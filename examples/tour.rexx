@@ -53,6 +53,27 @@ address system 'regina' child '&'
 say 'RxEventWaitFor answers' RxEventWaitFor(tag'.done', 10000)
 say 'the reply global now reads' RxGetGlobal(tag'.reply')
 address system 'rm -f' child
+/* Sub-procedure threads: RxThread runs SUBPROCS/TICKER (beside this script) on a thread
+   of its own and answers at once with the thread's id, which the thread functions take. */
+parse source . . tour
+here = directory()
+call directory left(tour, lastpos('/', tour) - 1)
+tid = RxThread('ticker', 3)
+say 'TICKER runs in the background on thread' tid
+call RxNap 200
+say 'Suspend it:' RxSuspendThread(tid)', and it waits;' RxResumeThread(tid) 'again.'
+do while RxResumeThread(tid) \= 'Invalid thread id'   /* its id lapses when it ends */
+  call RxNap 50
+end
+say 'TICKER has ended. A second one, killed while it naps:'
+tid = RxThread('ticker', 100)
+call RxNap 200
+say '  RxKillThread:' RxKillThread(tid)
+do while RxResumeThread(tid) \= 'Invalid thread id'
+  call RxNap 50
+end
+call directory here
+say 'This program is' RxGetEXEName()
 
 call Tolvane 'DROP'
 say 'Dropped again; RxFuncQuery of the loader now answers' rxfuncquery('Tolvane')

@@ -45,6 +45,14 @@ class Call {
   std::string_view Bytes(ULONG i) const;
   // The argument as C text, cut at its first zero byte.
   std::string_view View(ULONG i) const { return std::string_view(Text(i)); }
+  // Omitted (nothing between the commas, a null pointer), as against given, even if empty.
+  // The presence test takes both as absent; a function that passes arguments on to a
+  // program keeps the difference.
+  bool Omitted(ULONG i) const { return i >= argc_ || argv_[i].strptr == nullptr; }
+  // The argument's bytes, whether present or the empty text; empty when omitted.
+  std::string_view Given(ULONG i) const {
+    return Omitted(i) ? std::string_view() : std::string_view(argv_[i].strptr, argv_[i].strlength);
+  }
   // A writable copy cut at the first zero byte.
   std::string Copy(ULONG i) const { return std::string(Text(i)); }
 

@@ -1,5 +1,5 @@
-/* try(expression): evaluates the expression and returns 0, or the number of the syntax
-   error it raised (40 for an incorrect call of an external function). */
+/* try(expression): 0 when the expression evaluates, else the number of the error it
+   raised (40 for an incorrect call). The expression sees no variables of the caller. */
 parse arg expr
 signal on syntax name caught
 interpret 'x =' expr

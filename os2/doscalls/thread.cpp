@@ -1,0 +1,432 @@
+// Threads of the stand-in platform: ids, creation, suspend, resume and kill.
+//
+// Every thread the layer knows has an entry in one table, found by its small id. Suspend
+// and resume work through a signal of the layer's own: its handler holds the thread on a
+// futex until the nesting count falls to 0. Kill never cancels a thread: it sets the
+// thread's interrupt flag and sends the interrupt signal, so the layer's waits return
+// ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
+// on that thread, which then stops at its next clause and unwinds normally.
+#include <link.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <ucontext.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#define INCL_RXARI
+#include <rexxsaa.h>
+
+#include "doscalls/interrupt.h"
+#include "doscalls/thread_table.h"
+#include "os2err.h"
+
+namespace os2 {
+namespace {
+
+struct Table {
+  std::mutex mu;
+  std::unordered_map<TID, std::shared_ptr<ThreadEntry>> live;
+  TID next = 2;
+};
+
+// Read by the signal handlers, so initial-exec: a plain load, never a lazy allocation.
+thread_local ThreadEntry* tls_entry __attribute__((tls_model("initial-exec"))) = nullptr;
+thread_local volatile sig_atomic_t tls_rexx __attribute__((tls_model("initial-exec"))) = 0;
+thread_local volatile sig_atomic_t tls_parking __attribute__((tls_model("initial-exec"))) = 0;
+thread_local volatile sig_atomic_t tls_layer_wait __attribute__((tls_model("initial-exec"))) = 0;
+std::atomic<ThreadEntry*> g_main_entry{nullptr};
+
+// Code in which a thread may hold a lock that every thread needs (the allocator, stdio, the
+// dynamic loader). A thread is never held there: the suspend signal is sent again every
+// millisecond until it arrives elsewhere, or in one of the layer's own waits.
+struct Range {
+  uintptr_t lo, hi;
+};
+Range g_unsafe[16];
+int g_unsafe_count = 0;
+
+int NoteUnsafe(struct dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name ? info->dlpi_name : "";
+  const char* base = std::strrchr(name, '/');
+  base = base ? base + 1 : name;
+  bool unsafe = std::strncmp(base, "libc.so", 7) == 0 || std::strncmp(base, "ld-linux", 8) == 0 ||
+                std::strncmp(base, "libasan", 7) == 0 || std::strncmp(base, "libubsan", 8) == 0;
+  if (!unsafe) return 0;
+  for (int i = 0; i < info->dlpi_phnum && g_unsafe_count < 16; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
+      g_unsafe[g_unsafe_count++] = {info->dlpi_addr + ph.p_vaddr,
+                                    info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
+  }
+  return 0;
+}
+
+bool Unsafe(uintptr_t pc) {
+  for (int i = 0; i < g_unsafe_count; ++i)
+    if (pc >= g_unsafe[i].lo && pc < g_unsafe[i].hi) return true;
+  return false;
+}
+
+void OnSuspend(int, siginfo_t*, void*);
+void OnInterrupt(int);
+
+void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
+  struct sigaction sa {};
+  if (action) {
+    sa.sa_sigaction = action;
+    sa.sa_flags = SA_SIGINFO;
+  } else {
+    sa.sa_handler = handler;
+  }
+  sigemptyset(&sa.sa_mask);
+  // No SA_RESTART: a blocked wait must come back with EINTR.
+  sigaction(sig, &sa, nullptr);
+}
+
+// Never destroyed: threads may still run while the process exits.
+Table& T() {
+  static Table* table = [] {
+    auto* t = new Table;
+    auto main = std::make_shared<ThreadEntry>();
+    main->id = 1;
+    main->ktid = getpid();
+    main->started = 1;
+    g_main_entry = main.get();
+    t->live[1] = main;
+    dl_iterate_phdr(NoteUnsafe, nullptr);
+    Install(SuspendSignal(), nullptr, OnSuspend);
+    Install(InterruptSignal(), OnInterrupt, nullptr);
+    return t;
+  }();
+  return *table;
+}
+
+// Holds the calling thread while its suspend count is above 0 and it has not been killed.
+void Park(ThreadEntry& e) {
+  for (;;) {
+    // Read the word before the conditions: a resume or kill after this changes it, so the
+    // wait below cannot miss them.
+    int32_t seen = e.wake.load();
+    if (e.suspend.load() <= 0 || e.killed.load()) break;
+    if (e.parked.exchange(1) == 0) FutexWake(&e.parked);
+    FutexWait(&e.wake, seen, -1);
+  }
+  e.parked.store(0);
+}
+
+void Wake(ThreadEntry& e) {
+  e.wake.fetch_add(1);
+  FutexWake(&e.wake);
+}
+
+void OnSuspend(int, siginfo_t*, void* context) {
+  int saved = errno;
+  ThreadEntry* e = tls_entry;
+  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+#ifdef REG_RIP
+  uintptr_t pc = uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
+#else
+  uintptr_t pc = 0;  // no program counter to look at: held wherever it is
+  (void)context;
+#endif
+  if (e && !tls_parking && (tls_layer_wait || !Unsafe(pc))) {
+    tls_parking = 1;
+    if (e->poke_timer >= 0) {  // held now: no more pokes
+      struct itimerspec off {};
+      syscall(SYS_timer_settime, e->poke_timer, 0, &off, nullptr);
+    }
+    Park(*e);
+    tls_parking = 0;
+  }
+  errno = saved;
+}
+
+void OnInterrupt(int) {
+  int saved = errno;
+  // Only a thread whose interpreter is set up: RexxSetHalt then merely sets a flag that the
+  // interpreter tests before each clause.
+  if (tls_rexx) RexxSetHalt(0, 0);
+  errno = saved;
+}
+
+int SignalThread(pid_t ktid, int sig) {
+  return int(syscall(SYS_tgkill, getpid(), ktid, sig));
+}
+
+// Sends the suspend signal now and every millisecond after, until the thread is held.
+void StartPokes(ThreadEntry& e) {
+  SignalThread(e.ktid, SuspendSignal());
+  struct sigevent ev {};
+  ev.sigev_notify = SIGEV_THREAD_ID;
+  ev.sigev_signo = SuspendSignal();
+  ev._sigev_un._tid = e.ktid;
+  int id = -1;
+  if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &ev, &id) != 0) return;
+  struct itimerspec every {};
+  every.it_value.tv_nsec = 1000000;
+  every.it_interval.tv_nsec = 1000000;
+  syscall(SYS_timer_settime, id, 0, &every, nullptr);
+  e.poke_timer = id;
+}
+
+void StopPokes(ThreadEntry& e) {
+  if (e.poke_timer < 0) return;
+  syscall(SYS_timer_delete, e.poke_timer);
+  e.poke_timer = -1;
+}
+
+TID NextId(Table& t) {
+  for (;;) {
+    TID id = t.next++;
+    if (t.next < 2) t.next = 2;  // wrapped: 0 is "the calling thread", 1 the main thread
+    if (id >= 2 && t.live.find(id) == t.live.end()) return id;
+  }
+}
+
+struct Start {
+  std::shared_ptr<ThreadEntry> entry;
+};
+
+void* ThreadMain(void* arg) {
+  std::shared_ptr<ThreadEntry> e = std::move(static_cast<Start*>(arg)->entry);
+  delete static_cast<Start*>(arg);
+  tls_entry = e.get();
+  std::atomic<bool>* flag = &ThisThreadInterruptFlag();
+  {
+    // Until now the thread could only be marked: suspended, killed or given a priority.
+    ThreadsLock lock;
+    e->interrupt = flag;
+    e->ktid = KernelTid();
+    if (e->killed.load()) flag->store(true, std::memory_order_release);
+    e->started.store(1);
+  }
+  FutexWake(&e->started);
+  if (e->suspend.load() > 0) Park(*e);  // CREATE_SUSPENDED, or suspended before it began
+  try {
+    e->fn(e->param);
+  } catch (...) {
+    // The procedure is the old platform's plain function: nothing may unwind past it.
+  }
+  {
+    ThreadsLock lock;
+    StopPokes(*e);
+    T().live.erase(e->id);
+    tls_rexx = 0;
+    tls_entry = nullptr;
+  }
+  return nullptr;
+}
+
+// Threads the layer did not start, seen calling it: they get an id, dropped at their end.
+struct Adopted {
+  TID id = 0;
+  ~Adopted() {
+    if (!id) return;
+    ThreadsLock lock;
+    T().live.erase(id);
+    tls_entry = nullptr;
+  }
+};
+thread_local Adopted tls_adopted;
+
+}  // namespace
+
+int SuspendSignal() { return SIGRTMIN + 3; }
+
+pid_t KernelTid() { return pid_t(syscall(SYS_gettid)); }
+
+void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms) {
+  struct timespec ts, *pts = nullptr;
+  if (timeout_ms >= 0) {
+    ts.tv_sec = timeout_ms / 1000;
+    ts.tv_nsec = long(timeout_ms % 1000) * 1000000L;
+    pts = &ts;
+  }
+  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, pts,
+          nullptr, 0);
+}
+
+void FutexWake(std::atomic<int32_t>* word) {
+  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
+          nullptr, 0);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16, "a signal mask fits NoSuspend");
+
+NoSuspend::NoSuspend() {
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SuspendSignal());
+  pthread_sigmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
+}
+
+NoSuspend::~NoSuspend() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr); }
+
+ThreadsLock::ThreadsLock() {
+  Table& t = T();
+  sigset_t block;
+  sigemptyset(&block);
+  sigaddset(&block, SuspendSignal());
+  pthread_sigmask(SIG_BLOCK, &block, &saved_);
+  t.mu.lock();
+}
+
+ThreadsLock::~ThreadsLock() {
+  T().mu.unlock();
+  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+}
+
+ThreadEntry* FindThreadLocked(TID tid) {
+  Table& t = T();
+  auto it = t.live.find(tid);
+  return it == t.live.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<ThreadEntry> FindThread(TID tid) {
+  ThreadsLock lock;
+  Table& t = T();
+  auto it = t.live.find(tid);
+  return it == t.live.end() ? nullptr : it->second;
+}
+
+void WaitStarted(ThreadEntry& e) {
+  while (e.started.load() == 0) FutexWait(&e.started, 0, 10);
+}
+
+std::shared_ptr<ThreadEntry> CurrentThread() {
+  Table& t = T();
+  if (ThreadEntry* e = tls_entry) return FindThread(e->id);
+  ThreadsLock lock;
+  if (KernelTid() == getpid()) {
+    std::shared_ptr<ThreadEntry> main = t.live[1];
+    if (!main->interrupt) main->interrupt = &ThisThreadInterruptFlag();
+    tls_entry = main.get();
+    return main;
+  }
+  auto e = std::make_shared<ThreadEntry>();
+  e->id = NextId(t);
+  e->ktid = KernelTid();
+  e->interrupt = &ThisThreadInterruptFlag();
+  e->started = 1;
+  t.live[e->id] = e;
+  tls_adopted.id = e->id;
+  tls_entry = e.get();
+  return e;
+}
+
+}  // namespace os2
+
+using namespace os2;
+
+APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
+  if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
+  Table& t = T();
+  auto e = std::make_shared<ThreadEntry>();
+  e->created = true;
+  e->fn = fn;
+  e->param = param;
+  if (flags & CREATE_SUSPENDED) e->suspend = 1;
+  {
+    ThreadsLock lock;
+    e->id = NextId(t);
+    t.live[e->id] = e;
+  }
+
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  size_t deflt = 0;
+  pthread_attr_getstacksize(&attr, &deflt);
+  if (cbStack > deflt) pthread_attr_setstacksize(&attr, cbStack);
+  auto* start = new Start{e};
+  pthread_t pt;
+  int err = pthread_create(&pt, &attr, ThreadMain, start);
+  pthread_attr_destroy(&attr);
+  if (err != 0) {
+    delete start;
+    ThreadsLock lock;
+    t.live.erase(e->id);
+    return err == EAGAIN ? ERROR_MAX_THRDS_REACHED
+                         : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
+  }
+  // No waiting for the thread to run: until it does, suspend and kill only mark its entry,
+  // and it looks at the marks before it calls fn.
+  *ptid = e->id;
+  return NO_ERROR;
+}
+
+APIRET DosSuspendThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  std::shared_ptr<ThreadEntry> e;
+  {
+    ThreadsLock lock;
+    ThreadEntry* found = FindThreadLocked(tid);
+    if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+    e = T().live[tid];
+    if (e->suspend.fetch_add(1) == 0 && e->started.load()) StartPokes(*e);
+  }
+  // Answer once the thread is held, so that "suspended" is true when the caller hears it.
+  // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
+  // long time, ends the wait.
+  for (int waited = 0; waited < 5000; waited += 10) {
+    if (e->parked.load() || e->suspend.load() <= 0 || e->killed.load()) break;
+    FutexWait(&e->parked, 0, 10);
+  }
+  return NO_ERROR;
+}
+
+APIRET DosResumeThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  ThreadsLock lock;
+  ThreadEntry* e = FindThreadLocked(tid);
+  if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+  int32_t n = e->suspend.load();
+  if (n <= 0) return ERROR_NOT_FROZEN;
+  if (e->suspend.fetch_sub(1) == 1) {
+    StopPokes(*e);
+    Wake(*e);
+  }
+  return NO_ERROR;
+}
+
+APIRET DosKillThread(TID tid) {
+  if (tid == 0) return ERROR_INVALID_THREADID;
+  ThreadsLock lock;
+  ThreadEntry* e = FindThreadLocked(tid);
+  if (!e) return ERROR_INVALID_THREADID;
+  if (!e->created) return ERROR_BUSY;
+  e->killed.store(true);
+  StopPokes(*e);
+  Wake(*e);  // a suspended thread must run again to end
+  if (e->started.load()) {
+    e->interrupt->store(true, std::memory_order_release);
+    SignalThread(e->ktid, InterruptSignal());
+  }
+  return NO_ERROR;
+}
+
+namespace os2 {
+void LayerWait(bool on) {
+  tls_layer_wait = on ? 1 : 0;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+}  // namespace os2
+
+void DosRexxThread(BOOL32 on) {
+  if (!on) {
+    tls_rexx = 0;
+    return;
+  }
+  T();  // the handlers are in place before anyone can kill this thread
+  tls_rexx = 1;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  // Killed before the program began: the halt waits in the interpreter for its first clause.
+  if (tls_entry && tls_entry->killed.load()) RexxSetHalt(0, 0);
+}

@@ -1,0 +1,90 @@
+// Inside the platform layer only: the table of this process's threads, shared by thread
+// control, priorities and sleep, and the system calls that tests replace.
+#pragma once
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "os2def.h"
+#include "os2thread.h"
+
+namespace os2 {
+
+struct ThreadEntry {
+  TID id = 0;
+  std::atomic<pid_t> ktid{0};         // the kernel's id of the thread
+  bool created = false;               // started by DosCreateThread (so it may be killed)
+  std::atomic<bool>* interrupt = nullptr;  // the thread's interrupt flag
+  std::atomic<int32_t> suspend{0};    // nesting count
+  std::atomic<int32_t> wake{0};       // bumped by resume and kill; the held thread's futex
+  std::atomic<int32_t> parked{0};     // 1 while the thread is held; a futex word
+  std::atomic<int32_t> started{0};    // 1 once ktid and interrupt are set (under the lock)
+  std::atomic<bool> killed{false};
+  int poke_timer = -1;                // kernel timer re-sending the suspend signal; lock held
+  // Priority as the old platform sees it; guarded by the table's lock.
+  ULONG pclass = PRTYC_REGULAR;
+  int level = 0;
+  bool priority_known = false;
+  PFNTHREAD fn = nullptr;
+  ULONG param = 0;
+};
+
+// The entry of a live thread of this process, or null. A thread just created may not have
+// started yet (started is 0): it has no kernel id and no interrupt flag until it has.
+std::shared_ptr<ThreadEntry> FindThread(TID tid);
+void WaitStarted(ThreadEntry& e);
+// The calling thread's entry; a thread the layer did not start gets one on first use.
+std::shared_ptr<ThreadEntry> CurrentThread();
+pid_t KernelTid();
+
+// Priority: the class and level for the kernel's current settings of a thread, and the
+// kernel settings (policy, nice, real-time priority) for a class and level.
+struct KernelPriority {
+  int policy;
+  int nice;
+  int rt;  // real-time priority, 0 unless policy is SCHED_RR
+};
+KernelPriority KernelFor(ULONG pclass, int level);
+void ClassFor(int policy, int nice, int rt, ULONG* pclass, int* level);
+// Reads the thread's settings into its entry unless known; call with the table lock held.
+void LearnPriority(ThreadEntry& e);
+
+// The signal that holds a thread while it is suspended.
+int SuspendSignal();
+// Brackets a blocking wait of the layer: a thread there holds no lock another needs, so it
+// may be held at once (elsewhere in the C library it is held only once it has left it).
+void LayerWait(bool on);
+
+// System calls of priority changes, swapped by tests to see each refusal's answer.
+struct ThreadSyscalls {
+  int (*setscheduler)(pid_t tid, int policy, const struct sched_param* param);
+  int (*setpriority)(int which, id_t who, int prio);
+  int (*kill)(pid_t pid, int sig);
+};
+ThreadSyscalls& ThreadSys();
+
+// The lock over the table and every entry's priority fields. While it is held the calling
+// thread cannot be suspended, so a suspended thread never holds it.
+class ThreadsLock {
+ public:
+  ThreadsLock();
+  ~ThreadsLock();
+  ThreadsLock(const ThreadsLock&) = delete;
+  ThreadsLock& operator=(const ThreadsLock&) = delete;
+
+ private:
+  sigset_t saved_;
+};
+// The entry of a live thread, with the lock held by the caller.
+ThreadEntry* FindThreadLocked(TID tid);
+
+// Futex waits and wakes on 32-bit words.
+void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms);
+void FutexWake(std::atomic<int32_t>* word);
+
+}  // namespace os2

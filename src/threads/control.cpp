@@ -1,0 +1,106 @@
+// Thread control: suspend, resume, kill, priority class and level.
+#include "frame.h"
+#include "os2err.h"
+#include "os2thread.h"
+
+namespace {
+
+void Unknown(tv::Call& call, APIRET rc) { call.SetF("Unknown return code %u", unsigned(rc)); }
+
+bool OneArgument(const tv::Call& call) { return call.CountIs(1) && call.Present(0); }
+
+}  // namespace
+
+// RxSuspendThread(tid): "Suspended". The calling thread cannot suspend itself.
+TV_FUNCTION(RxSuspendThread) {
+  if (!OneArgument(call)) return tv::kIncorrectCall;
+  APIRET rc = DosSuspendThread(tv::ReadNumber(call.Text(0), 10));
+  if (rc == NO_ERROR)
+    call.Set("Suspended");
+  else if (rc == ERROR_INVALID_THREADID)
+    call.Set("Invalid thread id");
+  else
+    Unknown(call, rc);
+  return tv::kHandled;
+}
+
+// RxResumeThread(tid): "Resumed", or "Thread not previously suspended".
+TV_FUNCTION(RxResumeThread) {
+  if (!OneArgument(call)) return tv::kIncorrectCall;
+  APIRET rc = DosResumeThread(tv::ReadNumber(call.Text(0), 10));
+  if (rc == NO_ERROR)
+    call.Set("Resumed");
+  else if (rc == ERROR_NOT_FROZEN)
+    call.Set("Thread not previously suspended");
+  else if (rc == ERROR_INVALID_THREADID)
+    call.Set("Invalid thread id");
+  else
+    Unknown(call, rc);
+  return tv::kHandled;
+}
+
+// RxKillThread(tid): "Killed"; the sub-procedure on that thread halts at its next clause.
+TV_FUNCTION(RxKillThread) {
+  if (!OneArgument(call)) return tv::kIncorrectCall;
+  APIRET rc = DosKillThread(tv::ReadDecimal(call.Text(0)));
+  if (rc == NO_ERROR)
+    call.Set("Killed");
+  else if (rc == ERROR_BUSY)
+    call.Set("Thread Busy");
+  else if (rc == ERROR_INVALID_THREADID)
+    call.Set("Invalid thread id");
+  else
+    Unknown(call, rc);
+  return tv::kHandled;
+}
+
+// RxSetThreadClass(tid, class): class by its first letter, I R T F or S; any other letter
+// keeps the class.
+TV_FUNCTION(RxSetThreadClass) {
+  if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  const char* s = call.Text(1);
+  while (tv::IsWhite(static_cast<unsigned char>(*s))) ++s;
+  ULONG pclass = PRTYC_NOCHANGE;
+  switch (tv::Upper(*s)) {
+    case 'I': pclass = PRTYC_IDLETIME; break;
+    case 'R': pclass = PRTYC_REGULAR; break;
+    case 'T': pclass = PRTYC_TIMECRITICAL; break;
+    case 'F':
+    case 'S': pclass = PRTYC_FOREGROUNDSERVER; break;
+  }
+  APIRET rc = DosSetPriority(PRTYS_THREAD, pclass, 0, tv::ReadNumber(call.Text(0), 10));
+  if (rc == NO_ERROR)
+    call.Set("Class set");
+  else if (rc == ERROR_INVALID_PCLASS)
+    call.Set("Invalid class");
+  else if (rc == ERROR_INVALID_THREADID)
+    call.Set("Invalid Thread id");
+  else
+    Unknown(call, rc);
+  return tv::kHandled;
+}
+
+// RxChangeThreadPriority(tid [, delta]): delta +31 when absent, -31 for "min...", a signed
+// number, or +31 for any other word ("max").
+TV_FUNCTION(RxChangeThreadPriority) {
+  if (!call.CountAtLeast(1) || !call.Present(0)) return tv::kIncorrectCall;
+  LONG delta = 31;
+  if (call.Present(1)) {
+    const char* s = call.Text(1);
+    while (tv::IsWhite(static_cast<unsigned char>(*s))) ++s;
+    if (tv::StartsWithNoCase(s, "MI"))
+      delta = -31;
+    else if (*s == '+' || *s == '-' || tv::IsDigit(static_cast<unsigned char>(*s)))
+      delta = tv::ReadDecimalSigned(s);
+  }
+  APIRET rc = DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, delta, tv::ReadNumber(call.Text(0), 10));
+  if (rc == NO_ERROR)
+    call.Set("Priority Changed");
+  else if (rc == ERROR_INVALID_PDELTA)
+    call.Set("Invalid delta");
+  else if (rc == ERROR_INVALID_THREADID)
+    call.Set("Invalid Thread id");
+  else
+    Unknown(call, rc);
+  return tv::kHandled;
+}

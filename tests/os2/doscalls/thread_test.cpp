@@ -1,0 +1,370 @@
+// Threads of the platform layer: ids, suspend and resume, kill, priorities, sleep.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "doscalls/thread_table.h"
+#include "os2err.h"
+#include "os2thread.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A thread that counts until it is told to stop, and keeps what DosSleep answered.
+struct Spinner {
+  std::atomic<uint64_t> count{0};
+  std::atomic<bool> stop{false};
+  std::atomic<int> ran{0};
+  std::atomic<long> sleep_rc{-1};
+  std::atomic<pid_t> ktid{0};
+  ULONG sleep_ms = 0;  // when set, sleeps once instead of counting
+};
+
+void Spin(ULONG p) {
+  auto* s = reinterpret_cast<Spinner*>(p);
+  s->ktid = os2::KernelTid();
+  s->ran = 1;
+  if (s->sleep_ms) {
+    s->sleep_rc = long(DosSleep(s->sleep_ms));
+  } else {
+    while (!s->stop) s->count++;
+  }
+  s->ran = 2;
+}
+
+TID Start(Spinner* s, ULONG flags = 0) {
+  TID tid = 0;
+  EXPECT_EQ(NO_ERROR, DosCreateThread(&tid, Spin, ULONG(uintptr_t(s)), flags, 65536));
+  return tid;
+}
+
+void WaitEnded(Spinner* s) {
+  for (int i = 0; i < 5000 && s->ran != 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(2, s->ran.load());
+}
+
+// After a thread has returned, its id is gone (the table drops it just after).
+void WaitGone(TID tid) {
+  for (int i = 0; i < 5000 && DosResumeThread(tid) != ERROR_INVALID_THREADID; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(ERROR_INVALID_THREADID, DosResumeThread(tid));
+}
+
+uint64_t CountAfter(Spinner& s, int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  return s.count.load();
+}
+
+TEST(Threads, IdsAreNewDecimalNumbersAndDieWithTheirThread) {
+  Spinner a, b;
+  TID ta = Start(&a), tb = Start(&b);
+  EXPECT_GE(ta, 2u);
+  EXPECT_GT(tb, ta);
+  a.stop = b.stop = true;
+  WaitEnded(&a);
+  WaitEnded(&b);
+  WaitGone(ta);
+  WaitGone(tb);
+  // A finished thread's id answers as no thread at all, for every service.
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosSuspendThread(ta));
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosKillThread(ta));
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, ta));
+  TID tc = 0;
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, DosCreateThread(&tc, nullptr, 0, 0, 0));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, DosCreateThread(nullptr, Spin, 0, 0, 0));
+}
+
+TEST(Threads, SuspendNestsAndResumeUndoesEachSuspend) {
+  Spinner s;
+  TID tid = Start(&s);
+  while (s.count < 1000) std::this_thread::yield();
+  ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+  ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+  uint64_t held = s.count.load();
+  EXPECT_EQ(held, CountAfter(s, 100)) << "suspended thread kept running";
+  ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  EXPECT_EQ(held, CountAfter(s, 100)) << "one resume of two let it run";
+  ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  EXPECT_GT(CountAfter(s, 100), held);
+  EXPECT_EQ(ERROR_NOT_FROZEN, DosResumeThread(tid));
+  s.stop = true;
+  WaitEnded(&s);
+}
+
+TEST(Threads, TheCallingThreadIsNeverSuspendedAndOnlyOwnThreadsAreKilled) {
+  PTIB tib = nullptr;
+  ASSERT_EQ(NO_ERROR, DosGetInfoBlocks(&tib, nullptr));
+  TID self = tib->tib_ptib2->tib2_ultid;
+  EXPECT_EQ(1u, self) << "the tests run on the main thread";
+  struct Case {
+    TID tid;
+    APIRET suspend, resume, kill;
+  } cases[] = {
+      {0, ERROR_INVALID_THREADID, ERROR_INVALID_THREADID, ERROR_INVALID_THREADID},
+      {self, ERROR_INVALID_THREADID, ERROR_INVALID_THREADID, ERROR_BUSY},
+      {4000000000u, ERROR_INVALID_THREADID, ERROR_INVALID_THREADID, ERROR_INVALID_THREADID},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.suspend, DosSuspendThread(c.tid)) << c.tid;
+    EXPECT_EQ(c.resume, DosResumeThread(c.tid)) << c.tid;
+    EXPECT_EQ(c.kill, DosKillThread(c.tid)) << c.tid;
+  }
+  // A thread the layer did not start gets an id when it asks, and cannot be killed.
+  std::atomic<TID> foreign{0};
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    PTIB mine = nullptr;
+    DosGetInfoBlocks(&mine, nullptr);
+    foreign = mine->tib_ptib2->tib2_ultid;
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!foreign) std::this_thread::yield();
+  EXPECT_NE(1u, foreign.load());
+  EXPECT_EQ(ERROR_BUSY, DosKillThread(foreign));
+  done = true;
+  t.join();
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosKillThread(foreign)) << "its id ends with it";
+}
+
+TEST(Threads, CreateSuspendedRunsNothingUntilResumed) {
+  Spinner s;
+  TID tid = Start(&s, CREATE_SUSPENDED);
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(0, s.ran.load());
+  ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  while (s.ran == 0) std::this_thread::yield();
+  s.stop = true;
+  WaitEnded(&s);
+}
+
+// The id is valid at once, also before the new thread has run: these land on its entry.
+TEST(Threads, SuspendAndKillRightAfterCreationHold) {
+  for (int round = 0; round < 20; ++round) {
+    Spinner s;
+    TID tid = Start(&s);
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    uint64_t held = s.count.load();
+    EXPECT_EQ(held, CountAfter(s, 5)) << "round " << round;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+    s.stop = true;
+    WaitEnded(&s);
+
+    Spinner n;
+    n.sleep_ms = 600000;
+    TID nap = Start(&n);
+    ASSERT_EQ(NO_ERROR, DosKillThread(nap));
+    WaitEnded(&n);
+    EXPECT_EQ(long(ERROR_INTERRUPT), n.sleep_rc.load()) << "round " << round;
+  }
+}
+
+TEST(Threads, KillWakesASleepWithInterrupt) {
+  Spinner s;
+  s.sleep_ms = 600000;
+  TID tid = Start(&s);
+  while (s.ran == 0) std::this_thread::yield();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto t0 = Clock::now();
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  WaitEnded(&s);
+  EXPECT_EQ(long(ERROR_INTERRUPT), s.sleep_rc.load());
+  EXPECT_LT(Clock::now() - t0, std::chrono::seconds(5));
+}
+
+TEST(Threads, KillFreesASuspendedThread) {
+  Spinner s;
+  s.sleep_ms = 600000;
+  TID tid = Start(&s);
+  while (s.ran == 0) std::this_thread::yield();
+  ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  WaitEnded(&s);
+  EXPECT_EQ(long(ERROR_INTERRUPT), s.sleep_rc.load());
+}
+
+TEST(Threads, ASuspendedSleepGoesOnSleepingAfterResume) {
+  Spinner s;
+  s.sleep_ms = 300;
+  TID tid = Start(&s);
+  while (s.ran == 0) std::this_thread::yield();
+  ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  WaitEnded(&s);
+  EXPECT_EQ(long(NO_ERROR), s.sleep_rc.load()) << "a suspend is no interrupt";
+}
+
+TEST(Sleep, SleepsAtLeastAsLongAsAsked) {
+  EXPECT_EQ(NO_ERROR, DosSleep(0));
+  auto t0 = Clock::now();
+  EXPECT_EQ(NO_ERROR, DosSleep(120));
+  EXPECT_GE(Clock::now() - t0, std::chrono::milliseconds(120));
+}
+
+// --- priorities ---
+
+TEST(Priority, ClassesAndLevelsMapToLinuxAndBack) {
+  struct Case {
+    ULONG pclass;
+    int level;
+    int policy, nice, rt;
+  } cases[] = {
+      {PRTYC_REGULAR, 0, SCHED_OTHER, 19, 0},   {PRTYC_REGULAR, 15, SCHED_OTHER, 0, 0},
+      {PRTYC_REGULAR, 31, SCHED_OTHER, -20, 0}, {PRTYC_FOREGROUNDSERVER, 0, SCHED_OTHER, -1, 0},
+      {PRTYC_FOREGROUNDSERVER, 31, SCHED_OTHER, -20, 0}, {PRTYC_IDLETIME, 15, SCHED_IDLE, 0, 0},
+      {PRTYC_TIMECRITICAL, 0, SCHED_RR, 0, 1},  {PRTYC_TIMECRITICAL, 31, SCHED_RR, 0, 99},
+  };
+  for (const Case& c : cases) {
+    os2::KernelPriority k = os2::KernelFor(c.pclass, c.level);
+    EXPECT_EQ(c.policy, k.policy) << c.pclass << "/" << c.level;
+    if (c.policy != SCHED_RR) {
+      EXPECT_EQ(c.nice, k.nice) << c.pclass << "/" << c.level;
+    }
+    EXPECT_EQ(c.rt, k.rt) << c.pclass << "/" << c.level;
+  }
+  // Every regular and time-critical level reads back from the settings it gives.
+  for (int level = 0; level <= 31; ++level)
+    for (ULONG pclass : {ULONG(PRTYC_REGULAR), ULONG(PRTYC_TIMECRITICAL)}) {
+      os2::KernelPriority k = os2::KernelFor(pclass, level);
+      ULONG back_class;
+      int back_level;
+      os2::ClassFor(k.policy, k.nice, k.rt, &back_class, &back_level);
+      EXPECT_EQ(pclass, back_class);
+      EXPECT_EQ(level, back_level) << "class " << pclass;
+    }
+}
+
+// Field 19 (nice) and 41 (policy) of the thread's stat line.
+void ReadSched(pid_t ktid, int* nice, int* policy) {
+  std::ifstream in("/proc/self/task/" + std::to_string(ktid) + "/stat");
+  std::string line;
+  std::getline(in, line);
+  std::istringstream rest(line.substr(line.rfind(')') + 2));
+  std::string field;
+  for (int i = 3; i <= 41 && rest >> field; ++i) {
+    if (i == 19) *nice = std::stoi(field);
+    if (i == 41) *policy = std::stoi(field);
+  }
+}
+
+TEST(Priority, ChangesReachTheThreadAndBadValuesAreRefused) {
+  Spinner s;
+  s.sleep_ms = 600000;
+  TID tid = Start(&s);
+  while (s.ran == 0) std::this_thread::yield();
+  int nice = 99, policy = -1;
+  EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, -31, tid));
+  ReadSched(s.ktid, &nice, &policy);
+  EXPECT_EQ(19, nice);
+  EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid));
+  ReadSched(s.ktid, &nice, &policy);
+  EXPECT_EQ(SCHED_IDLE, policy);
+  if (geteuid() == 0) {  // raising a priority is for privileged threads on Linux
+    EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid));
+    EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 31, tid));
+    ReadSched(s.ktid, &nice, &policy);
+    EXPECT_EQ(SCHED_OTHER, policy);
+    EXPECT_EQ(-20, nice) << "level 0 raised by 31";
+    EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, tid));
+    ReadSched(s.ktid, &nice, &policy);
+    EXPECT_EQ(SCHED_RR, policy);
+    EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, tid));
+  }
+  EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 32, tid));
+  EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, -32, tid));
+  EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, 5, 0, tid));
+  EXPECT_EQ(ERROR_INVALID_SCOPE, DosSetPriority(PRTYS_PROCESS, PRTYC_REGULAR, 0, 0));
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosSetPriority(PRTYS_THREAD, PRTYC_REGULAR, 0, 4000000000u));
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  WaitEnded(&s);
+}
+
+int Refuse(pid_t, int, const struct sched_param*) {
+  errno = EPERM;
+  return -1;
+}
+int RefuseNice(int, id_t, int) {
+  errno = EACCES;
+  return -1;
+}
+
+TEST(Priority, LinuxRefusalsAnswerForWhatWasAsked) {
+  Spinner s;
+  s.sleep_ms = 600000;
+  TID tid = Start(&s);
+  while (s.ran == 0) std::this_thread::yield();
+  os2::ThreadSyscalls saved = os2::ThreadSys();
+  os2::ThreadSys().setscheduler = Refuse;
+  EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, tid));
+  EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid));
+  os2::ThreadSys().setpriority = RefuseNice;
+  EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 5, tid));
+  EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_FOREGROUNDSERVER, 0, tid));
+  // Nothing to change asks Linux nothing.
+  EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 0, tid));
+  os2::ThreadSys() = saved;
+  PTIB tib = nullptr;
+  ASSERT_EQ(NO_ERROR, DosGetInfoBlocks(&tib, nullptr));  // level unchanged by the refusals
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  WaitEnded(&s);
+}
+
+}  // namespace
+
+// --- a REXX program on a killed thread ---
+
+#define INCL_RXFUNC
+#include <rexxsaa.h>
+
+namespace {
+
+struct RexxRun {
+  std::atomic<bool> go{false};
+  std::atomic<int> done{0};
+  APIRET started = 0;
+  std::string result;
+};
+
+void RunRexx(ULONG p) {
+  auto* r = reinterpret_cast<RexxRun*>(p);
+  RexxQueryFunction("X");  // any call of the REXX API sets the interpreter up on this thread
+  while (!r->go) DosSleep(1);
+  DosRexxThread(TRUE);
+  const char* src = "x = 1; return 'ran'";
+  RXSTRING instore[2];
+  MAKERXSTRING(instore[0], const_cast<char*>(src), strlen(src));
+  MAKERXSTRING(instore[1], nullptr, 0);
+  char buf[256];
+  RXSTRING result;
+  MAKERXSTRING(result, buf, sizeof buf);
+  SHORT rc = 0;
+  r->started = RexxStart(0, nullptr, "K", instore, "CMD", RXSUBROUTINE, nullptr, &rc, &result);
+  DosRexxThread(FALSE);
+  if (result.strptr) r->result.assign(result.strptr, result.strlength);
+  if (result.strptr && result.strptr != buf) RexxFreeMemory(result.strptr);
+  if (instore[1].strptr) RexxFreeMemory(instore[1].strptr);
+  r->done = 1;
+}
+
+TEST(Threads, AProgramKilledBeforeItBeganHaltsAtItsFirstClause) {
+  RexxRun r;
+  TID tid = 0;
+  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, RunRexx, ULONG(uintptr_t(&r)), 0, 0));
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  r.go = true;
+  while (!r.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_NE(0u, r.started) << "the program ran to its end";
+  EXPECT_NE("ran", r.result);
+}
+
+}  // namespace
