@@ -3,14 +3,28 @@ call rxfuncadd 'Tolvane', 'Tolvanes', 'Tolvane'
 say 'Tolvanes version' Tolvane('LOAD')
 
 /* Every function the package offers, and whether this build has it yet. */
-names = 'RxBootDrive RxRead RxWrite RxVolumeLabel RxSort RxVarDump RxStemCopy' ,
-  'RxLineCount RxSetGlobal RxGetGlobal RxThread RxNap RxEventCreate RxResourceCreate' ,
-  'RxFileExists RxSearchPath RxMatchWildCard'
+names = 'RxBootDrive RxRead RxWrite RxVolumeLabel RxSort RxVarDump RxStemCopy Tolvane' ,
+  'RxSwitchTo RxQuerySwitchList RxListBoxFromFile RxListBoxFromStem' ,
+  'RxQueryDriveType RxSearchPath RxGetItemFromListBox' ,
+  'RxSetSpinButtonRangeWithIncrement RxSetSpinButtonCharRange' ,
+  'RxSetSpinButtonRangeFromStem RxGetItemFromListBoxAtIndex RxSetGlobal RxGetGlobal' ,
+  'RxNap RxGetListBoxCount RxListBoxToFile RxListBoxToStem RxAddItemAtIndex' ,
+  'RxMorphButtonToIcon RxSearchItem RxSetAccelTable RxQueryAccelTable RxQueryWindow' ,
+  'RxQueryClassName RxLineCount RxMaximize RxMinimize RxRestore RxThread' ,
+  'RxKillThread RxResumeThread RxSuspendThread RxSetThreadClass' ,
+  'RxChangeThreadPriority RxSetIcon RxDrawBitmap RxQueryClipboardText' ,
+  'RxSetClipboardText RxAppendClipboardText RxScrollListBox RxListBoxItemHandle' ,
+  'RxGetEXEName RxQueueList RxQueueSetDefault RxQueueJobProperties RxQueueWriteStem' ,
+  'RxQueueWriteWindow RxEventCreate RxEventDestroy RxEventWaitFor RxEventOccurred' ,
+  'RxEventReset RxEventQuery RxResourceCreate RxResourceDestroy RxResourceRequest' ,
+  'RxResourceRelease RxResourceQuery RxWindowSetFocus RxWindowSetOwner RxFileExists' ,
+  'RxWindowQueryText RxKillProcess RxSetFileHandles RxAddFileHandles' ,
+  'RxMatchWildCard'
 have = ''
 do i = 1 to words(names)
   if rxfuncquery(word(names, i)) = 0 then have = have word(names, i)
 end
-say 'Functions registered so far:' words(have) '(of the samples:' strip(have)')'
+say 'Functions registered after LOAD:' words(have) 'of' words(names) '(the loader counts too)'
 
 /* Drives, paths and names: old-platform names and Linux paths side by side. */
 say 'Boot drive:' RxBootDrive()':' '(file system' RxQueryDriveType('C:')', label' RxVolumeLabel('C:')')'
