@@ -47,20 +47,13 @@ fails = fails + CHECK('destroy', '', RxEventDestroy(h))
 fails = fails + CHECK('gone after destroy', 'Error finding event name', RxEventQuery(t'ready'))
 fails = fails + CHECK('destroy again', '', RxEventDestroy(h))
 
-fails = fails + CHECK('create, no argument', 40, Rc40('call RxEventCreate'))
-fails = fails + CHECK('create, empty option', 40, Rc40('call RxEventCreate "x", ""'))
-fails = fails + CHECK('create, three arguments', 40, Rc40('call RxEventCreate "x", "o", 1'))
-fails = fails + CHECK('wait, empty limit', 40, Rc40('call RxEventWaitFor "x", ""'))
-fails = fails + CHECK('wait, empty name', 40, Rc40('call RxEventWaitFor ""'))
-fails = fails + CHECK('post, two arguments', 40, Rc40('call RxEventOccurred "x", 1'))
-fails = fails + CHECK('reset, none', 40, Rc40('call RxEventReset'))
-fails = fails + CHECK('query, empty', 40, Rc40('call RxEventQuery ""'))
-fails = fails + CHECK('destroy, none', 40, Rc40('call RxEventDestroy'))
+fails = fails + CHECK('create, no argument', 40, TRY('RxEventCreate()'))
+fails = fails + CHECK('create, empty option', 40, TRY('RxEventCreate("x", "")'))
+fails = fails + CHECK('create, three arguments', 40, TRY('RxEventCreate("x", "o", 1)'))
+fails = fails + CHECK('wait, empty limit', 40, TRY('RxEventWaitFor("x", "")'))
+fails = fails + CHECK('wait, empty name', 40, TRY('RxEventWaitFor("")'))
+fails = fails + CHECK('post, two arguments', 40, TRY('RxEventOccurred("x", 1)'))
+fails = fails + CHECK('reset, none', 40, TRY('RxEventReset()'))
+fails = fails + CHECK('query, empty', 40, TRY('RxEventQuery("")'))
+fails = fails + CHECK('destroy, none', 40, TRY('RxEventDestroy()'))
 exit fails > 0
-
-Rc40: procedure
-  signal on syntax name Rc40.trap
-  interpret arg(1)
-  return 0
-Rc40.trap:
-  return rc

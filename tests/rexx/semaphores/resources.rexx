@@ -39,17 +39,10 @@ fails = fails + CHECK('destroy again', 'Error destroying resource', RxResourceDe
 fails = fails + CHECK('gone after destroy', 'Error finding resource name', RxResourceQuery(t'printer'))
 fails = fails + CHECK('destroy owned one', '', RxResourceDestroy(o))
 
-fails = fails + CHECK('create, empty option', 40, Rc40('call RxResourceCreate "x", ""'))
-fails = fails + CHECK('request, empty limit', 40, Rc40('call RxResourceRequest "x", ""'))
-fails = fails + CHECK('request, three', 40, Rc40('call RxResourceRequest "x", 1, 2'))
-fails = fails + CHECK('release, none', 40, Rc40('call RxResourceRelease'))
-fails = fails + CHECK('query, two', 40, Rc40('call RxResourceQuery "x", "y"'))
-fails = fails + CHECK('destroy, empty', 40, Rc40('call RxResourceDestroy ""'))
+fails = fails + CHECK('create, empty option', 40, TRY('RxResourceCreate("x", "")'))
+fails = fails + CHECK('request, empty limit', 40, TRY('RxResourceRequest("x", "")'))
+fails = fails + CHECK('request, three', 40, TRY('RxResourceRequest("x", 1, 2)'))
+fails = fails + CHECK('release, none', 40, TRY('RxResourceRelease()'))
+fails = fails + CHECK('query, two', 40, TRY('RxResourceQuery("x", "y")'))
+fails = fails + CHECK('destroy, empty', 40, TRY('RxResourceDestroy("")'))
 exit fails > 0
-
-Rc40: procedure
-  signal on syntax name Rc40.trap
-  interpret arg(1)
-  return 0
-Rc40.trap:
-  return rc

@@ -36,18 +36,10 @@ fails = fails + CHECK('prefix rest C', 'x', RxGetGlobal(t'p.C'))
 fails = fails + CHECK('prefix rest D', 'y', RxGetGlobal(t'p.d'))
 
 /* Incorrect calls. */
-fails = fails + CHECK('set, one argument', 40, Rc40('call RxSetGlobal "x"'))
-fails = fails + CHECK('set, three arguments', 40, Rc40('call RxSetGlobal "x", 1, 2'))
-fails = fails + CHECK('set, empty name', 40, Rc40('call RxSetGlobal "", 1'))
-fails = fails + CHECK('get, no argument', 40, Rc40('call RxGetGlobal'))
-fails = fails + CHECK('get, two arguments', 40, Rc40('call RxGetGlobal "a", "b"'))
-fails = fails + CHECK('get, empty name', 40, Rc40('call RxGetGlobal ""'))
+fails = fails + CHECK('set, one argument', 40, TRY('RxSetGlobal("x")'))
+fails = fails + CHECK('set, three arguments', 40, TRY('RxSetGlobal("x", 1, 2)'))
+fails = fails + CHECK('set, empty name', 40, TRY('RxSetGlobal("", 1)'))
+fails = fails + CHECK('get, no argument', 40, TRY('RxGetGlobal()'))
+fails = fails + CHECK('get, two arguments', 40, TRY('RxGetGlobal("a", "b")'))
+fails = fails + CHECK('get, empty name', 40, TRY('RxGetGlobal("")'))
 exit fails > 0
-
-/* Runs a clause; answers 40 when it raised an incorrect call, else 0. */
-Rc40: procedure
-  signal on syntax name Rc40.trap
-  interpret arg(1)
-  return 0
-Rc40.trap:
-  return rc
