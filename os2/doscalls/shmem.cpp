@@ -221,35 +221,53 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
   return NO_ERROR;
 }
 
-APIRET SharedTextFetch(PVOID base, std::string* text) {
-  text->clear();
+APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length) {
+  *length = 0;
   Object* o = store::PeekByData(base);
   if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
   TextCell* c = Cell(o);
   auto copy_inline = [&](uint64_t cur) {
-    text->assign(InlineSlot(o, unsigned(cur & 3)), size_t(std::min<uint64_t>(cur >> 2, kInlineSlot)));
+    *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));
+    if (*length != 0 && *length <= capacity) std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
   };
-  try {
-    // A short text without the lock; a few tries, since a busy writer may move the count
-    // every time, and then with the lock.
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      uint64_t before = c->stores.load(std::memory_order_acquire);
-      uint64_t cur = c->current.load(std::memory_order_acquire);
-      if ((cur & 3) >= 2) break;
-      copy_inline(cur);
-      std::atomic_thread_fence(std::memory_order_acquire);
-      if (c->stores.load(std::memory_order_relaxed) == before) return NO_ERROR;
-    }
-    CellLock lock(c);
+  auto fits = [&] { return *length <= capacity ? NO_ERROR : ERROR_BUFFER_OVERFLOW; };
+  // A short text without the lock; a few tries, since a busy writer may move the count every
+  // time, and then with the lock.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint64_t before = c->stores.load(std::memory_order_acquire);
     uint64_t cur = c->current.load(std::memory_order_acquire);
-    if ((cur & 3) < 2) {
-      copy_inline(cur);
-      return NO_ERROR;
+    if ((cur & 3) >= 2) break;
+    copy_inline(cur);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (c->stores.load(std::memory_order_relaxed) == before) return fits();
+  }
+  CellLock lock(c);
+  uint64_t cur = c->current.load(std::memory_order_acquire);
+  if ((cur & 3) < 2) {
+    copy_inline(cur);
+    return fits();
+  }
+  *length = size_t(cur >> 2);
+  if (*length > capacity) return ERROR_BUFFER_OVERFLOW;
+  APIRET rc = ReadAll(store::Fd(o), buffer, *length, c->off[(cur & 3) - 2]);
+  if (rc != NO_ERROR) *length = 0;
+  return rc;
+}
+
+APIRET SharedTextFetch(PVOID base, std::string* text) {
+  try {
+    // Into the room the string has; when the text is longer, again with room for it (a
+    // store in between may have made it longer still).
+    text->resize(text->capacity());
+    for (;;) {
+      size_t length;
+      APIRET rc = SharedTextFetch(base, &(*text)[0], text->size(), &length);
+      if (rc != ERROR_BUFFER_OVERFLOW) {
+        text->resize(rc == NO_ERROR ? length : 0);
+        return rc;
+      }
+      text->resize(length);
     }
-    text->resize(size_t(cur >> 2));
-    APIRET rc = ReadAll(store::Fd(o), &(*text)[0], text->size(), c->off[(cur & 3) - 2]);
-    if (rc != NO_ERROR) text->clear();
-    return rc;
   } catch (const std::bad_alloc&) {
     text->clear();
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -94,7 +94,15 @@ TV_FUNCTION(RxGetGlobal) {
   if (DosGetNamedSharedMem(&base, GlobalName(call.View(0)).c_str(),
                            PAG_READ | PAG_WRITE | PAG_EXECUTE) != NO_ERROR)
     return tv::kHandled;
-  std::string value;
-  if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+  // Most values fit on the stack; a longer one is read again into a string of its size.
+  char small[512];
+  size_t length;
+  APIRET rc = os2::SharedTextFetch(base, small, sizeof small, &length);
+  if (rc == NO_ERROR) {
+    call.Set(std::string_view(small, length));
+  } else if (rc == ERROR_BUFFER_OVERFLOW) {
+    std::string value;
+    if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+  }
   return tv::kHandled;
 }

@@ -76,6 +76,17 @@ TEST_F(ShmemText, EveryLengthComesBackWhole) {
     ASSERT_EQ(os2::SharedTextStore(base_, v), NO_ERROR) << n;
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR) << n;
     EXPECT_EQ(got, v) << n;
+    // Into a buffer: whole when it fits, else its length and ERROR_BUFFER_OVERFLOW.
+    char buf[4096];
+    size_t length = 1;
+    APIRET rc = os2::SharedTextFetch(base_, buf, sizeof buf, &length);
+    EXPECT_EQ(length, n);
+    if (n <= sizeof buf) {
+      EXPECT_EQ(rc, NO_ERROR) << n;
+      EXPECT_EQ(std::string(buf, length), v) << n;
+    } else {
+      EXPECT_EQ(rc, ERROR_BUFFER_OVERFLOW) << n;
+    }
   }
   EXPECT_LE(FileSize(), 8192) << "a short value gives the long one's memory back";
 }
