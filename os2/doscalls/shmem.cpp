@@ -71,14 +71,17 @@ class CellLock {
   TextCell* c_;
 };
 
-// Makes the written slot current. The count follows the switch, so a fetch that saw the
-// count before a switch also finds the slot it read being written only after the count moved.
+// Makes the written slot current, then counts the switch. A fetch without the lock reads the
+// count, then `current`, copies that slot and reads the count again. The slot is written next
+// by the second store after the one that made it current, which begins only after the first
+// of them has counted: a copy that a store wrote into always finds the count moved.
 void Publish(TextCell* c, uint64_t current) {
   c->current.store(current, std::memory_order_release);
   c->stores.fetch_add(1, std::memory_order_release);
 }
 
-// Writes into a slot that readers may still be copying happen after the count they check.
+// Keeps the writes into a slot, which a fetch may still be copying, after the count of the
+// stores before them.
 void BeforeSlotWrite() { std::atomic_thread_fence(std::memory_order_release); }
 
 bool IsPrefixNoCase(const char* s, const char* prefix) {

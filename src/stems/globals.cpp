@@ -25,8 +25,11 @@ class GlobalName {
     static constexpr std::string_view kPrefix = "\\SHAREMEM\\JXT\\";
     std::string_view trimmed = tv::TrimView(name);
     size_t n = kPrefix.size() + trimmed.size();
-    if (n >= sizeof small_) long_.resize(n);
-    text_ = n < sizeof small_ ? small_ : &long_[0];
+    text_ = small_;
+    if (n >= sizeof small_) {
+      long_.resize(n);
+      text_ = &long_[0];
+    }
     std::memcpy(text_, kPrefix.data(), kPrefix.size());
     for (size_t i = 0; i < trimmed.size(); ++i) text_[kPrefix.size() + i] = tv::Upper(trimmed[i]);
     text_[n] = '\0';
