@@ -21,6 +21,10 @@ using os2::store::Object;
 // live in one of two slots in the header, long ones in one of two regions of the file
 // beyond the mapped data. A store writes the slot that is not current and then switches
 // `current` in one write, so the text before the switch stays whole until then.
+//
+// Stores take the cell's lock; a fetch of a short text does not. It copies the current slot
+// and keeps the copy when `stores` did not move meanwhile: a slot is only written again
+// after a later store has switched away from it, and every switch counts in `stores`.
 constexpr size_t kSlotsOffset = 384;
 constexpr size_t kInlineSlot = (os2::store::kHeaderSize - os2::store::kLayerArea - kSlotsOffset) / 2;
 
@@ -30,6 +34,7 @@ struct TextCell {
   uint64_t off[2];
   uint64_t cap[2];
   uint64_t end;  // first byte after the file regions
+  std::atomic<uint64_t> stores;  // switches of `current` so far
 };
 static_assert(sizeof(TextCell) <= kSlotsOffset, "text cell overlaps its slots");
 
@@ -47,6 +52,7 @@ void InitCell(Object* o, void*) {
   pthread_mutex_init(&c->lock, &a);
   pthread_mutexattr_destroy(&a);
   c->current.store(0);
+  c->stores.store(0);
   c->end = os2::store::DataEnd(o);
 }
 
@@ -64,6 +70,19 @@ class CellLock {
  private:
   TextCell* c_;
 };
+
+// Makes the written slot current, then counts the switch. A fetch without the lock reads the
+// count, then `current`, copies that slot and reads the count again. The slot is written next
+// by the second store after the one that made it current, which begins only after the first
+// of them has counted: a copy that a store wrote into always finds the count moved.
+void Publish(TextCell* c, uint64_t current) {
+  c->current.store(current, std::memory_order_release);
+  c->stores.fetch_add(1, std::memory_order_release);
+}
+
+// Keeps the writes into a slot, which a fetch may still be copying, after the count of the
+// stores before them.
+void BeforeSlotWrite() { std::atomic_thread_fence(std::memory_order_release); }
 
 bool IsPrefixNoCase(const char* s, const char* prefix) {
   for (; *prefix; ++s, ++prefix) {
@@ -171,8 +190,9 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
   uint64_t len = text.size();
   if (len <= kInlineSlot) {
     unsigned to = slot == 0 ? 1 : 0;
+    BeforeSlotWrite();
     if (len) std::memcpy(InlineSlot(o, to), text.data(), len);
-    c->current.store(len << 2 | to, std::memory_order_release);
+    Publish(c, len << 2 | to);
     if (c->end > store::DataEnd(o)) {
       // Nothing lives in the file regions any more: give their memory back.
       if (Sys().ftruncate(fd, off_t(store::DataEnd(o))) == 0) {
@@ -200,31 +220,61 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
   }
   APIRET rc = WriteAll(fd, text.data(), size_t(len), c->off[r]);
   if (rc != NO_ERROR) return rc;
-  c->current.store(len << 2 | to, std::memory_order_release);
+  Publish(c, len << 2 | to);
   return NO_ERROR;
 }
 
-APIRET SharedTextFetch(PVOID base, std::string* text) {
-  text->clear();
+APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length) {
+  *length = 0;
   Object* o = store::PeekByData(base);
   if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
   TextCell* c = Cell(o);
+  auto copy_inline = [&](uint64_t cur) {
+    *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));
+    if (*length != 0 && *length <= capacity) std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
+  };
+  auto fits = [&] { return *length <= capacity ? NO_ERROR : ERROR_BUFFER_OVERFLOW; };
+  // A short text without the lock; a few tries, since a busy writer may move the count every
+  // time, and then with the lock.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    uint64_t before = c->stores.load(std::memory_order_acquire);
+    uint64_t cur = c->current.load(std::memory_order_acquire);
+    if ((cur & 3) >= 2) break;
+    copy_inline(cur);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (c->stores.load(std::memory_order_relaxed) == before) return fits();
+  }
   CellLock lock(c);
   uint64_t cur = c->current.load(std::memory_order_acquire);
-  unsigned slot = unsigned(cur & 3);
-  uint64_t len = cur >> 2;
+  if ((cur & 3) < 2) {
+    copy_inline(cur);
+    return fits();
+  }
+  *length = size_t(cur >> 2);
+  if (*length > capacity) return ERROR_BUFFER_OVERFLOW;
+  APIRET rc = ReadAll(store::Fd(o), buffer, *length, c->off[(cur & 3) - 2]);
+  if (rc != NO_ERROR) *length = 0;
+  return rc;
+}
+
+APIRET SharedTextFetch(PVOID base, std::string* text) {
   try {
-    if (slot < 2) {
-      text->assign(InlineSlot(o, slot), size_t(std::min<uint64_t>(len, kInlineSlot)));
-      return NO_ERROR;
+    // Into the room the string has; when the text is longer, again with room for it (a
+    // store in between may have made it longer still).
+    text->resize(text->capacity());
+    for (;;) {
+      size_t length;
+      APIRET rc = SharedTextFetch(base, &(*text)[0], text->size(), &length);
+      if (rc != ERROR_BUFFER_OVERFLOW) {
+        text->resize(rc == NO_ERROR ? length : 0);
+        return rc;
+      }
+      text->resize(length);
     }
-    text->resize(size_t(len));
   } catch (const std::bad_alloc&) {
+    text->clear();
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  APIRET rc = ReadAll(store::Fd(o), &(*text)[0], size_t(len), c->off[slot - 2]);
-  if (rc != NO_ERROR) text->clear();
-  return rc;
 }
 
 }  // namespace os2

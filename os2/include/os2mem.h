@@ -5,6 +5,7 @@
 // again gets the same base address back: it is mapped once per process.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -36,5 +37,9 @@ namespace os2 {
 // store leaves the previous value in place.
 APIRET SharedTextStore(PVOID base, std::string_view text);
 APIRET SharedTextFetch(PVOID base, std::string* text);
+// The same into a buffer of the caller's: the text's length in *length, and its bytes in
+// buffer when they fit in capacity, else ERROR_BUFFER_OVERFLOW (and buffer's bytes are
+// undefined).
+APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length);
 
 }  // namespace os2

@@ -27,7 +27,10 @@ namespace os2::store {
 namespace {
 
 constexpr uint32_t kMagic = 0x424f5654;  // "TVOB"
-constexpr uint32_t kVersion = 1;
+// Raised whenever the layout of a header changes, the kinds' parts included (2: the text
+// cell counts its stores), so that processes of different builds turn each other's objects
+// away instead of misreading them.
+constexpr uint32_t kVersion = 2;
 constexpr size_t kNameOffset = 64;
 // Closed objects kept mapped (without a lock) so that a process that opens the same
 // object again and again by name pays two system calls, not a full open.

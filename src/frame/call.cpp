@@ -44,6 +44,12 @@ const char* Call::Text(ULONG i) const {
   return slot->c_str();
 }
 
+std::string_view Call::View(ULONG i) const {
+  if (!Present(i)) return "";
+  const char* p = argv_[i].strptr;
+  return std::string_view(p, strnlen(p, argv_[i].strlength));
+}
+
 std::string_view Call::Bytes(ULONG i) const {
   if (!Present(i)) return {};
   return std::string_view(argv_[i].strptr, argv_[i].strlength);

@@ -43,8 +43,9 @@ class Call {
   const char* Text(ULONG i) const;
   // The argument's bytes, zero bytes included; empty when absent.
   std::string_view Bytes(ULONG i) const;
-  // The argument as C text, cut at its first zero byte.
-  std::string_view View(ULONG i) const { return std::string_view(Text(i)); }
+  // The argument as C text, cut at its first zero byte; a view of the interpreter's string,
+  // not a copy.
+  std::string_view View(ULONG i) const;
   // Omitted (nothing between the commas, a null pointer), as against given, even if empty.
   // The presence test takes both as absent; a function that passes arguments on to a
   // program keeps the difference.

@@ -80,11 +80,11 @@ uint32_t ReadNumber(const char* s, int base) {
   return negative ? 0u - v : v;
 }
 
-std::string TrimCopy(std::string_view s) {
+std::string_view TrimView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsWhite(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && IsWhite(static_cast<unsigned char>(s[e - 1]))) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
 }  // namespace tv

@@ -31,7 +31,9 @@ inline int32_t ReadDecimalSigned(const char* s) { return int32_t(ReadDecimal(s))
 // ones whatever the sign. In base 16 a "0x" prefix is taken only when a hex digit follows.
 uint32_t ReadNumber(const char* s, int base);
 
-// A copy without leading and trailing white space; white space inside stays.
-std::string TrimCopy(std::string_view s);
+// The text without leading and trailing white space; white space inside stays.
+std::string_view TrimView(std::string_view s);
+// The same as a copy.
+inline std::string TrimCopy(std::string_view s) { return std::string(TrimView(s)); }
 
 }  // namespace tv

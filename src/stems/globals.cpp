@@ -4,6 +4,7 @@
 // A value of any length is kept whole (beyond the 4096 bytes of the object), a reader never
 // sees a value half replaced by a writer in another process, and RxGetGlobal answers a copy
 // of the value, never shared memory itself (the interpreter frees result texts).
+#include <cstring>
 #include <string>
 
 #include "frame.h"
@@ -14,22 +15,38 @@ namespace {
 
 constexpr ULONG kObjectSize = 4096;
 
-// "\SHAREMEM\JXT\" and the trimmed name, upper-cased: ' count ' and 'COUNT' are one global.
-// A name of blanks only gives a name that ends in the prefix's backslash, which the platform
-// refuses: such a global can be neither set nor read.
-std::string GlobalName(std::string_view name) {
-  static constexpr std::string_view kPrefix = "\\SHAREMEM\\JXT\\";
-  std::string trimmed = tv::TrimCopy(name);
-  std::string shared;
-  shared.reserve(kPrefix.size() + trimmed.size());
-  shared.append(kPrefix).append(trimmed);
-  tv::UpperInPlace(shared);
-  return shared;
-}
+// The object name of a global: "\SHAREMEM\JXT\" and the trimmed name, upper-cased, so
+// ' count ' and 'COUNT' are one global. A name of blanks only gives a name that ends in the
+// prefix's backslash, which the platform refuses: such a global can be neither set nor read.
+// Usual names are formed on the stack; every call forms one.
+class GlobalName {
+ public:
+  explicit GlobalName(std::string_view name) {
+    static constexpr std::string_view kPrefix = "\\SHAREMEM\\JXT\\";
+    std::string_view trimmed = tv::TrimView(name);
+    size_t n = kPrefix.size() + trimmed.size();
+    text_ = small_;
+    if (n >= sizeof small_) {
+      long_.resize(n);
+      text_ = &long_[0];
+    }
+    std::memcpy(text_, kPrefix.data(), kPrefix.size());
+    for (size_t i = 0; i < trimmed.size(); ++i) text_[kPrefix.size() + i] = tv::Upper(trimmed[i]);
+    text_[n] = '\0';
+  }
+  GlobalName(const GlobalName&) = delete;
+  GlobalName& operator=(const GlobalName&) = delete;
+  const char* c_str() const { return text_; }
+
+ private:
+  char small_[256];
+  std::string long_;
+  char* text_;
+};
 
 // The object of a global, created on first use; null when the platform refuses it. An
 // existing object is looked up first: that is the common case, and the cheaper call.
-PVOID GlobalMemory(const std::string& shared) {
+PVOID GlobalMemory(const GlobalName& shared) {
   PVOID base = nullptr;
   const ULONG access = PAG_READ | PAG_WRITE | PAG_EXECUTE;
   if (DosGetNamedSharedMem(&base, shared.c_str(), access) == NO_ERROR) return base;
@@ -56,18 +73,18 @@ std::string_view CutAtZero(std::string_view v) {
 // An omitted value reads as the empty text (and as a prefix, matches every variable).
 TV_FUNCTION(RxSetGlobal) {
   if (!call.CountIs(2) || !call.Present(0)) return tv::kIncorrectCall;
-  std::string name = tv::TrimCopy(call.View(0));
+  std::string_view name = tv::TrimView(call.View(0));
   if (name.empty() || name.back() != '.') {
     std::string_view value = call.View(1);
     if (StoreGlobal(name, value)) call.Set(value);
     return tv::kHandled;
   }
-  std::string prefix = tv::TrimCopy(call.View(1));
+  std::string_view prefix = tv::TrimView(call.View(1));
   tv::VariableScan scan;
   while (scan.Next()) {
     std::string_view var = scan.Name();
     if (!tv::StartsWithNoCase(var, prefix)) continue;
-    StoreGlobal(name + std::string(var.substr(prefix.size())), CutAtZero(scan.ValueView()));
+    StoreGlobal(std::string(name).append(var.substr(prefix.size())), CutAtZero(scan.ValueView()));
   }
   call.Set("Stem set");
   return tv::kHandled;
@@ -80,7 +97,15 @@ TV_FUNCTION(RxGetGlobal) {
   if (DosGetNamedSharedMem(&base, GlobalName(call.View(0)).c_str(),
                            PAG_READ | PAG_WRITE | PAG_EXECUTE) != NO_ERROR)
     return tv::kHandled;
-  std::string value;
-  if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+  // Most values fit on the stack; a longer one is read again into a string of its size.
+  char small[512];
+  size_t length;
+  APIRET rc = os2::SharedTextFetch(base, small, sizeof small, &length);
+  if (rc == NO_ERROR) {
+    call.Set(std::string_view(small, length));
+  } else if (rc == ERROR_BUFFER_OVERFLOW) {
+    std::string value;
+    if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+  }
   return tv::kHandled;
 }

@@ -76,6 +76,17 @@ TEST_F(ShmemText, EveryLengthComesBackWhole) {
     ASSERT_EQ(os2::SharedTextStore(base_, v), NO_ERROR) << n;
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR) << n;
     EXPECT_EQ(got, v) << n;
+    // Into a buffer: whole when it fits, else its length and ERROR_BUFFER_OVERFLOW.
+    char buf[4096];
+    size_t length = 1;
+    APIRET rc = os2::SharedTextFetch(base_, buf, sizeof buf, &length);
+    EXPECT_EQ(length, n);
+    if (n <= sizeof buf) {
+      EXPECT_EQ(rc, NO_ERROR) << n;
+      EXPECT_EQ(std::string(buf, length), v) << n;
+    } else {
+      EXPECT_EQ(rc, ERROR_BUFFER_OVERFLOW) << n;
+    }
   }
   EXPECT_LE(FileSize(), 8192) << "a short value gives the long one's memory back";
 }
@@ -92,40 +103,47 @@ TEST_F(ShmemText, AFailedStoreKeepsTheOldValue) {
 }
 
 TEST_F(ShmemText, AReaderNeverSeesATornValue) {
-  // A child process stores values of one letter each, short and long by turns, while this
-  // process reads: every read must be one letter repeated to that letter's length.
-  pid_t child = fork();
-  if (child == 0) {
-    prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half way
-    PVOID b = nullptr;
-    if (DosGetNamedSharedMem(&b, name_.c_str(), PAG_READ | PAG_WRITE) != NO_ERROR) _exit(2);
-    for (int i = 0;; ++i) {
-      char c = char('a' + i % 4);
-      size_t len = (c == 'a' || c == 'c') ? 600 : 9000 + size_t(i % 4) * 1000;
-      os2::SharedTextStore(b, std::string(len, c));
+  // A child process stores values of one letter each, of that letter's length, while this
+  // process reads: every read must be one letter repeated to that letter's length. Short
+  // values are read without the cell's lock, long ones with it.
+  struct Case {
+    const char* what;
+    size_t length[4];  // for a, b, c, d
+  } cases[] = {{"short and long by turns", {600, 10000, 600, 12000}},
+               {"short only", {600, 1280, 17, 1000}}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ASSERT_EQ(os2::SharedTextStore(base_, ""), NO_ERROR);
+    pid_t child = fork();
+    if (child == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half way
+      PVOID b = nullptr;
+      if (DosGetNamedSharedMem(&b, name_.c_str(), PAG_READ | PAG_WRITE) != NO_ERROR) _exit(2);
+      for (int i = 0;; ++i) os2::SharedTextStore(b, std::string(k.length[i % 4], char('a' + i % 4)));
     }
-  }
-  std::string got;
-  for (int i = 0; i < 5000 && got.empty(); ++i) {  // until the writer has begun
-    usleep(1000);
+    std::string got;
+    for (int i = 0; i < 5000 && got.empty(); ++i) {  // until the writer has begun
+      usleep(1000);
+      ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+    }
+    int checked = 0, bad = 0;
+    for (int i = 0; i < 200000; ++i) {
+      ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+      if (got.empty()) continue;
+      char c = got[0];
+      if (c < 'a' || c > 'd' || got.size() != k.length[c - 'a'] ||
+          got.find_first_not_of(c) != std::string::npos)
+        ++bad;
+      ++checked;
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(bad, 0) << "of " << checked;
+    // The writer was killed somewhere in a store: the value is still one whole value.
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.find_first_not_of(got[0]), std::string::npos);
   }
-  int checked = 0, bad = 0;
-  for (int i = 0; i < 20000; ++i) {
-    ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
-    if (got.empty()) continue;
-    char c = got[0];
-    size_t want = (c == 'a' || c == 'c') ? 600 : 9000 + size_t(c - 'a') * 1000;
-    if (got.size() != want || got.find_first_not_of(c) != std::string::npos) ++bad;
-    ++checked;
-  }
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(bad, 0) << "of " << checked;
-  // The writer was killed somewhere in a store: the value is still one whole value.
-  ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
-  ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.find_first_not_of(got[0]), std::string::npos);
 }
 
 }  // namespace
