@@ -14,6 +14,10 @@ namespace fs = std::filesystem;
 
 static void Run(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "cannot read %s\n", file.c_str());
+    std::exit(1);
+  }
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::printf("%s (%zu bytes)\n", file.c_str(), bytes.size());
   std::fflush(stdout);
@@ -21,9 +25,11 @@ static void Run(const fs::path& file) {
 }
 
 int main(int argc, char** argv) {
+  // Targets may change the current directory, so every input is named absolutely first.
+  std::vector<fs::path> inputs;
+  for (int i = 1; i < argc; ++i) inputs.push_back(fs::absolute(argv[i]));
   size_t runs = 0;
-  for (int i = 1; i < argc; ++i) {
-    fs::path p(argv[i]);
+  for (const fs::path& p : inputs) {
     if (fs::is_directory(p)) {
       std::vector<fs::path> files;
       for (const auto& e : fs::directory_iterator(p))
@@ -33,7 +39,7 @@ int main(int argc, char** argv) {
     } else if (fs::is_regular_file(p)) {
       Run(p), ++runs;
     } else {
-      std::fprintf(stderr, "no such input: %s\n", argv[i]);
+      std::fprintf(stderr, "no such input: %s\n", p.c_str());
       return 1;
     }
   }
