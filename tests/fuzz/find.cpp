@@ -3,11 +3,9 @@
 // whose chain of offsets stays inside the caller's block, and for a name that is a plain
 // pattern in the current folder they are exactly the folder's entries that match it.
 #include <dirent.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,35 +15,19 @@
 #include "fuzz.h"
 #include "os2err.h"
 #include "os2file.h"
-
-namespace fs = std::filesystem;
+#include "scratch.h"
 
 namespace {
 
 std::string g_top;
 
-void Remove() {
-  std::error_code ignored;
-  fs::remove_all(g_top, ignored);
-}
-
 void MakeScratch() {
   if (!g_top.empty()) return;
-  std::string tmpl = (fs::temp_directory_path() / "tv-fuzz-find-XXXXXX").string();
-  TV_FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-  char* real = realpath(tmpl.c_str(), nullptr);
-  TV_FUZZ_CHECK(real != nullptr);
-  g_top = real;
-  std::free(real);
-  std::atexit(Remove);
-  fs::create_directories(g_top + "/home/.config/tolvanes/drives");
-  fs::create_directories(g_top + "/here/Dir1/inner");
-  for (const char* f : {"abc", "ABC.txt", "a.b.c", ".hidden", "noext", "x y", "Dir1/inner/f.TXT"})
-    if (std::FILE* file = std::fopen((g_top + "/here/" + f).c_str(), "w")) std::fclose(file);
+  g_top = tv_fuzz::ScratchHome("tv-fuzz-find", {"here/Dir1/inner"},
+                               {"here/abc", "here/ABC.txt", "here/a.b.c", "here/.hidden",
+                                "here/noext", "here/x y", "here/Dir1/inner/f.TXT"});
   TV_FUZZ_CHECK(symlink((g_top + "/here").c_str(),
                         (g_top + "/home/.config/tolvanes/drives/d:").c_str()) == 0);
-  setenv("HOME", (g_top + "/home").c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
   TV_FUZZ_CHECK(chdir((g_top + "/here").c_str()) == 0);
 }
 
@@ -102,13 +84,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (wanted.empty()) return 0;
   }
 
-  // A pattern with wildcards in the current folder: exactly the entries that match.
-  if (wanted.find_first_of("\\/") != std::string::npos || os2::DriveOf(wanted)) return 0;
-  if (wanted.find_first_of("*?") == std::string::npos && wanted.back() != '.') return 0;
+  // A pattern with wildcards in the current folder, which is also D:'s: exactly the entries
+  // that match.
+  std::string pattern = wanted;
+  if (os2::DriveOf(pattern) == 'D') {
+    pattern.erase(0, 2);
+    if (!pattern.empty() && (pattern[0] == '\\' || pattern[0] == '/')) pattern.erase(0, 1);
+  }
+  if (pattern.empty() || pattern.find_first_of("\\/") != std::string::npos || os2::DriveOf(pattern))
+    return 0;
+  if (pattern.find_first_of("*?") == std::string::npos && pattern.back() != '.') return 0;
   std::multiset<std::string> expected;
   if (DIR* d = opendir(".")) {
     while (struct dirent* e = readdir(d))
-      if (os2::MatchName(wanted.c_str(), e->d_name)) expected.insert(e->d_name);
+      if (os2::MatchName(pattern.c_str(), e->d_name)) expected.insert(e->d_name);
     closedir(d);
   }
   TV_FUZZ_CHECK(std::multiset<std::string>(names.begin(), names.end()) == expected);

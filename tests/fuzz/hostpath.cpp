@@ -3,48 +3,31 @@
 // C:, D: and E: are folders, N: is a link that leads nowhere, no other letter is a drive.
 // A name on a drive never leads out of its folder, through ".." or through the any-case
 // lookup, and translating the answer again gives the answer.
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "doscalls/paths.h"
 #include "fuzz.h"
 #include "os2err.h"
 #include "os2path.h"
-
-namespace fs = std::filesystem;
+#include "scratch.h"
 
 namespace {
 
 std::string g_top;
 std::string g_folder[26];  // the resolved folder of each drive that has one
 
-void Remove() {
-  std::error_code ignored;
-  fs::remove_all(g_top, ignored);
-}
-
 void MakeScratch() {
   if (!g_top.empty()) return;
-  fs::path tmp = fs::temp_directory_path() / "tv-fuzz-hostpath-XXXXXX";
-  std::string tmpl = tmp.string();
-  TV_FUZZ_CHECK(mkdtemp(tmpl.data()) != nullptr);
-  char* real = realpath(tmpl.c_str(), nullptr);
-  TV_FUZZ_CHECK(real != nullptr);
-  g_top = real;
-  std::free(real);
-  std::atexit(Remove);
+  g_top = tv_fuzz::ScratchHome(
+      "tv-fuzz-hostpath",
+      {"c/OS2/Dll", "d/Data/Sub", "d/Dup/abc", "d/Dup/ABC", "d/Dup2/aBc", "d/Dup2/ABC", "e/x", "cwd/Here"},
+      {"d/Data/Sub/File.TXT", "d/Data/readme", "e/x/a.b.c", "cwd/Here/f"});
   const std::string links = g_top + "/home/.config/tolvanes/drives";
-  for (const char* d : {"/home/.config/tolvanes/drives", "/c/OS2/Dll", "/d/Data/Sub", "/d/Dup/abc",
-                        "/d/Dup/ABC", "/d/Dup2/aBc", "/d/Dup2/ABC", "/e/x", "/cwd/Here"})
-    fs::create_directories(g_top + d);
-  for (const char* f : {"/d/Data/Sub/File.TXT", "/d/Data/readme", "/e/x/a.b.c", "/cwd/Here/f"})
-    if (std::FILE* file = std::fopen((g_top + f).c_str(), "w")) std::fclose(file);
   // Links inside a drive that stay inside it.
   TV_FUZZ_CHECK(symlink("Data", (g_top + "/d/data2").c_str()) == 0);
   TV_FUZZ_CHECK(symlink("../..", (g_top + "/d/Data/Sub/Top").c_str()) == 0);
@@ -52,8 +35,6 @@ void MakeScratch() {
   TV_FUZZ_CHECK(symlink((g_top + "/d").c_str(), (links + "/d:").c_str()) == 0);
   TV_FUZZ_CHECK(symlink("../../../../e", (links + "/E:").c_str()) == 0);
   TV_FUZZ_CHECK(symlink((g_top + "/missing").c_str(), (links + "/n:").c_str()) == 0);
-  setenv("HOME", (g_top + "/home").c_str(), 1);
-  unsetenv("XDG_CONFIG_HOME");
   TV_FUZZ_CHECK(chdir((g_top + "/cwd").c_str()) == 0);
   g_folder['C' - 'A'] = g_top + "/c";
   g_folder['D' - 'A'] = g_top + "/d";

@@ -8,7 +8,9 @@ build=$1
 seconds=${2:-30}
 here=$(cd "$(dirname "$0")" && pwd)
 failed=()
-mkdir -p "$build/fuzz/crashes"
+mkdir -p "$build/fuzz/crashes" "$build/fuzz/tmp"
+# The targets make their scratch folders here, so one left by a crash stays in the build.
+export TMPDIR="$build/fuzz/tmp"
 for exe in "$build"/fuzz/fuzz_*; do
   [ -x "$exe" ] || continue
   name=${exe##*/fuzz_}
