@@ -1,11 +1,13 @@
 # The two set-up commands of the README, and a few more. Each installs what it needs first.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 PACKAGES   := $(shell grep -v '^\#' tools/debian-packages.txt)
 REGINA_ENV  = LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)
 
-.PHONY: all deps build build-asan demo test unit-test bench install clean
+.PHONY: all deps build build-asan demo test unit-test bench fuzz install clean
 
 all: build
 
@@ -38,9 +40,17 @@ test: build build-asan
 bench: build
 	@bash bench/run.sh $(CURDIR)/$(BUILD)
 
+# The fuzz targets of tests/fuzz, built with clang and libFuzzer into their own folder, each
+# run for FUZZ_SECONDS (the ordinary test runs only replay their seed inputs).
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_FUZZ=ON \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@bash tests/fuzz/run.sh $(CURDIR)/$(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 install: build
 	cmake --install $(BUILD) --prefix /usr/local
 	ldconfig
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
