@@ -5,6 +5,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 PACKAGES   := $(shell grep -v '^\#' tools/debian-packages.txt)
+FUZZ_PACKAGES := clang
 REGINA_ENV  = LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)
 
 .PHONY: all deps build build-asan demo test unit-test bench fuzz install clean
@@ -13,7 +14,7 @@ all: build
 
 # Installs the Debian packages that are missing (as root, or through sudo).
 deps:
-	@missing=$$(for p in $(PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
+	@missing=$$(for p in $(PACKAGES) $(EXTRA_PACKAGES); do dpkg-query -W -f='$${Status}\n' $$p 2>/dev/null | grep -q 'install ok installed' || echo $$p; done); \
 	if [ -n "$$missing" ]; then \
 	  echo "Installing:" $$missing; \
 	  SUDO=$$( [ "$$(id -u)" = 0 ] || echo sudo ); \
@@ -42,7 +43,8 @@ bench: build
 
 # The fuzz targets of tests/fuzz, built with clang and libFuzzer into their own folder, each
 # run for FUZZ_SECONDS (the ordinary test runs only replay their seed inputs).
-fuzz: deps
+fuzz:
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(FUZZ_PACKAGES)"
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_FUZZ=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
