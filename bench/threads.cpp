@@ -27,9 +27,9 @@
 
 namespace {
 
-// A floor thread: RexxStart of a file with the given arguments.
+// A floor thread: RexxStart of a file with the given arguments. Detached, as sub-procedure
+// threads are, so that its stack goes back to the C library's cache when it ends.
 struct Floor {
-  pthread_t thread;
   std::string file;
   std::vector<std::string> args;
   std::atomic<bool> done{false};
@@ -79,19 +79,23 @@ APIRET APIENTRY FloorStart(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING res
   auto f = std::make_unique<Floor>();
   f->file = "SUBPROCS/" + Arg(argv[0]);
   if (argc == 2) f->args = {TimeL(), Arg(argv[1])};
-  if (pthread_create(&f->thread, nullptr, RunFloor, f.get()) != 0) return 40;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  pthread_t thread;
+  int err = pthread_create(&thread, &attr, RunFloor, f.get());
+  pthread_attr_destroy(&attr);
+  if (err != 0) return 40;
   g_floors.push_back(std::move(f));
   SetResult(result, std::to_string(g_floors.size() - 1));
   return 0;
 }
 
-// FloorDone(handle): 1 once that thread has ended (it is joined then), else 0.
+// FloorDone(handle): 1 once that thread's program has ended, else 0.
 APIRET APIENTRY FloorDone(PCSZ, ULONG argc, PRXSTRING argv, PCSZ, PRXSTRING result) {
   if (argc != 1) return 40;
-  Floor& f = *g_floors.at(std::stoul(Arg(argv[0])));
-  bool done = f.done.load(std::memory_order_acquire);
-  if (done) pthread_join(f.thread, nullptr);
-  SetResult(result, done ? "1" : "0");
+  const Floor& f = *g_floors.at(std::stoul(Arg(argv[0])));
+  SetResult(result, f.done.load(std::memory_order_acquire) ? "1" : "0");
   return 0;
 }
 
