@@ -44,26 +44,44 @@ thread_local volatile sig_atomic_t tls_layer_wait __attribute__((tls_model("init
 std::atomic<ThreadEntry*> g_main_entry{nullptr};
 
 // Code in which a thread may hold a lock that every thread needs (the allocator, stdio, the
-// dynamic loader). A thread is never held there: the suspend signal is sent again every
-// millisecond until it arrives elsewhere, or in one of the layer's own waits.
+// dynamic loader, the unwinder). A thread is never held there: the suspend signal is sent
+// again every millisecond until it arrives elsewhere, or in one of the layer's own waits.
 struct Range {
   uintptr_t lo, hi;
 };
 Range g_unsafe[16];
 int g_unsafe_count = 0;
+// Writable data of the REXX interpreter and of this layer, where their static mutexes live.
+// The interpreter keeps one such mutex while it translates a program; a thread held with it
+// would stop every other thread that starts or interprets a program.
+Range g_locks[8];
+int g_locks_count = 0;
 
-int NoteUnsafe(struct dl_phdr_info* info, size_t, void*) {
+bool IsLibrary(const char* base, const char* prefix) {
+  return std::strncmp(base, prefix, std::strlen(prefix)) == 0;
+}
+
+int NoteRanges(struct dl_phdr_info* info, size_t, void*) {
   const char* name = info->dlpi_name ? info->dlpi_name : "";
   const char* base = std::strrchr(name, '/');
   base = base ? base + 1 : name;
-  bool unsafe = std::strncmp(base, "libc.so", 7) == 0 || std::strncmp(base, "ld-linux", 8) == 0 ||
-                std::strncmp(base, "libasan", 7) == 0 || std::strncmp(base, "libubsan", 8) == 0;
-  if (!unsafe) return 0;
-  for (int i = 0; i < info->dlpi_phnum && g_unsafe_count < 16; ++i) {
+  bool unsafe = IsLibrary(base, "libc.so") || IsLibrary(base, "ld-linux") ||
+                IsLibrary(base, "libasan") || IsLibrary(base, "libubsan") ||
+                IsLibrary(base, "libgcc_s") || IsLibrary(base, "libstdc++");
+  bool ours = false;
+  auto here = reinterpret_cast<uintptr_t>(&NoteRanges);
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
     const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type == PT_LOAD && (ph.p_flags & PF_X))
-      g_unsafe[g_unsafe_count++] = {info->dlpi_addr + ph.p_vaddr,
-                                    info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
+    uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
+    if (ph.p_type == PT_LOAD && here >= lo && here < lo + ph.p_memsz) ours = true;
+  }
+  bool locks = ours || IsLibrary(base, "libregina");
+  for (int i = 0; i < info->dlpi_phnum; ++i) {
+    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_LOAD) continue;
+    Range r{info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
+    if (unsafe && (ph.p_flags & PF_X) && g_unsafe_count < 16) g_unsafe[g_unsafe_count++] = r;
+    if (locks && (ph.p_flags & PF_W) && g_locks_count < 8) g_locks[g_locks_count++] = r;
   }
   return 0;
 }
@@ -71,6 +89,24 @@ int NoteUnsafe(struct dl_phdr_info* info, size_t, void*) {
 bool Unsafe(uintptr_t pc) {
   for (int i = 0; i < g_unsafe_count; ++i)
     if (pc >= g_unsafe[i].lo && pc < g_unsafe[i].hi) return true;
+  return false;
+}
+
+// Whether the thread holds a mutex of the interpreter's or the layer's static data. The C
+// library keeps a locked mutex as a 40-byte record: the lock word (1 or 2), the recursion
+// count, the owner's kernel id, the number of users and the kind. A record that looks
+// locked by this thread is taken for one; a stray match only delays the hold until the
+// next signal, where the thread has moved on.
+__attribute__((no_sanitize("address", "undefined"))) bool HoldsStaticLock(pid_t tid) {
+  for (int i = 0; i < g_locks_count; ++i) {
+    uintptr_t p = (g_locks[i].lo + 7) & ~uintptr_t(7);
+    for (; p + 40 <= g_locks[i].hi; p += 8) {
+      const volatile int* w = reinterpret_cast<const volatile int*>(p);
+      if (w[2] != tid || (w[0] != 1 && w[0] != 2)) continue;
+      unsigned count = unsigned(w[1]), users = unsigned(w[3]), kind = unsigned(w[4]);
+      if (count < 0x10000 && users >= 1 && users < 0x10000 && kind < 4) return true;
+    }
+  }
   return false;
 }
 
@@ -100,7 +136,7 @@ Table& T() {
     main->started = 1;
     g_main_entry = main.get();
     t->live[1] = main;
-    dl_iterate_phdr(NoteUnsafe, nullptr);
+    dl_iterate_phdr(NoteRanges, nullptr);
     Install(SuspendSignal(), nullptr, OnSuspend);
     Install(InterruptSignal(), OnInterrupt, nullptr);
     return t;
@@ -126,6 +162,18 @@ void Wake(ThreadEntry& e) {
   FutexWake(&e.wake);
 }
 
+// Holds the calling thread, which holds no lock another thread needs, until it is resumed
+// or killed.
+void HoldHere(ThreadEntry& e) {
+  tls_parking = 1;
+  if (e.poke_timer >= 0) {  // held now: no more pokes
+    struct itimerspec off {};
+    syscall(SYS_timer_settime, e.poke_timer, 0, &off, nullptr);
+  }
+  Park(e);
+  tls_parking = 0;
+}
+
 void OnSuspend(int, siginfo_t*, void* context) {
   int saved = errno;
   ThreadEntry* e = tls_entry;
@@ -136,15 +184,8 @@ void OnSuspend(int, siginfo_t*, void* context) {
   uintptr_t pc = 0;  // no program counter to look at: held wherever it is
   (void)context;
 #endif
-  if (e && !tls_parking && (tls_layer_wait || !Unsafe(pc))) {
-    tls_parking = 1;
-    if (e->poke_timer >= 0) {  // held now: no more pokes
-      struct itimerspec off {};
-      syscall(SYS_timer_settime, e->poke_timer, 0, &off, nullptr);
-    }
-    Park(*e);
-    tls_parking = 0;
-  }
+  if (e && !tls_parking && (tls_layer_wait || !Unsafe(pc)) && !HoldsStaticLock(e->ktid.load()))
+    HoldHere(*e);
   errno = saved;
 }
 
@@ -267,7 +308,22 @@ NoSuspend::NoSuspend() {
   pthread_sigmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
 }
 
-NoSuspend::~NoSuspend() { pthread_sigmask(SIG_SETMASK, reinterpret_cast<sigset_t*>(saved_), nullptr); }
+// A suspend asked for while the signal was blocked arrives the moment it is unblocked, which
+// is inside the C library, where the handler never holds a thread: hold it here instead,
+// once the mask no longer blocks the signal (an outer block keeps it for its own end).
+static void HoldIfAsked(const sigset_t* restored) {
+  if (sigismember(restored, SuspendSignal()) == 1 || tls_parking) return;
+  ThreadEntry* e = tls_entry;
+  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+  if (!e || e->suspend.load() <= 0 || e->killed.load() || HoldsStaticLock(e->ktid.load())) return;
+  HoldHere(*e);
+}
+
+NoSuspend::~NoSuspend() {
+  auto* saved = reinterpret_cast<sigset_t*>(saved_);
+  pthread_sigmask(SIG_SETMASK, saved, nullptr);
+  HoldIfAsked(saved);
+}
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();
@@ -281,6 +337,7 @@ ThreadsLock::ThreadsLock() {
 ThreadsLock::~ThreadsLock() {
   T().mu.unlock();
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+  HoldIfAsked(&saved_);
 }
 
 ThreadEntry* FindThreadLocked(TID tid) {

@@ -1,5 +1,6 @@
 // Threads of the platform layer: ids, suspend and resume, kill, priorities, sleep.
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -99,6 +100,58 @@ TEST(Threads, SuspendNestsAndResumeUndoesEachSuspend) {
   EXPECT_EQ(ERROR_NOT_FROZEN, DosResumeThread(tid));
   s.stop = true;
   WaitEnded(&s);
+}
+
+// A thread that takes a lock other threads need, counts a while with it held, lets go and
+// counts on. A suspend that arrives meanwhile must not hold it before it has let go.
+pthread_mutex_t g_static_lock = PTHREAD_MUTEX_INITIALIZER;
+
+struct Holder {
+  std::atomic<int> stage{0};  // 1 lock taken, 2 about to let go
+  std::atomic<uint64_t> count{0};
+  std::atomic<bool> stop{false};
+  bool no_suspend = false;  // hold the lock inside a NoSuspend block instead
+};
+
+void Hold(ULONG p) {
+  auto* h = reinterpret_cast<Holder*>(p);
+  auto work = [h] {
+    h->stage = 1;
+    for (auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;)
+      h->count++;
+    h->stage = 2;
+  };
+  if (h->no_suspend) {
+    os2::NoSuspend hold_off;
+    work();
+  } else {
+    pthread_mutex_lock(&g_static_lock);
+    work();
+    pthread_mutex_unlock(&g_static_lock);
+  }
+  while (!h->stop) h->count++;
+}
+
+TEST(Threads, AThreadIsHeldOnlyOnceItHoldsNoLockOthersNeed) {
+  for (bool no_suspend : {false, true}) {
+    SCOPED_TRACE(no_suspend ? "NoSuspend block" : "static mutex");
+    Holder h;
+    h.no_suspend = no_suspend;
+    TID tid = 0;
+    ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, Hold, ULONG(uintptr_t(&h)), 0, 65536));
+    while (h.stage != 1) std::this_thread::yield();
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    // The answer comes once the thread is held, which is only after it has let go.
+    EXPECT_EQ(2, h.stage.load());
+    EXPECT_EQ(0, pthread_mutex_trylock(&g_static_lock)) << "held with the lock";
+    pthread_mutex_unlock(&g_static_lock);
+    uint64_t held = h.count.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(held, h.count.load()) << "suspended thread kept running";
+    h.stop = true;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+    WaitGone(tid);
+  }
 }
 
 TEST(Threads, TheCallingThreadIsNeverSuspendedAndOnlyOwnThreadsAreKilled) {
