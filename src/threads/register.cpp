@@ -19,16 +19,18 @@ namespace {
 
 using Entry = std::pair<const char*, RexxFunctionHandler*>;
 
+// Never destroyed: a sub-procedure may still be starting while the main program's exit runs
+// the library's destructors.
 const std::vector<Entry>& Table() {
-  static const std::vector<Entry> table = [] {
-    std::vector<Entry> t;
+  static const std::vector<Entry>* table = [] {
+    auto* t = new std::vector<Entry>;
     for (const char* const* name = kFunctionTable; *name; ++name) {
       void* p = os2::ProcAddressBeside(reinterpret_cast<const void*>(&RxThread), *name);
-      if (p) t.emplace_back(*name, reinterpret_cast<RexxFunctionHandler*>(p));
+      if (p) t->emplace_back(*name, reinterpret_cast<RexxFunctionHandler*>(p));
     }
     return t;
   }();
-  return table;
+  return *table;
 }
 
 }  // namespace
