@@ -37,7 +37,7 @@ struct Slot {
 };
 
 struct Handles {
-  std::mutex mu;
+  static std::mutex mu;  // in static storage, so that a suspend waits until it is let go
   std::vector<Slot> slots;
   std::vector<uint32_t> free;
 };
@@ -45,6 +45,8 @@ struct Handles {
 // A child made by fork must not inherit the table's lock held by another thread.
 void HandlesPrepare();
 void HandlesRelease();
+
+std::mutex Handles::mu;
 
 Handles& H() {
   static Handles* h = [] {

@@ -69,7 +69,9 @@ struct Object {
 namespace {
 
 struct State {
-  std::mutex mu;
+  // In static storage, where a suspend sees that a thread holds it and waits until it
+  // lets go: a thread held with it would stop every other thread's named objects.
+  static std::mutex mu;
   std::string root_path;
   int root = -1;
   // By folded name; each key views the name kept in its object.
@@ -82,6 +84,8 @@ void LeaveAtExit();
 void ForkPrepare();
 void ForkParent();
 void ForkChild();
+
+std::mutex State::mu;
 
 State& S() {
   static State* s = [] {

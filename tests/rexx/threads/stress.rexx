@@ -1,11 +1,13 @@
-/* 200 sub-procedures started and ended while others run, nap, are suspended, resumed and
-   killed. Under the sanitizers this is the leak and crash check of the whole path. */
+/* 200 sub-procedures started and ended while others run, nap, set globals, are suspended,
+   resumed and killed. Under the sanitizers this is the leak and crash check of the whole path. */
 call rxfuncadd 'Tolvane', 'Tolvanes', 'Tolvane'
 call Tolvane 'LOAD'
 fails = 0
 address system 'rm -rf SUBPROCS done; mkdir -p SUBPROCS done'
 call makesub 'SPINNER', "do forever; x = RxGetEXEName(); end"
 call makesub 'SLEEPER', "do forever; call RxNap 5; end"
+own = 'tv.stress.'directory()  /* globals are per user: one of this run's own */
+call makesub 'SETTER', "do forever; call RxSetGlobal '"own"'random(9), time('L'); end"
 /* Each short one writes its own file, calls the package and hands back a long result. */
 call makesub 'SHORT', "parse arg n, text", "call RxNap 1",,
   "call lineout 'done/'n, n length(text) RxThread('nosuch'); call lineout 'done/'n",,
@@ -13,7 +15,7 @@ call makesub 'SHORT', "parse arg n, text", "call RxNap 1",,
 
 background = ''
 do i = 1 to 4
-  background = background RxThread('spinner') RxThread('sleeper')
+  background = background RxThread('spinner') RxThread('sleeper') RxThread('setter')
 end
 started = 0
 killed = ''
@@ -24,6 +26,9 @@ do n = 1 to 200
   b = word(background, n // words(background) + 1)
   if n // 10 = 0 then call RxSuspendThread b
   if n // 10 = 5 then call RxResumeThread b
+  /* Named objects stay usable whichever of the background threads is held. */
+  call RxSetGlobal own, n
+  if RxGetGlobal(own) \= n then fails = fails + check('global' n, n, RxGetGlobal(own))
   if n // 25 = 0 then do
     call RxKillThread ids.n
     killed = killed n
