@@ -162,6 +162,14 @@ void Wake(ThreadEntry& e) {
   FutexWake(&e.wake);
 }
 
+// The calling thread's entry, from a signal handler too: the main thread may not have
+// looked its entry up yet.
+ThreadEntry* HeldEntry() {
+  ThreadEntry* e = tls_entry;
+  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+  return e;
+}
+
 // Holds the calling thread, which holds no lock another thread needs, until it is resumed
 // or killed.
 void HoldHere(ThreadEntry& e) {
@@ -176,8 +184,7 @@ void HoldHere(ThreadEntry& e) {
 
 void OnSuspend(int, siginfo_t*, void* context) {
   int saved = errno;
-  ThreadEntry* e = tls_entry;
-  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+  ThreadEntry* e = HeldEntry();
 #ifdef REG_RIP
   uintptr_t pc = uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
 #else
@@ -313,8 +320,7 @@ NoSuspend::NoSuspend() {
 // once the mask no longer blocks the signal (an outer block keeps it for its own end).
 static void HoldIfAsked(const sigset_t* restored) {
   if (sigismember(restored, SuspendSignal()) == 1 || tls_parking) return;
-  ThreadEntry* e = tls_entry;
-  if (!e && KernelTid() == getpid()) e = g_main_entry.load();
+  ThreadEntry* e = HeldEntry();
   if (!e || e->suspend.load() <= 0 || e->killed.load() || HoldsStaticLock(e->ktid.load())) return;
   HoldHere(*e);
 }

@@ -10,7 +10,8 @@ fails = fails + check('it ends', 1, Gone(child))
 fails = fails + check('an ended process', 'Invalid process id', RxKillProcess(child))
 fails = fails + check('a zombie', 'Zombie process', RxKillProcess(zombie))
 fails = fails + check('ask a REXX program to end', 'Killed', RxKillProcess(asked))
-do 500 while stream('cleaned', 'c', 'query exists') = ''; call RxNap 10; end
+/* The file is there from its open on, its line only once the handler has closed it. */
+do 500 until stream('cleaned', 'c', 'query size') >= 4; call RxNap 10; end
 fails = fails + check('its HALT handler ran', 'yes', linein('cleaned'))
 
 /* None of these is a process id; each would be a group or every process as a pid_t. */

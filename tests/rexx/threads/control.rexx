@@ -79,8 +79,9 @@ Growth: procedure
   call RxNap 300
   return stream('loop.txt', 'c', 'query size') - a
 
+/* Until the file has its first line: it exists from its open on, before anything is in it. */
 WaitFile: procedure
-  do 2000 while stream(arg(1), 'c', 'query exists') = ''
+  do 2000 until stream(arg(1), 'c', 'query size') > 0
     call RxNap 10
   end
   return
