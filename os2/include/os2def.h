@@ -83,3 +83,37 @@ typedef uint32_t PID;   // process id
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+// Graphics: points, rectangles and sizes in the page units of a presentation space, and
+// the handles of the graphics layer. Every handle is looked up in a table, never
+// dereferenced; 0 (NULLHANDLE) is never a valid one.
+#ifndef NULLHANDLE
+#define NULLHANDLE 0
+#endif
+typedef LHANDLE HPS;       // presentation space
+typedef LHANDLE HDC;       // device context
+typedef LHANDLE HBITMAP;   // bitmap
+typedef LHANDLE HPOINTER;  // pointer or icon
+typedef struct _POINTL {
+  LONG x;
+  LONG y;
+} POINTL, *PPOINTL;
+// A rectangle with its lower left corner (xLeft, yBottom) and upper right (xRight, yTop),
+// y growing upwards. For windows the right and top edges are outside the rectangle.
+typedef struct _RECTL {
+  LONG xLeft;
+  LONG yBottom;
+  LONG xRight;
+  LONG yTop;
+} RECTL, *PRECTL;
+typedef struct _SIZEL {
+  LONG cx;
+  LONG cy;
+} SIZEL, *PSIZEL;
+
+// Message parameters and results of the window layer: pointer-sized, so that a parameter can
+// carry an address as well as a number (see the MPFROM* and *FROMMP macros in os2win.h).
+typedef void* MPARAM;
+typedef MPARAM* PMPARAM;
+typedef void* MRESULT;
+typedef MRESULT* PMRESULT;

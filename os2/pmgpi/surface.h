@@ -1,0 +1,35 @@
+// Device contexts on cairo surfaces: the internal interface for the parts of the layer that
+// bring their own surface (a display driver's window, a printer's PDF file). Only os2/ sees
+// this header, since it names cairo.
+//
+// A device context is a cairo surface with a size in device units and a resolution. Memory
+// DCs (gpi::CreateMemoryDC) are the first kind; a display driver or a printer DC creates its
+// surface and wraps it with CreateDCOnSurface, and gets called back for the escapes that only
+// it understands (a new page, the end of a document).
+#pragma once
+
+#include <cairo.h>
+
+#include "os2gpi.h"
+
+namespace gpi {
+
+struct DeviceHooks {
+  // Called with the DC's surface after the last drawing call on it; may be null.
+  void (*flush)(cairo_surface_t* surface, void* context) = nullptr;
+  // Called once when the DC is closed, after its last use; may be null.
+  void (*close)(cairo_surface_t* surface, void* context) = nullptr;
+  void* context = nullptr;
+};
+
+// Wraps a surface (a reference is taken) of cx by cy device units at `resolution` units per
+// inch, with `font` ("10.DejaVu Sans Mono") as the default font of its presentation spaces.
+// NULLHANDLE for a surface in error or sizes below 1.
+HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolution,
+                      const char* font, const DeviceHooks& hooks);
+// The DC's surface with a reference added (the caller destroys it), or null.
+cairo_surface_t* DCSurface(HDC hdc);
+// A bitmap's image surface (ARGB32, premultiplied) with a reference added, or null.
+cairo_surface_t* BitmapSurface(HBITMAP hbm);
+
+}  // namespace gpi
