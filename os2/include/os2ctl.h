@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "os2def.h"
+#include "os2gpi.h"
 
 // ---------------------------------------------------------------------------------------
 // Class names of the predefined controls, as WinCreateWindow and WinQueryClassName know them.
@@ -143,7 +144,8 @@ typedef BTNCDATA* PBTNCDATA;
 static_assert(sizeof(BTNCDATA) == 10, "BTNCDATA is 10 bytes");
 
 // ---------------------------------------------------------------------------------------
-// Static controls (class "#5"). The low seven bits pick the kind; DT_* bits align text.
+// Static controls (class "#5"). The low seven bits pick the kind; with SS_TEXT the DT_* bits
+// of os2gpi.h (DT_LEFT, DT_CENTER, DT_RIGHT, DT_VCENTER, ...) place the text.
 #define SS_TEXT          0x0001UL
 #define SS_GROUPBOX      0x0002UL  // a frame with its text at the top left: the GROUPBOX statement
 #define SS_ICON          0x0003UL
@@ -157,23 +159,6 @@ static_assert(sizeof(BTNCDATA) == 10, "BTNCDATA is 10 bytes");
 #define SS_SYSICON       0x000BUL
 #define SS_AUTOSIZE      0x0040UL
 
-#ifndef DT_LEFT
-#define DT_LEFT      0x00000000UL
-#define DT_QUERYEXTENT 0x00000002UL
-#define DT_UNDERSCORE 0x00000010UL
-#define DT_STRIKEOUT 0x00000020UL
-#define DT_TEXTATTRS 0x00000040UL
-#define DT_EXTERNALLEADING 0x00000080UL
-#define DT_CENTER    0x00000100UL
-#define DT_RIGHT     0x00000200UL
-#define DT_TOP       0x00000000UL
-#define DT_VCENTER   0x00000400UL
-#define DT_BOTTOM    0x00000800UL
-#define DT_HALFTONE  0x00001000UL
-#define DT_MNEMONIC  0x00002000UL
-#define DT_WORDBREAK 0x00004000UL
-#define DT_ERASERECT 0x00008000UL
-#endif
 
 // SM_SETHANDLE: first parameter the icon (SS_ICON) or bitmap (SS_BITMAP) handle; answers TRUE.
 #define SM_SETHANDLE   0x0100
