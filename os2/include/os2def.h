@@ -117,10 +117,3 @@ typedef void* MPARAM;
 typedef MPARAM* PMPARAM;
 typedef void* MRESULT;
 typedef MRESULT* PMRESULT;
-
-// Message parameters and results of the window layer: pointer-sized, so that a parameter can
-// carry an address as well as a number (see the MPFROM* and *FROMMP macros in os2win.h).
-typedef void* MPARAM;
-typedef MPARAM* PMPARAM;
-typedef void* MRESULT;
-typedef MRESULT* PMRESULT;
