@@ -15,75 +15,18 @@
 
 #include "os2def.h"
 #include "os2gpi.h"
-
-// ---------------------------------------------------------------------------------------
-// Class names of the predefined controls, as WinCreateWindow and WinQueryClassName know them.
-#ifndef WC_FRAME
-#define WC_FRAME      ((PCSZ) "#1")
-#define WC_BUTTON     ((PCSZ) "#3")
-#define WC_STATIC     ((PCSZ) "#5")
-#define WC_ENTRYFIELD ((PCSZ) "#6")
-#define WC_LISTBOX    ((PCSZ) "#7")
-#define WC_TITLEBAR   ((PCSZ) "#9")
-#define WC_SPINBUTTON ((PCSZ) "#32")
-#endif
+#include "os2win.h"
 
 // ---------------------------------------------------------------------------------------
 // Notifications. A control tells its owner with WM_CONTROL: first parameter the control's id
 // in the low 16 bits and the notification code in the high 16 bits, second parameter the
 // control's handle. A push button sends WM_COMMAND instead: first parameter the button's id,
-// second parameter CMDSRC_PUSHBUTTON in the low 16 bits.
-#define CMDSRC_PUSHBUTTON 1
-#define CMDSRC_MENU       2
-#define CMDSRC_ACCELERATOR 3
-#define CMDSRC_OTHER      0
-
-// ---------------------------------------------------------------------------------------
-// Frame. The frame creates its frame controls as children with these ids; the client window
-// that WinCreateStdWindow makes is the child with id FID_CLIENT.
-#ifndef FCF_TITLEBAR
-#define FCF_TITLEBAR       0x00000001UL
-#define FCF_SYSMENU        0x00000002UL
-#define FCF_MENU           0x00000004UL
-#define FCF_SIZEBORDER     0x00000008UL
-#define FCF_MINBUTTON      0x00000010UL
-#define FCF_MAXBUTTON      0x00000020UL
-#define FCF_MINMAX         0x00000030UL
-#define FCF_VERTSCROLL     0x00000040UL
-#define FCF_HORZSCROLL     0x00000080UL
-#define FCF_DLGBORDER      0x00000100UL
-#define FCF_BORDER         0x00000200UL
-#define FCF_SHELLPOSITION  0x00000400UL
-#define FCF_TASKLIST       0x00000800UL
-#define FCF_NOBYTEALIGN    0x00001000UL
-#define FCF_NOMOVEWITHOWNER 0x00002000UL
-#define FCF_ICON           0x00004000UL
-#define FCF_ACCELTABLE     0x00008000UL
-#define FCF_STANDARD       0x0000CC3FUL
-#endif
-
-#ifndef FID_CLIENT
-#define FID_SYSMENU    0x8002
-#define FID_TITLEBAR   0x8003
-#define FID_MINMAX     0x8004
-#define FID_MENU       0x8005
-#define FID_VERTSCROLL 0x8006
-#define FID_HORZSCROLL 0x8007
-#define FID_CLIENT     0x8008
-#endif
-
-// Frame style bits (QWL_STYLE of a frame, low 16 bits are the frame's own).
-#define FS_ICON       0x00000001UL
-#define FS_ACCELTABLE 0x00000002UL
-#define FS_SHELLPOSITION 0x00000004UL
-#define FS_TASKLIST   0x00000008UL
-#define FS_NOBYTEALIGN 0x00000010UL
-#define FS_NOMOVEWITHOWNER 0x00000020UL
-#define FS_SYSMODAL   0x00000040UL
-#define FS_DLGBORDER  0x00000080UL
-#define FS_BORDER     0x00000100UL
-#define FS_SIZEBORDER 0x00000200UL
-
+// second parameter CMDSRC_PUSHBUTTON in the low 16 bits and TRUE (pointer) or FALSE
+// (keyboard) in the high 16 bits.
+//
+// Frame (class "#1"): class names, FCF_*, FS_* and FID_* are in os2win.h. The frame makes
+// the frame controls its FCF_* flags name (title bar FID_TITLEBAR, system menu FID_SYSMENU,
+// min/max FID_MINMAX) and lays them and the FID_CLIENT child out whenever its size changes.
 // Frame messages of our own beyond the common WM_* ones (WM_SETICON, WM_QUERYICON).
 // WM_QUERYFRAMECTLCOUNT answers how many frame controls the frame made; WM_UPDATEFRAME
 // (first parameter: FCF_* flags) adds the frame controls named and lays them out again.
@@ -107,7 +50,6 @@
 #define BS_AUTO3STATE      0x0006UL
 #define BS_USERBUTTON      0x0007UL
 #define BS_PRIMARYSTYLES   0x000FUL
-#define BS_TEXT            0x0010UL  // our own: the default, named for templates
 #define BS_BITMAP          0x0040UL
 #define BS_ICON            0x0080UL  // the button shows its hImage as an icon
 #define BS_HELP            0x0100UL
