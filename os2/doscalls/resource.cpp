@@ -1,12 +1,12 @@
-// Resources of the calling executable: a table the host program exports as a symbol.
+// Resources of the calling executable or of a loaded module: a table the program or the
+// module exports as a symbol (see module.cpp for how it is found and checked).
 //
-// The symbol is looked up in the main program and must lie in it: a library that happens
-// to carry a symbol of the same name does not make a table of the program.
+// An entry's data is followed only when it lies inside the module that carries the table:
+// a damaged table (a length past the end, a pointer elsewhere) reads as a resource that is
+// not there rather than as memory of someone else.
 #include <dlfcn.h>
-#include <link.h>
 
-#include <mutex>
-
+#include "doscalls/module.h"
 #include "os2err.h"
 #include "os2res.h"
 #include "os2thread.h"
@@ -14,24 +14,19 @@
 namespace os2 {
 namespace {
 
-const TvResourceDirectory* MainTable() {
-  static const TvResourceDirectory* table = []() -> const TvResourceDirectory* {
-    void* self = dlopen(nullptr, RTLD_LAZY);
-    if (!self) return nullptr;
-    void* sym = dlsym(self, kTvResourceSymbol);
-    struct link_map* main_map = nullptr;
-    struct link_map* sym_map = nullptr;
-    Dl_info info;
-    bool ours = sym && dlinfo(self, RTLD_DI_LINKMAP, &main_map) == 0 &&
-                dladdr1(sym, &info, reinterpret_cast<void**>(&sym_map), RTLD_DL_LINKMAP) &&
-                sym_map == main_map;
-    dlclose(self);
-    if (!ours) return nullptr;
-    auto* t = static_cast<const TvResourceDirectory*>(sym);
-    if (t->magic != kTvResourceMagic || t->version != 1) return nullptr;
-    return t;
-  }();
-  return table;
+APIRET FindInModule(HMODULE hmod, ULONG type, ULONG id, const void** data, ULONG* size) {
+  const TvResourceDirectory* table = nullptr;
+  const Spans* spans = nullptr;
+  APIRET rc = ModuleTable(hmod, &table, &spans);
+  if (rc != NO_ERROR) return rc;
+  const void* p = nullptr;
+  ULONG n = 0;
+  rc = FindResource(table, type, id, &p, &n);
+  if (rc != NO_ERROR) return rc;
+  if (!WithinSpans(*spans, p, n)) return ERROR_INVALID_PARAMETER;
+  if (data) *data = p;
+  if (size) *size = n;
+  return NO_ERROR;
 }
 
 }  // namespace
@@ -70,10 +65,9 @@ APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, cons
 APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb) {
   if (!ppb) return ERROR_INVALID_PARAMETER;
   *ppb = nullptr;
-  if (hmod != 0) return ERROR_INVALID_HANDLE;
   const void* data = nullptr;
   os2::NoSuspend hold_off;  // others wait for the first caller's look-up of the table
-  APIRET rc = os2::FindResource(os2::MainTable(), type, id, &data, nullptr);
+  APIRET rc = os2::FindInModule(hmod, type, id, &data, nullptr);
   if (rc == NO_ERROR) *ppb = const_cast<void*>(data);
   return rc;
 }
@@ -81,9 +75,8 @@ APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb) {
 APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb) {
   if (!pcb) return ERROR_INVALID_PARAMETER;
   *pcb = 0;
-  if (hmod != 0) return ERROR_INVALID_HANDLE;
   os2::NoSuspend hold_off;
-  return os2::FindResource(os2::MainTable(), type, id, nullptr, pcb);
+  return os2::FindInModule(hmod, type, id, nullptr, pcb);
 }
 
 APIRET DosFreeResource(PVOID) { return NO_ERROR; }

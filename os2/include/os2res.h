@@ -16,7 +16,11 @@
 
 typedef PVOID* PPVOID;
 typedef HMODULE* PHMODULE;
-typedef int (*PFN)();
+// The REXX API header declares the same type under the same guard.
+#ifndef PFN_TYPEDEFED
+typedef APIRET (*PFN)();
+#define PFN_TYPEDEFED
+#endif
 
 // Resource types. The old platform's numbering; 65535 is the sub-procedure table's own.
 #define RT_POINTER 1     // icon or pointer: the bytes of an ICO or PNG file

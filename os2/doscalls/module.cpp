@@ -1,0 +1,388 @@
+// Resource modules: shared objects that carry a resource table, loaded by name.
+//
+// A module, once loaded, stays mapped for the rest of the process: freeing it only ends
+// its handle. Resource addresses handed out by DosGetResource and procedure addresses from
+// DosQueryProcAddr may live on in other threads (a decoded icon's source, a running
+// callback), and unmapping under them would turn a script's early free into a crash.
+//
+// Each file gets one record for the life of the process, found again by its real path when
+// it is loaded again; a handle carries the record's slot and a generation that changes
+// whenever the last load is freed, so a handle kept past DosFreeModule answers
+// ERROR_INVALID_HANDLE instead of reaching the module of a later load.
+#include <dlfcn.h>
+#include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "doscalls/module.h"
+#include "doscalls/paths.h"
+#include "os2err.h"
+#include "os2path.h"
+#include "os2res.h"
+#include "os2thread.h"
+
+namespace os2 {
+namespace {
+
+struct Module {
+  std::string path;  // real path of the file
+  void* dl = nullptr;
+  const TvResourceDirectory* table = nullptr;
+  Spans spans;
+  uint32_t loads = 0;
+  uint32_t generation = 1;
+};
+
+constexpr uint32_t kSlotBits = 16;
+constexpr uint32_t kMaxSlots = (1u << kSlotBits) - 1;
+constexpr uint32_t kGenerationMask = 0x7FFF;
+
+// Static storage: a suspended thread may hold it, and a suspend waits for such locks
+// (NoSuspend around every use).
+std::mutex g_lock;
+std::vector<Module*>& Records() {
+  static auto* records = new std::vector<Module*>();  // never destroyed: threads outlive exit
+  return *records;
+}
+
+HMODULE HandleOf(uint32_t slot, const Module& m) {
+  return HMODULE(((m.generation & kGenerationMask) << kSlotBits) | (slot + 1));
+}
+
+// The record a handle names while it is loaded; null otherwise. Called with g_lock held.
+Module* Lookup(HMODULE hmod) {
+  uint32_t slot = (hmod & kMaxSlots);
+  if (slot == 0 || (hmod >> 31) != 0) return nullptr;
+  std::vector<Module*>& records = Records();
+  if (slot - 1 >= records.size()) return nullptr;
+  Module* m = records[slot - 1];
+  if (m->loads == 0 || HandleOf(slot - 1, *m) != hmod) return nullptr;
+  return m;
+}
+
+// Forgets the message a failed dl call left on this thread (taken twice, so it is freed).
+void DropDlError() {
+  dlerror();
+  dlerror();
+}
+
+struct SpanSearch {
+  uintptr_t dynamic;
+  Spans* out;
+};
+
+// The loadable segments of the object whose dynamic section is at `dynamic`.
+Spans SpansOf(const struct link_map* lm) {
+  Spans spans;
+  SpanSearch search{reinterpret_cast<uintptr_t>(lm->l_ld), &spans};
+  dl_iterate_phdr(
+      [](struct dl_phdr_info* info, size_t, void* data) -> int {
+        auto* s = static_cast<SpanSearch*>(data);
+        Spans found;
+        bool ours = false;
+        for (int i = 0; i < info->dlpi_phnum; ++i) {
+          const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+          if (ph.p_type != PT_LOAD) continue;
+          uintptr_t b = info->dlpi_addr + ph.p_vaddr;
+          uintptr_t e = b + ph.p_memsz;
+          found.emplace_back(b, e);
+          if (s->dynamic >= b && s->dynamic < e) ours = true;
+        }
+        if (!ours) return 0;
+        *s->out = std::move(found);
+        return 1;
+      },
+      &search);
+  return spans;
+}
+
+// The table a loaded object exports, when the symbol is the object's own. Sets `damaged`
+// when it is there but cannot be trusted.
+const TvResourceDirectory* TableOf(void* dl, const struct link_map* lm, const Spans& spans,
+                                   bool* damaged) {
+  *damaged = false;
+  void* sym = dlsym(dl, kTvResourceSymbol);
+  if (!sym) {
+    DropDlError();
+    return nullptr;
+  }
+  Dl_info info;
+  struct link_map* sym_map = nullptr;
+  if (!dladdr1(sym, &info, reinterpret_cast<void**>(&sym_map), RTLD_DL_LINKMAP) ||
+      sym_map != lm)
+    return nullptr;  // a library it depends on carries one: not this module's
+  if (!WithinSpans(spans, sym, sizeof(TvResourceDirectory))) {
+    *damaged = true;
+    return nullptr;
+  }
+  auto* t = static_cast<const TvResourceDirectory*>(sym);
+  if (t->magic != kTvResourceMagic || t->version != kTvResourceVersion ||
+      (t->count != 0 &&
+       !WithinSpans(spans, t->entries, uint64_t(t->count) * sizeof(TvResourceEntry)))) {
+    *damaged = true;
+    return nullptr;
+  }
+  return t;
+}
+
+struct MainProgram {
+  const TvResourceDirectory* table = nullptr;
+  Spans spans;
+};
+
+const MainProgram& Main() {
+  static const MainProgram* main = [] {
+    auto* m = new MainProgram();  // never destroyed, as the module records
+    void* self = dlopen(nullptr, RTLD_LAZY);
+    if (!self) {
+      DropDlError();
+      return m;
+    }
+    struct link_map* lm = nullptr;
+    if (dlinfo(self, RTLD_DI_LINKMAP, &lm) == 0 && lm) {
+      m->spans = SpansOf(lm);
+      bool damaged = false;
+      m->table = TableOf(self, lm, m->spans, &damaged);
+    } else {
+      DropDlError();
+    }
+    dlclose(self);
+    return m;
+  }();
+  return *main;
+}
+
+bool EndsWithNoCase(const std::string& s, const char* tail) {
+  size_t n = std::strlen(tail);
+  return s.size() >= n && SameNoCase(s.c_str() + s.size() - n, tail);
+}
+
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderOfExecutable() {
+  char buf[PATH_MAX + 1];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof(buf) - 1);
+  if (n <= 0) return std::string();
+  std::string exe(buf, size_t(n));
+  size_t slash = exe.find_last_of('/');
+  return slash == std::string::npos ? std::string() : exe.substr(0, slash ? slash : 1);
+}
+
+void AddFolders(const char* list, std::vector<std::string>* out) {
+  if (!list) return;
+  std::string all(list);
+  size_t at = 0;
+  while (at <= all.size()) {
+    size_t colon = all.find(':', at);
+    if (colon == std::string::npos) colon = all.size();
+    if (colon > at) out->push_back(all.substr(at, colon - at));
+    at = colon + 1;
+  }
+}
+
+// The file a module name stands for: NO_ERROR with its real path, or the code to answer.
+APIRET ResolveModule(const char* name, std::string* path);
+
+}  // namespace
+
+bool WithinSpans(const Spans& spans, const void* p, uint64_t size) {
+  uintptr_t b = reinterpret_cast<uintptr_t>(p);
+  for (const auto& [lo, hi] : spans)
+    if (b >= lo && b < hi && size <= uint64_t(hi - b)) return true;
+  return false;
+}
+
+APIRET ModuleTable(HMODULE hmod, const TvResourceDirectory** table, const Spans** spans) {
+  if (hmod == 0) {
+    const MainProgram& m = Main();
+    *table = m.table;
+    *spans = &m.spans;
+    return NO_ERROR;
+  }
+  std::lock_guard<std::mutex> hold(g_lock);
+  Module* m = Lookup(hmod);
+  if (!m) return ERROR_INVALID_HANDLE;
+  *table = m->table;
+  *spans = &m->spans;
+  return NO_ERROR;
+}
+
+namespace {
+
+APIRET ResolveModule(const char* name, std::string* path) {
+  std::string n(name);
+  std::string file;
+  if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      DriveOf(n) != 0) {
+    APIRET rc = HostPath(name, &file);
+    if (rc != NO_ERROR) return rc;
+    if (!IsRegularFile(file)) return ERROR_FILE_NOT_FOUND;
+  } else {
+    if (EndsWithNoCase(n, ".dll")) n.resize(n.size() - 4);
+    if (!EndsWithNoCase(n, ".so")) n += ".so";
+    if (n == ".so") return ERROR_MOD_NOT_FOUND;
+    std::vector<std::string> folders;
+    AddFolders(std::getenv("TOLVANES_MODULE_PATH"), &folders);
+    std::string exe_folder = FolderOfExecutable();
+    if (!exe_folder.empty()) folders.push_back(exe_folder);
+    AddFolders(std::getenv("LD_LIBRARY_PATH"), &folders);
+    for (const std::string& dir : folders) {
+      std::string exact = dir + "/" + n, found;
+      if (IsRegularFile(exact)) {
+        file = exact;
+        break;
+      }
+      if (FindNoCase(dir, n, &found) && IsRegularFile(dir + "/" + found)) {
+        file = dir + "/" + found;
+        break;
+      }
+    }
+    if (file.empty()) return ERROR_MOD_NOT_FOUND;
+  }
+  char real[PATH_MAX + 1];
+  if (!realpath(file.c_str(), real)) return ERROR_FILE_NOT_FOUND;
+  *path = real;
+  return NO_ERROR;
+}
+
+}  // namespace
+}  // namespace os2
+
+namespace {
+
+void ReportObject(PSZ object, ULONG cb, const char* name) {
+  if (!object || cb == 0) return;
+  size_t n = name ? std::strlen(name) : 0;
+  if (n >= cb) n = cb - 1;
+  if (n) std::memcpy(object, name, n);
+  object[n] = '\0';
+}
+
+}  // namespace
+
+APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
+  if (phmod) *phmod = 0;
+  if (pszObject && cbObject) pszObject[0] = '\0';
+  if (!phmod || !pszModname || !*pszModname) {
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_INVALID_PARAMETER;
+  }
+  os2::NoSuspend hold_off;
+  std::string path;
+  APIRET rc = os2::ResolveModule(pszModname, &path);
+  if (rc != NO_ERROR) {
+    ReportObject(pszObject, cbObject, pszModname);
+    return rc;
+  }
+  std::lock_guard<std::mutex> hold(os2::g_lock);
+  std::vector<os2::Module*>& records = os2::Records();
+  for (uint32_t slot = 0; slot < records.size(); ++slot) {
+    os2::Module* m = records[slot];
+    if (m->path != path) continue;
+    if (m->loads == UINT32_MAX) return ERROR_TOO_MANY_OPENS;
+    ++m->loads;
+    *phmod = os2::HandleOf(slot, *m);
+    return NO_ERROR;
+  }
+  if (records.size() >= os2::kMaxSlots) {
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  // Held for the rest of the process (see the top of the file): never dlclose'd.
+  void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!dl) {
+    os2::DropDlError();
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_BAD_FORMAT;
+  }
+  struct link_map* lm = nullptr;
+  if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm) {
+    os2::DropDlError();
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_BAD_FORMAT;
+  }
+  auto m = std::make_unique<os2::Module>();
+  m->path = path;
+  m->dl = dl;
+  m->spans = os2::SpansOf(lm);
+  bool damaged = false;
+  m->table = os2::TableOf(dl, lm, m->spans, &damaged);
+  if (damaged) {
+    // Stays loaded (its code may have started threads in its constructors), but refused.
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_BAD_FORMAT;
+  }
+  m->loads = 1;
+  records.push_back(m.release());
+  *phmod = os2::HandleOf(uint32_t(records.size() - 1), *records.back());
+  return NO_ERROR;
+}
+
+APIRET DosFreeModule(HMODULE hmod) {
+  os2::NoSuspend hold_off;
+  std::lock_guard<std::mutex> hold(os2::g_lock);
+  os2::Module* m = os2::Lookup(hmod);
+  if (!m) return ERROR_INVALID_HANDLE;
+  if (--m->loads == 0) {
+    m->generation = (m->generation + 1) & os2::kGenerationMask;
+    if (m->generation == 0) m->generation = 1;
+  }
+  return NO_ERROR;
+}
+
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
+  if (!ppfn) return ERROR_INVALID_PARAMETER;
+  *ppfn = nullptr;
+  if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
+  os2::NoSuspend hold_off;
+  void* dl = nullptr;
+  bool own = false;
+  if (hmod == 0) {
+    dl = dlopen(nullptr, RTLD_LAZY);
+    own = true;
+  } else {
+    std::lock_guard<std::mutex> hold(os2::g_lock);
+    os2::Module* m = os2::Lookup(hmod);
+    if (!m) return ERROR_INVALID_HANDLE;
+    dl = m->dl;
+  }
+  if (!dl) {
+    os2::DropDlError();
+    return ERROR_INVALID_HANDLE;
+  }
+  void* p = dlsym(dl, pszName);
+  if (!p) os2::DropDlError();
+  if (own) dlclose(dl);
+  if (!p) return ERROR_PROC_NOT_FOUND;
+  *ppfn = reinterpret_cast<PFN>(p);
+  return NO_ERROR;
+}
+
+APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
+  if (!phmod) return ERROR_INVALID_PARAMETER;
+  *phmod = 0;
+  if (!pszModname || !*pszModname) return ERROR_INVALID_PARAMETER;
+  os2::NoSuspend hold_off;
+  std::string path;
+  if (os2::ResolveModule(pszModname, &path) != NO_ERROR) return ERROR_MOD_NOT_FOUND;
+  std::lock_guard<std::mutex> hold(os2::g_lock);
+  std::vector<os2::Module*>& records = os2::Records();
+  for (uint32_t slot = 0; slot < records.size(); ++slot) {
+    if (records[slot]->path == path && records[slot]->loads > 0) {
+      *phmod = os2::HandleOf(slot, *records[slot]);
+      return NO_ERROR;
+    }
+  }
+  return ERROR_MOD_NOT_FOUND;
+}
