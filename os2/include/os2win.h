@@ -522,6 +522,24 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren);
 // FALSE when nothing is invalid; prcl may be 0.
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl);
 
+// Presentation spaces of windows. A top-level window (a child of the desktop) paints into a
+// memory device context of its size; its descendants paint into the same one, each clipped to
+// the part of it that its parents leave visible. WinGetMsg makes WM_PAINT parents first and
+// siblings from the bottom up, so what is on top is painted last.
+HPS WinGetPS(HWND hwnd);
+BOOL WinReleasePS(HPS hps);
+// hps 0 makes a PS for the window (released by WinEndPaint); the update rectangle, in window
+// coordinates, goes to prclPaint. The window is valid afterwards.
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint);
+BOOL WinEndPaint(HPS hps);
+// The device context the window paints into (its top-level window's), 0 when it has none.
+HDC WinOpenWindowDC(HWND hwnd);
+HDC WinQueryWindowDC(HWND hwnd);
+// Ours: paints every invalid window of hwnd's tree (each on its own thread) and saves hwnd's
+// part of the picture as a PNG file. FALSE when the window has no picture or the file cannot
+// be written.
+BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath);
+
 // Focus: one focus window for the process. WinSetFocus sends WM_SETFOCUS to the window
 // losing it and the one gaining it; a disabled window cannot take it. hwnd HWND_DESKTOP or 0
 // clears the focus.
@@ -539,6 +557,9 @@ HACCEL WinCreateAccelTable(HAB hab, PACCELTABLE pAccelTable);
 // what fits (whole entries) and answers the bytes copied. 0 for an invalid handle.
 ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE pAccelTable, ULONG cbCopyMax);
 BOOL WinDestroyAccelTable(HACCEL haccel);
+// The table RT_ACCELTABLE `idAccelTable` of a module (0: the executable), stored as an
+// ACCELTABLE record; 0 when it is missing or damaged.
+HACCEL WinLoadAccelTable(HAB hab, HMODULE hmod, ULONG idAccelTable);
 // hwndFrame 0: the calling thread's queue (FALSE when it has none). haccel 0 removes.
 BOOL WinSetAccelTable(HAB hab, HACCEL haccel, HWND hwndFrame);
 HACCEL WinQueryAccelTable(HAB hab, HWND hwndFrame);
