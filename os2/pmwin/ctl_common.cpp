@@ -1,0 +1,154 @@
+#include "pmwin/ctl_common.h"
+
+#include <cstring>
+#include <mutex>
+
+namespace pmwin {
+namespace ctl {
+
+ULONG IdOf(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
+
+bool HasStyle(HWND hwnd, ULONG bits) {
+  return (WinQueryWindowULong(hwnd, QWL_STYLE) & bits) == bits;
+}
+
+MRESULT Notify(HWND hwnd, USHORT code) {
+  HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+  if (owner == 0) return 0;
+  return WinSendMsg(owner, WM_CONTROL, MPFROM2SHORT(IdOf(hwnd), code), MPFROMHWND(hwnd));
+}
+
+MRESULT PassToOwner(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+  if (owner == 0) return 0;
+  return WinSendMsg(owner, msg, mp1, mp2);
+}
+
+Key KeyOf(MPARAM mp1, MPARAM mp2) {
+  Key k;
+  k.fs = SHORT1FROMMP(mp1);
+  k.ch = SHORT1FROMMP(mp2);
+  k.vk = SHORT2FROMMP(mp2);
+  return k;
+}
+
+POINTL PointOf(MPARAM mp1) {
+  POINTL p;
+  p.x = static_cast<SHORT>(SHORT1FROMMP(mp1));
+  p.y = static_cast<SHORT>(SHORT2FROMMP(mp1));
+  return p;
+}
+
+void AnswerText(WNDPARAMS* wp, std::string_view text) {
+  ULONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<ULONG>(text.size());
+  if (wp->fsStatus & WPM_TEXT) {
+    ULONG n = 0;
+    if (wp->pszText != nullptr && wp->cchText > 0) {
+      n = len < wp->cchText - 1 ? len : wp->cchText - 1;
+      std::memcpy(wp->pszText, text.data(), n);
+      wp->pszText[n] = '\0';
+    }
+    wp->cchText = n;
+    wp->fsStatus &= ~(ULONG)(WPM_TEXT | WPM_CCHTEXT);
+  } else if (wp->fsStatus & WPM_CCHTEXT) {
+    wp->cchText = len;
+    wp->fsStatus &= ~(ULONG)WPM_CCHTEXT;
+  }
+}
+
+Paint::Paint(HWND hwnd) {
+  RECTL update;
+  hps = WinBeginPaint(hwnd, NULLHANDLE, &update);
+  if (hps == NULLHANDLE) return;
+  WinQueryWindowRect(hwnd, &rc);
+  GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
+  gpi::SetFont(hps, kFont);
+}
+
+Paint::~Paint() {
+  if (hps != NULLHANDLE) WinEndPaint(hps);
+}
+
+void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG color) {
+  if (x1 <= x0 || y1 <= y0) return;
+  RECTL r{x0, y0, x1, y1};
+  gpi::FillRect(hps, &r, color);
+}
+
+void Frame(HPS hps, const RECTL& r, LONG color) {
+  gpi::Draw3DBorder(hps, &r, color, color, 1);
+}
+
+void Sunken(HPS hps, const RECTL& r) {
+  gpi::Draw3DBorder(hps, &r, kShadow, kLight, 1);
+  RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
+  gpi::Draw3DBorder(hps, &in, kDarkShadow, kFace, 1);
+}
+
+void Raised(HPS hps, const RECTL& r) {
+  gpi::Draw3DBorder(hps, &r, kLight, kDarkShadow, 1);
+  RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
+  gpi::Draw3DBorder(hps, &in, kFace, kShadow, 1);
+}
+
+void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags) {
+  if (text.empty() || box.xRight <= box.xLeft || box.yTop <= box.yBottom) return;
+  // The graphics layer counts lengths in LONG; a text longer than that draws its start,
+  // which is all a control could show anyway.
+  LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
+  gpi::DrawText(hps, text.data(), len, &box, color, 0, flags);
+}
+
+void Arrow(HPS hps, const RECTL& box, bool up, LONG color) {
+  LONG w = box.xRight - box.xLeft, h = box.yTop - box.yBottom;
+  LONG half = (w < h ? w : h) / 3;  // half the base
+  if (half < 1) return;
+  LONG cx = box.xLeft + w / 2;
+  LONG rows = half;                 // a right-angled apex: as high as half the base
+  LONG base = box.yBottom + (h - rows) / 2;
+  for (LONG i = 0; i < rows; ++i) {
+    LONG y = up ? base + i : base + rows - 1 - i;
+    LONG reach = half - i;
+    Fill(hps, cx - reach, y, cx + reach + 1, y + 1, color);
+  }
+}
+
+namespace {
+struct Meter {
+  std::mutex m;
+  HDC hdc = NULLHANDLE;
+  HPS hps = NULLHANDLE;
+  LONG lineHeight = 0;
+};
+Meter& TheMeter() {
+  // A small PS of our own for measuring, made once; never destroyed, since controls may
+  // measure on any thread until the process ends.
+  static Meter* meter = [] {
+    Meter* m = new Meter;
+    m->hdc = gpi::CreateMemoryDC(16, 16);
+    SIZEL size{0, 0};
+    m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
+    gpi::SetFont(m->hps, kFont);
+    FONTMETRICS fm{};
+    if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
+    if (m->lineHeight <= 0) m->lineHeight = 15;
+    return m;
+  }();
+  return *meter;
+}
+}  // namespace
+
+LONG LineHeight() { return TheMeter().lineHeight; }
+
+LONG TextWidth(std::string_view text) {
+  if (text.empty()) return 0;
+  Meter& m = TheMeter();
+  std::lock_guard<std::mutex> lock(m.m);
+  LONG w = 0, a = 0, d = 0;
+  LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
+  if (!gpi::QueryTextExtent(m.hps, text.data(), len, &w, &a, &d)) return 0;
+  return w;
+}
+
+}  // namespace ctl
+}  // namespace pmwin

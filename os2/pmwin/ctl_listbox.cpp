@@ -1,0 +1,410 @@
+// The list box (class "#7"): items with texts and handles, single or multiple selection,
+// a top index, sorted insertion, and a plain painting of the visible rows.
+//
+// Every index, count and length in its messages is read and answered as a 32-bit signed
+// value (see os2ctl.h), so long lists are addressed without wrapping.
+#include <cstring>
+#include <new>
+#include <stdexcept>
+
+#include "pmwin/ctl_common.h"
+#include "pmwin/ctl_items.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct ListBox {
+  LbItems items;
+  bool multiple = false;
+  int32_t top = 0;
+  int32_t cursor = 0;     // the item the keyboard works on
+  int32_t selCount = 0;   // how many items are selected
+  bool focus = false;
+};
+
+constexpr LONG kBorder = 2;   // the sunken field edge
+constexpr LONG kPad = 1;      // between the edge and the rows
+
+LONG RowHeight() { return LineHeight() + 2; }
+
+int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
+MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
+
+int32_t VisibleRows(HWND hwnd) {
+  RECTL rc;
+  WinQueryWindowRect(hwnd, &rc);
+  LONG inner = (rc.yTop - rc.yBottom) - 2 * (kBorder + kPad);
+  LONG rows = inner / RowHeight();
+  return rows < 1 ? 1 : static_cast<int32_t>(rows);
+}
+
+void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
+
+// Selects or deselects one item; answers whether anything changed.
+bool Mark(ListBox* lb, int32_t index, bool on) {
+  LbItem* it = lb->items.at(index);
+  if (it == nullptr || it->selected == on) return false;
+  it->selected = on;
+  lb->selCount += on ? 1 : -1;
+  return true;
+}
+
+bool ClearSelection(ListBox* lb, int32_t except) {
+  bool changed = false;
+  const LbItem* keep = except >= 0 ? lb->items.at(except) : nullptr;
+  int32_t n = lb->items.count();
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t kept = (keep != nullptr && keep->selected) ? 1 : 0;
+    if (lb->selCount <= kept) break;
+    if (i != except) changed |= Mark(lb, i, false);
+  }
+  return changed;
+}
+
+// The single-selection rule: selecting one item deselects the others.
+bool Select(ListBox* lb, int32_t index, bool on) {
+  bool changed = false;
+  if (on && !lb->multiple) changed |= ClearSelection(lb, index);
+  changed |= Mark(lb, index, on);
+  return changed;
+}
+
+void KeepVisible(HWND hwnd, ListBox* lb, int32_t index) {
+  int32_t rows = VisibleRows(hwnd);
+  if (index < lb->top) lb->top = index;
+  else if (index >= lb->top + rows) lb->top = index - rows + 1;
+  if (lb->top < 0) lb->top = 0;
+}
+
+void ClampTop(ListBox* lb) {
+  int32_t n = lb->items.count();
+  if (lb->top >= n) lb->top = n > 0 ? n - 1 : 0;
+  if (lb->cursor >= n) lb->cursor = n > 0 ? n - 1 : 0;
+}
+
+int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
+  int32_t n = lb->items.count();
+  int32_t pos;
+  if (where == LIT_END) pos = n;
+  else if (where == LIT_SORTASCENDING) pos = lb->items.sortedPosition(text, false);
+  else if (where == LIT_SORTDESCENDING) pos = lb->items.sortedPosition(text, true);
+  else if (where >= 0 && where <= n) pos = where;
+  else return LIT_ERROR;
+  int32_t got;
+  try {
+    got = lb->items.insert(pos, text);
+  } catch (const std::bad_alloc&) {
+    return LIT_MEMERROR;
+  } catch (const std::length_error&) {
+    return LIT_MEMERROR;
+  }
+  if (got < 0) return LIT_MEMERROR;
+  if (n > 0 && got <= lb->cursor) ++lb->cursor;
+  // Only repaint when the new item can be seen: a script filling a long list pays nothing
+  // for the rows nobody looks at.
+  if (got < lb->top + VisibleRows(hwnd)) Redraw(hwnd);
+  return got;
+}
+
+bool ItemMatches(std::string_view item, std::string_view want, ULONG fl) {
+  auto eq = [fl](char a, char b) {
+    if (fl & LSS_CASESENSITIVE) return a == b;
+    auto up = [](unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; };
+    return up(static_cast<unsigned char>(a)) == up(static_cast<unsigned char>(b));
+  };
+  auto same = [&](std::string_view a, std::string_view b) {
+    for (size_t i = 0; i < a.size(); ++i)
+      if (!eq(a[i], b[i])) return false;
+    return true;
+  };
+  if (fl & LSS_SUBSTRING) {
+    if (want.size() > item.size()) return false;
+    for (size_t i = 0; i + want.size() <= item.size(); ++i)
+      if (same(item.substr(i, want.size()), want)) return true;
+    return false;
+  }
+  if (fl & LSS_PREFIX) return want.size() <= item.size() && same(item.substr(0, want.size()), want);
+  return want.size() == item.size() && same(item, want);
+}
+
+int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
+  int32_t n = lb->items.count();
+  if (s == nullptr || s->pszSearch == nullptr) return LIT_ERROR;
+  if (start != LIT_FIRST && (start < 0 || start >= n)) return LIT_ERROR;
+  std::string_view want(s->pszSearch);
+  int32_t first = start == LIT_FIRST ? 0 : (start + 1) % (n > 0 ? n : 1);
+  for (int32_t k = 0; k < n; ++k) {
+    int32_t i = first + k;
+    if (i >= n) i -= n;
+    if (ItemMatches(lb->items.at(i)->text, want, s->fsSearch)) return i;
+  }
+  return LIT_NONE;
+}
+
+void PaintListBox(HWND hwnd, ListBox* lb) {
+  Paint p(hwnd);
+  if (!p.ok()) return;
+  const RECTL& rc = p.rc;
+  bool enabled = WinIsWindowEnabled(hwnd);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kWindow);
+  Sunken(p.hps, rc);
+  LONG h = RowHeight();
+  LONG left = rc.xLeft + kBorder + kPad, right = rc.xRight - kBorder - kPad;
+  LONG yTop = rc.yTop - kBorder - kPad;
+  RECTL clip{left, rc.yBottom + kBorder, right, yTop};
+  gpi::SetClipRect(p.hps, &clip);
+  int32_t n = lb->items.count();
+  for (int32_t i = lb->top; i < n && yTop > rc.yBottom + kBorder; ++i, yTop -= h) {
+    const LbItem* it = lb->items.at(i);
+    LONG fg = enabled ? kText : kGrayText;
+    if (it->selected) {
+      Fill(p.hps, left, yTop - h, right, yTop, kHilite);
+      fg = kHiliteText;
+    }
+    Text(p.hps, it->text, RECTL{left + 2, yTop - h, right - 1, yTop}, fg, DT_LEFT | DT_VCENTER);
+    if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, kText);
+  }
+  gpi::SetClipRect(p.hps, nullptr);
+}
+
+// Pointer and keyboard: what the user does, as the display driver delivers it.
+void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
+  if (index < 0 || index >= lb->items.count()) return;
+  lb->cursor = index;
+  bool changed;
+  if (lb->multiple && toggle) changed = Mark(lb, index, !lb->items.at(index)->selected);
+  else if (lb->multiple) changed = false;
+  else changed = Select(lb, index, true);
+  KeepVisible(hwnd, lb, index);
+  Redraw(hwnd);
+  if (changed) Notify(hwnd, LN_SELECT);
+}
+
+int32_t RowAt(HWND hwnd, ListBox* lb, POINTL pt) {
+  RECTL rc;
+  WinQueryWindowRect(hwnd, &rc);
+  LONG fromTop = (rc.yTop - kBorder - kPad - 1) - pt.y;
+  if (fromTop < 0 || pt.y < kBorder) return -1;
+  int32_t i = lb->top + static_cast<int32_t>(fromTop / RowHeight());
+  return i < lb->items.count() ? i : -1;
+}
+
+MRESULT OnChar(HWND hwnd, ListBox* lb, MPARAM mp1, MPARAM mp2) {
+  Key k = KeyOf(mp1, mp2);
+  if (k.up()) return 0;
+  int32_t n = lb->items.count();
+  if (k.fs & KC_VIRTUALKEY) {
+    int32_t rows = VisibleRows(hwnd);
+    int32_t to = -1;
+    switch (k.vk) {
+      case VK_UP: to = lb->cursor - 1; break;
+      case VK_DOWN: to = lb->cursor + 1; break;
+      case VK_HOME: to = 0; break;
+      case VK_END: to = n - 1; break;
+      case VK_PAGEUP: to = lb->cursor - rows; break;
+      case VK_PAGEDOWN: to = lb->cursor + rows; break;
+      case VK_SPACE:
+        if (lb->multiple && n > 0) UserSelect(hwnd, lb, lb->cursor, true);
+        return MRFROMLONG(TRUE);
+      case VK_ENTER:
+      case VK_NEWLINE:
+        Notify(hwnd, LN_ENTER);
+        return MRFROMLONG(TRUE);
+      default:
+        return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
+    }
+    if (n == 0) return MRFROMLONG(TRUE);
+    if (to < 0) to = 0;
+    if (to >= n) to = n - 1;
+    UserSelect(hwnd, lb, to, false);
+    return MRFROMLONG(TRUE);
+  }
+  if ((k.fs & KC_CHAR) && k.ch == ' ' && lb->multiple && n > 0) {
+    UserSelect(hwnd, lb, lb->cursor, true);
+    return MRFROMLONG(TRUE);
+  }
+  return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
+}
+
+}  // namespace
+
+MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  ListBox* lb = StateOf<ListBox>(hwnd);
+  if (msg == WM_CREATE) {
+    lb = new (std::nothrow) ListBox;
+    if (lb == nullptr) return MRFROMLONG(TRUE);  // refuse the window
+    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
+    lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, lb);
+    return 0;
+  }
+  if (lb == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete lb;
+      return 0;
+
+    case LM_QUERYITEMCOUNT:
+      return Answer(lb->items.count());
+
+    case LM_INSERTITEM: {
+      const char* text = static_cast<const char*>(PVOIDFROMMP(mp2));
+      if (text == nullptr) return Answer(LIT_ERROR);
+      return Answer(Insert(hwnd, lb, Arg(mp1), text));
+    }
+    case LM_INSERTITEMLEN: {
+      const LBITEMTEXT* t = static_cast<const LBITEMTEXT*>(PVOIDFROMMP(mp2));
+      if (t == nullptr || (t->pchBuffer == nullptr && t->cchBuffer != 0)) return Answer(LIT_ERROR);
+      return Answer(Insert(hwnd, lb, Arg(mp1), std::string_view(t->pchBuffer, t->cchBuffer)));
+    }
+
+    case LM_DELETEITEM: {
+      int32_t i = Arg(mp1);
+      LbItem* it = lb->items.at(i);
+      if (it == nullptr) return Answer(LIT_ERROR);
+      if (it->selected) --lb->selCount;
+      lb->items.erase(i);
+      if (i < lb->cursor) --lb->cursor;
+      ClampTop(lb);
+      Redraw(hwnd);
+      return Answer(lb->items.count());
+    }
+    case LM_DELETEALL:
+      lb->items.clear();
+      lb->top = lb->cursor = lb->selCount = 0;
+      Redraw(hwnd);
+      return MRFROMLONG(TRUE);
+
+    case LM_SELECTITEM: {
+      int32_t i = Arg(mp1);
+      bool on = ULONGFROMMP(mp2) != 0;
+      bool changed;
+      if (i == LIT_NONE) {
+        changed = ClearSelection(lb, -1);
+      } else {
+        if (lb->items.at(i) == nullptr) return MRFROMLONG(FALSE);
+        changed = Select(lb, i, on);
+        if (on) lb->cursor = i;
+      }
+      if (changed) {
+        Redraw(hwnd);
+        Notify(hwnd, LN_SELECT);
+      }
+      return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYSELECTION: {
+      int32_t after = Arg(mp1);
+      int32_t n = lb->items.count();
+      if (lb->selCount == 0 || after < LIT_FIRST || after >= n) return Answer(LIT_NONE);
+      for (int32_t i = after + 1; i < n; ++i)
+        if (lb->items.at(i)->selected) return Answer(i);
+      return Answer(LIT_NONE);
+    }
+
+    case LM_SETITEMTEXT:
+    case LM_SETITEMTEXTLEN: {
+      LbItem* it = lb->items.at(Arg(mp1));
+      if (it == nullptr || PVOIDFROMMP(mp2) == nullptr) return MRFROMLONG(FALSE);
+      try {
+        if (msg == LM_SETITEMTEXT) {
+          it->text.assign(static_cast<const char*>(PVOIDFROMMP(mp2)));
+        } else {
+          const LBITEMTEXT* t = static_cast<const LBITEMTEXT*>(PVOIDFROMMP(mp2));
+          if (t->pchBuffer == nullptr && t->cchBuffer != 0) return MRFROMLONG(FALSE);
+          it->text.assign(t->pchBuffer ? t->pchBuffer : "", t->cchBuffer);
+        }
+      } catch (const std::bad_alloc&) {
+        return MRFROMLONG(FALSE);
+      }
+      Redraw(hwnd);
+      return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYITEMTEXTLENGTH: {
+      const LbItem* it = lb->items.at(Arg(mp1));
+      if (it == nullptr) return Answer(LIT_ERROR);
+      return Answer(it->text.size() > 0x7FFFFFFF ? 0x7FFFFFFF
+                                                 : static_cast<int32_t>(it->text.size()));
+    }
+    case LM_QUERYITEMTEXT: {
+      const LbItem* it = lb->items.at(Arg(mp1));
+      LBITEMTEXT* t = static_cast<LBITEMTEXT*>(PVOIDFROMMP(mp2));
+      if (it == nullptr || t == nullptr || t->pchBuffer == nullptr || t->cchBuffer == 0)
+        return Answer(0);
+      size_t n = it->text.size();
+      size_t room = static_cast<size_t>(t->cchBuffer) - 1;
+      if (n > room) n = room;
+      if (n > 0x7FFFFFFF) n = 0x7FFFFFFF;
+      std::memcpy(t->pchBuffer, it->text.data(), n);
+      t->pchBuffer[n] = '\0';
+      return Answer(static_cast<int32_t>(n));
+    }
+
+    case LM_SETITEMHANDLE: {
+      LbItem* it = lb->items.at(Arg(mp1));
+      if (it == nullptr) return MRFROMLONG(FALSE);
+      it->handle = reinterpret_cast<uintptr_t>(mp2);
+      return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYITEMHANDLE: {
+      const LbItem* it = lb->items.at(Arg(mp1));
+      return it ? reinterpret_cast<MRESULT>(it->handle) : nullptr;
+    }
+
+    case LM_SEARCHSTRING:
+      return Answer(Search(lb, Arg(mp1), static_cast<const LBSEARCH*>(PVOIDFROMMP(mp2))));
+
+    case LM_SETTOPINDEX: {
+      int32_t i = Arg(mp1);
+      if (i < 0 || i >= lb->items.count()) return MRFROMLONG(FALSE);
+      if (i != lb->top) {
+        lb->top = i;
+        Redraw(hwnd);
+        Notify(hwnd, LN_SCROLL);
+      }
+      return MRFROMLONG(TRUE);
+    }
+    case LM_QUERYTOPINDEX:
+      if (lb->items.count() == 0) return Answer(LIT_NONE);
+      return Answer(lb->top);
+
+    case WM_PAINT:
+      PaintListBox(hwnd, lb);
+      return 0;
+
+    case WM_SETFOCUS:
+      lb->focus = ULONGFROMMP(mp2) != 0;
+      Redraw(hwnd);
+      Notify(hwnd, lb->focus ? LN_SETFOCUS : LN_KILLFOCUS);
+      return 0;
+
+    case WM_BUTTON1DOWN: {
+      if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
+      WinSetFocus(HWND_DESKTOP, hwnd);
+      UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_BUTTON1DBLCLK: {
+      if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
+      int32_t i = RowAt(hwnd, lb, PointOf(mp1));
+      if (i >= 0) {
+        if (!lb->multiple) UserSelect(hwnd, lb, i, false);
+        Notify(hwnd, LN_ENTER);
+      }
+      return MRFROMLONG(TRUE);
+    }
+    case WM_CHAR:
+      if (!WinIsWindowEnabled(hwnd)) return PassToOwner(hwnd, msg, mp1, mp2);
+      return OnChar(hwnd, lb, mp1, mp2);
+
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin

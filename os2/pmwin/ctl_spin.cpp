@@ -1,0 +1,299 @@
+// The spin button (class "#32"): a numeric range or an array of texts, one of which is the
+// current value and the window text. Arrows (pointer) and the up and down keys spin through
+// the values, wrapping from one end to the other. The control keeps its own copies of every
+// text it is given, so a caller may free its array as soon as SPBM_SETARRAY returns.
+//
+// Typing into the field is not taken: the value changes by spinning or by the messages.
+#include <cstdint>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "pmwin/ctl_common.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct Spin {
+  bool isArray = false;
+  std::vector<std::string> values;
+  int32_t index = 0;        // the current value of an array
+  bool hasLimits = false;
+  LONG lower = 0, upper = 0;
+  LONG value = 0;           // the current value of a range
+  ULONG textLimit = 0;
+  HWND master = 0;
+  bool focus = false;
+  bool spinning = false;    // an arrow is held down
+  std::string shown;        // the current value as text
+};
+
+constexpr LONG kBorder = 2;
+
+bool HasValues(const Spin* s) {
+  return s->isArray ? !s->values.empty() : s->hasLimits;
+}
+
+void Refresh(HWND hwnd, Spin* s) {
+  if (s->isArray) s->shown = s->values.empty() ? std::string() : s->values[s->index];
+  else if (s->hasLimits) s->shown = std::to_string(s->value);
+  else s->shown.clear();
+  WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// Moves by `steps` (negative: down), wrapping; answers whether the value changed.
+bool SpinBy(HWND hwnd, Spin* s, int64_t steps) {
+  if (!HasValues(s)) return false;
+  if (s->isArray) {
+    int64_t n = static_cast<int64_t>(s->values.size());
+    int64_t i = ((s->index + steps) % n + n) % n;
+    if (i == s->index) return false;
+    s->index = static_cast<int32_t>(i);
+  } else {
+    int64_t span = static_cast<int64_t>(s->upper) - s->lower + 1;
+    int64_t off = ((static_cast<int64_t>(s->value) - s->lower + steps) % span + span) % span;
+    LONG v = static_cast<LONG>(s->lower + off);
+    if (v == s->value) return false;
+    s->value = v;
+  }
+  Refresh(hwnd, s);
+  return true;
+}
+
+void UserSpin(HWND hwnd, Spin* s, bool up) {
+  s->spinning = true;
+  Notify(hwnd, up ? SPBN_UPARROW : SPBN_DOWNARROW);
+  if (SpinBy(hwnd, s, up ? 1 : -1)) Notify(hwnd, SPBN_CHANGE);
+}
+
+void EndSpin(HWND hwnd, Spin* s) {
+  if (!s->spinning) return;
+  s->spinning = false;
+  Notify(hwnd, SPBN_ENDSPIN);
+}
+
+// Takes a text as the new value when it names one; answers whether it did.
+bool SetFromText(HWND hwnd, Spin* s, std::string_view text) {
+  if (s->isArray) {
+    for (size_t i = 0; i < s->values.size(); ++i) {
+      if (s->values[i] == text) {
+        s->index = static_cast<int32_t>(i);
+        Refresh(hwnd, s);
+        return true;
+      }
+    }
+    return false;
+  }
+  if (!s->hasLimits || text.empty()) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (text[0] == '-' || text[0] == '+') {
+    neg = text[0] == '-';
+    i = 1;
+  }
+  if (i == text.size()) return false;
+  int64_t v = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + (text[i] - '0');
+    if (v > (int64_t{1} << 32)) return false;
+  }
+  if (neg) v = -v;
+  if (v < s->lower || v > s->upper) return false;
+  s->value = static_cast<LONG>(v);
+  Refresh(hwnd, s);
+  return true;
+}
+
+LONG ArrowWidth(const RECTL& rc) {
+  LONG h = rc.yTop - rc.yBottom;
+  LONG w = h < 16 ? 16 : (h > 20 ? 20 : h);
+  return w > (rc.xRight - rc.xLeft) / 2 ? (rc.xRight - rc.xLeft) / 2 : w;
+}
+
+void PaintSpin(HWND hwnd, Spin* s) {
+  Paint p(hwnd);
+  if (!p.ok()) return;
+  RECTL rc = p.rc;
+  bool enabled = WinIsWindowEnabled(hwnd);
+  LONG aw = ArrowWidth(rc);
+  RECTL field{rc.xLeft, rc.yBottom, rc.xRight - aw, rc.yTop};
+  Fill(p.hps, field.xLeft, field.yBottom, field.xRight, field.yTop, kWindow);
+  if (!HasStyle(hwnd, SPBS_NOBORDER)) Sunken(p.hps, field);
+  ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & SPBS_JUSTCENTER;
+  ULONG flags = DT_VCENTER |
+                (just == SPBS_JUSTCENTER ? DT_CENTER : just == SPBS_JUSTRIGHT ? DT_RIGHT : DT_LEFT);
+  RECTL box{field.xLeft + kBorder + 2, field.yBottom + kBorder, field.xRight - kBorder - 2,
+            field.yTop - kBorder};
+  Text(p.hps, s->shown, box, enabled ? kText : kGrayText, flags);
+  if (s->focus) Frame(p.hps, RECTL{box.xLeft - 1, box.yBottom, box.xRight + 1, box.yTop}, kShadow);
+  LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
+  RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
+  RECTL down{rc.xRight - aw, rc.yBottom, rc.xRight, mid};
+  for (const RECTL* r : {&up, &down}) {
+    Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
+    Raised(p.hps, *r);
+  }
+  LONG arrow = enabled && HasValues(s) ? kText : kGrayText;
+  Arrow(p.hps, RECTL{up.xLeft + 2, up.yBottom + 1, up.xRight - 2, up.yTop - 2}, true, arrow);
+  Arrow(p.hps, RECTL{down.xLeft + 2, down.yBottom + 2, down.xRight - 2, down.yTop - 1}, false,
+        arrow);
+}
+
+}  // namespace
+
+MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Spin* s = StateOf<Spin>(hwnd);
+  if (msg == WM_CREATE) {
+    s = new (std::nothrow) Spin;
+    if (s == nullptr) return MRFROMLONG(TRUE);
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, s);
+    return 0;
+  }
+  if (s == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete s;
+      return 0;
+
+    case SPBM_SETARRAY: {
+      PSZ* array = static_cast<PSZ*>(PVOIDFROMMP(mp1));
+      ULONG count = ULONGFROMMP(mp2);
+      if (array == nullptr && count != 0) return MRFROMLONG(FALSE);
+      if (count > 0x7FFFFFFF) return MRFROMLONG(FALSE);
+      std::vector<std::string> copy;
+      try {
+        for (ULONG i = 0; i < count; ++i) copy.emplace_back(array[i] ? array[i] : "");
+      } catch (const std::bad_alloc&) {
+        return MRFROMLONG(FALSE);
+      }
+      s->values.swap(copy);
+      s->isArray = true;
+      s->index = 0;
+      Refresh(hwnd, s);
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_SETLIMITS:
+    case SPBM_OVERRIDESETLIMITS: {
+      LONG upper = LONGFROMMP(mp1), lower = LONGFROMMP(mp2);
+      if (upper < lower) return MRFROMLONG(FALSE);
+      bool wasRange = !s->isArray && s->hasLimits;
+      s->isArray = false;
+      s->values.clear();
+      s->hasLimits = true;
+      s->lower = lower;
+      s->upper = upper;
+      if (!wasRange || s->value < lower) s->value = lower;
+      if (s->value > upper) s->value = upper;
+      Refresh(hwnd, s);
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_QUERYLIMITS: {
+      LONG* up = static_cast<LONG*>(PVOIDFROMMP(mp1));
+      LONG* low = static_cast<LONG*>(PVOIDFROMMP(mp2));
+      LONG u = s->isArray ? static_cast<LONG>(s->values.size()) - 1 : s->upper;
+      LONG l = s->isArray ? 0 : s->lower;
+      if (up) *up = u;
+      if (low) *low = l;
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_SETCURRENTVALUE: {
+      LONG v = LONGFROMMP(mp1);
+      if (s->isArray) {
+        if (v < 0 || static_cast<size_t>(v) >= s->values.size()) return MRFROMLONG(FALSE);
+        s->index = v;
+      } else {
+        if (!s->hasLimits || v < s->lower || v > s->upper) return MRFROMLONG(FALSE);
+        s->value = v;
+      }
+      Refresh(hwnd, s);
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_QUERYVALUE: {
+      void* out = PVOIDFROMMP(mp1);
+      ULONG size = ULONGFROMMP(mp2);
+      if (out == nullptr || !HasValues(s)) return MRFROMLONG(FALSE);
+      if (size == 0) {
+        *static_cast<LONG*>(out) = s->isArray ? s->index : s->value;
+      } else {
+        WNDPARAMS wp{};
+        wp.fsStatus = WPM_TEXT;
+        wp.cchText = size;
+        wp.pszText = static_cast<PSZ>(out);
+        AnswerText(&wp, s->shown);
+      }
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_SPINUP:
+    case SPBM_SPINDOWN: {
+      if (!HasValues(s)) return MRFROMLONG(FALSE);
+      int64_t steps = ULONGFROMMP(mp1);
+      if (SpinBy(hwnd, s, msg == SPBM_SPINUP ? steps : -steps)) Notify(hwnd, SPBN_CHANGE);
+      return MRFROMLONG(TRUE);
+    }
+    case SPBM_SETTEXTLIMIT:
+      s->textLimit = ULONGFROMMP(mp1);
+      return MRFROMLONG(TRUE);
+    case SPBM_SETMASTER:
+      s->master = HWNDFROMMP(mp1);
+      return MRFROMLONG(TRUE);
+
+    case WM_QUERYWINDOWPARAMS: {
+      WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+      if (wp == nullptr) return MRFROMLONG(FALSE);
+      AnswerText(wp, s->shown);
+      if (wp->fsStatus == 0) return MRFROMLONG(TRUE);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_SETWINDOWPARAMS: {
+      WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+      if (wp == nullptr) return MRFROMLONG(FALSE);
+      if (wp->fsStatus & WPM_TEXT) {
+        std::string_view text = wp->pszText ? std::string_view(wp->pszText) : std::string_view();
+        return MRFROMLONG(SetFromText(hwnd, s, text) ? TRUE : FALSE);
+      }
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+
+    case WM_PAINT:
+      PaintSpin(hwnd, s);
+      return 0;
+    case WM_SETFOCUS:
+      s->focus = ULONGFROMMP(mp2) != 0;
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, s->focus ? SPBN_SETFOCUS : SPBN_KILLFOCUS);
+      return 0;
+
+    case WM_BUTTON1DOWN: {
+      if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
+      WinSetFocus(HWND_DESKTOP, hwnd);
+      RECTL rc;
+      WinQueryWindowRect(hwnd, &rc);
+      POINTL pt = PointOf(mp1);
+      if (pt.x >= rc.xRight - ArrowWidth(rc) && pt.x < rc.xRight)
+        UserSpin(hwnd, s, pt.y >= rc.yBottom + (rc.yTop - rc.yBottom) / 2);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_BUTTON1UP:
+      EndSpin(hwnd, s);
+      return MRFROMLONG(TRUE);
+    case WM_CHAR: {
+      Key k = KeyOf(mp1, mp2);
+      if (WinIsWindowEnabled(hwnd) && (k.virt(VK_UP) || k.virt(VK_DOWN))) {
+        if (k.up()) EndSpin(hwnd, s);
+        else UserSpin(hwnd, s, k.vk == VK_UP);
+        return MRFROMLONG(TRUE);
+      }
+      return PassToOwner(hwnd, msg, mp1, mp2);
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin
