@@ -37,7 +37,7 @@ namespace os2 {
 struct DlgControl {
   std::string cls;    // window class: "#3" (button), "#7" (list box), ... or a registered name
   std::string text;   // window text; an ICON statement gives "#<icon id>" for a static SS_ICON
-  uint32_t id = 0;    // window id; -1 (the usual id of labels) is kept as 0xFFFFFFFF
+  uint32_t id = 0;    // window id, 16 bits as notifications carry it: -1 (labels) is 0xFFFF
   int32_t x = 0, y = 0, cx = 0, cy = 0;
   uint32_t style = 0; // WS_*, and the class's own bits (BS_*, LS_*, SS_*, ...), defaults applied
   uint32_t line = 0;  // the line of the statement, for messages of the dialog manager
