@@ -1,0 +1,219 @@
+// What the files of the graphics layer share: the handle tables, the objects behind the
+// handles, and the way a presentation space turns into a place on a cairo surface.
+//
+// Locks: a table's lock is held only to look a handle up or change the table. Drawing then
+// holds the presentation space's lock, and inside it the lock of the root device (the one
+// that owns the surface), and inside that the text lock (pango is not thread-safe). No code
+// takes them in another order.
+#pragma once
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "os2gpi.h"
+#include "pmgpi/surface.h"
+
+namespace gpi {
+
+// Records the failure for the calling thread (and hands it to the window layer's hook).
+void Fail(ULONG code);
+
+// A handle is a tag in the top four bits, an 8-bit generation and a 20-bit slot. Freed slots
+// are reused first in, first out and only once many are free, so a stale handle meets a
+// different generation long before its slot is used again.
+template <class T, uint32_t Tag>
+class HandleTable {
+ public:
+  uint32_t Add(std::shared_ptr<T> obj) {
+    std::lock_guard<std::mutex> lock(m_);
+    uint32_t index;
+    if (free_.size() > kReuseAfter || (slots_.size() >= kSlots && !free_.empty())) {
+      index = free_.front();
+      free_.pop_front();
+    } else if (slots_.size() < kSlots) {
+      if (slots_.empty()) slots_.emplace_back();  // slot 0 is never used: no handle is 0
+      index = static_cast<uint32_t>(slots_.size());
+      slots_.emplace_back();
+    } else {
+      return 0;
+    }
+    slots_[index].obj = std::move(obj);
+    return Tag << 28 | (slots_[index].gen & 0xFFu) << 20 | index;
+  }
+  std::shared_ptr<T> Get(uint32_t h) {
+    std::lock_guard<std::mutex> lock(m_);
+    Slot* s = Find(h);
+    return s ? s->obj : nullptr;
+  }
+  std::shared_ptr<T> Remove(uint32_t h) {
+    std::lock_guard<std::mutex> lock(m_);
+    Slot* s = Find(h);
+    if (!s) return nullptr;
+    std::shared_ptr<T> obj = std::move(s->obj);
+    s->obj.reset();
+    ++s->gen;
+    free_.push_back(h & 0xFFFFFu);
+    return obj;
+  }
+  template <class F>
+  void ForEach(F f) {
+    std::vector<std::shared_ptr<T>> all;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      for (auto& s : slots_)
+        if (s.obj) all.push_back(s.obj);
+    }
+    for (auto& o : all) f(o);
+  }
+
+ private:
+  static constexpr size_t kSlots = 1u << 20;
+  static constexpr size_t kReuseAfter = 4096;
+  struct Slot {
+    std::shared_ptr<T> obj;
+    uint32_t gen = 0;
+  };
+  Slot* Find(uint32_t h) {
+    if (h >> 28 != Tag) return nullptr;
+    uint32_t index = h & 0xFFFFFu;
+    if (index == 0 || index >= slots_.size()) return nullptr;
+    Slot& s = slots_[index];
+    if (!s.obj || (s.gen & 0xFFu) != (h >> 20 & 0xFFu)) return nullptr;
+    return &s;
+  }
+  std::mutex m_;
+  std::vector<Slot> slots_;
+  std::deque<uint32_t> free_;
+};
+
+// A device context: a surface of its own, with a size and a resolution.
+struct Device {
+  std::mutex m;                     // held while anything draws on the surface
+  cairo_surface_t* surface = nullptr;
+  LONG cx = 0, cy = 0;              // device units
+  LONG resolution = 96;             // device units per inch
+  bool memory = false;              // a memory DC (can be resized, pels can be read)
+  std::string font;                 // default font of its presentation spaces
+  DeviceHooks hooks;
+  bool closed = false;
+  ~Device();
+};
+
+// A font chosen for a presentation space.
+struct FontChoice {
+  std::string family = "DejaVu Sans";
+  double points = 9.0;
+  bool bold = false;
+  bool italic = false;
+};
+bool ParseFont(const char* spec, FontChoice* out);
+
+// A presentation space: attributes, current position, and where it draws.
+struct Space {
+  std::mutex m;
+  HDC hdc = 0;                       // 0 when not associated
+  ULONG units = PU_PELS;
+  ULONG flags = 0;                   // GPIT_* bits given at creation
+  SIZEL page{0, 0};
+  bool pageFromDevice = false;       // created with size 0 by 0
+  bool window = false;               // made by CreateWindowPS for hdcWindow
+  HDC hdcWindow = 0;
+  RECTL windowRect{0, 0, 0, 0};      // device pels of hdcWindow
+  RECTL windowClip{0, 0, 0, 0};
+  bool hasClip = false;              // SetClipRect
+  RECTL clip{0, 0, 0, 0};            // page units
+  bool rgb = false;                  // LCOLF_RGB
+  LONG color = CLR_DEFAULT;
+  LONG back = CLR_DEFAULT;
+  LONG imageFore = CLR_NEUTRAL;
+  LONG imageBack = CLR_BACKGROUND;
+  POINTL pos{0, 0};
+  FontChoice font;
+};
+
+struct Bitmap {
+  cairo_surface_t* image = nullptr;  // ARGB32, premultiplied
+  cairo_surface_t* mask = nullptr;   // A8 of the set pels, for monochrome bitmaps only
+  ~Bitmap();
+};
+
+struct Pointer {
+  std::vector<cairo_surface_t*> images;  // ARGB32, premultiplied, smallest first
+  LONG hotX = 0, hotY = 0;
+  ~Pointer();
+};
+
+HandleTable<Device, 2>& Devices();
+HandleTable<Space, 1>& Spaces();
+HandleTable<Bitmap, 3>& Bitmaps();
+HandleTable<Pointer, 4>& Pointers();
+
+// Page units per inch of a unit (PU_PELS: 0, meaning device units).
+double UnitsPerInch(ULONG units);
+
+// A presentation space resolved to a place on a surface. Holding it holds the device's lock.
+struct Canvas {
+  std::shared_ptr<Device> dev;
+  std::unique_lock<std::mutex> lock;
+  cairo_t* cr = nullptr;             // clipped, identity matrix (device units, y down)
+  double ox = 0, oy = 0;             // device position of page (0, 0), y up from the bottom
+  double s = 1;                      // device units per page unit
+  double height = 0;                 // device height
+  Space* ps = nullptr;
+  ~Canvas();
+  // Device coordinates (y down) of a page point's lower left corner.
+  double X(double x) const { return ox + x * s; }
+  double Y(double y) const { return height - (oy + y * s); }
+};
+// Opens the canvas of a locked presentation space; false (with the error set) when it has no
+// device context or that is gone.
+bool OpenCanvas(Space& ps, Canvas* c);
+
+// Colour of a PS colour argument as red, green, blue in 0..1.
+void ColorOf(const Space& ps, LONG color, bool background, double rgb[3]);
+void SetSource(Canvas& c, LONG color, bool background = false);
+
+// Presentation spaces are looked up and locked together.
+struct LockedSpace {
+  std::shared_ptr<Space> ps;
+  std::unique_lock<std::mutex> lock;
+  explicit operator bool() const { return ps != nullptr; }
+  Space* operator->() const { return ps.get(); }
+};
+LockedSpace LockSpace(HPS hps);  // sets PMERR_INVALID_HPS when the handle is bad
+
+// Text: the process-wide lock for pango, the bytes made into UTF-8, layouts and metrics.
+std::mutex& TextLock();
+std::string ToUtf8(const char* text, size_t len);
+struct FontMetricsDevice {  // in device units
+  double ascent, descent, height, aveChar, maxInc, xHeight, em;
+  double underlinePos, underlineThick, strikePos, strikeThick;
+  bool mono;
+  std::string family;
+};
+// Metrics of a font at a resolution (device units per inch); called with TextLock held.
+const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution);
+// The width of a UTF-8 text in device units; called with TextLock held.
+double TextWidth(const FontChoice& f, double resolution, const std::string& utf8);
+// Draws a UTF-8 text with its baseline's left end at device (x, y); underline: byte index of
+// a character to underline or -1; whole: underline or strike out the whole text.
+void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+              double x, double y, long underline, ULONG wholeFlags);
+
+// Decoders shared by the bitmap and pointer code (image_decode.cpp). Each answers a new
+// ARGB32 surface or null; mono (when not null) tells whether the image is one bit a pel and
+// gets its set-pel mask.
+cairo_surface_t* DecodeBmp(const uint8_t* data, size_t size, cairo_surface_t** mono);
+cairo_surface_t* DecodePng(const uint8_t* data, size_t size);
+std::vector<cairo_surface_t*> DecodeIco(const uint8_t* data, size_t size, LONG* hotX,
+                                        LONG* hotY);
+// A decoded image as 0xAARRGGBB at (x, y) from the lower left, not premultiplied.
+ULONG ReadPel(cairo_surface_t* image, LONG x, LONG y);
+
+}  // namespace gpi

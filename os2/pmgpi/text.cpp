@@ -1,0 +1,399 @@
+// Text: fonts through pango on fontconfig, metrics in page units, GpiCharString and the
+// boxed text the controls draw. Pango objects are not safe across threads, so one font map
+// and one context serve the process, under one lock.
+#include <glib.h>
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "pmgpi/internal.h"
+
+namespace gpi {
+namespace {
+
+PangoContext* Context() {  // with TextLock held
+  static PangoContext* ctx = [] {
+    PangoFontMap* map = pango_cairo_font_map_new();
+    PangoContext* c = pango_font_map_create_context(map);
+    g_object_unref(map);  // the context keeps it
+    cairo_font_options_t* opts = cairo_font_options_create();
+    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(c, opts);
+    cairo_font_options_destroy(opts);
+    return c;
+  }();
+  return ctx;
+}
+
+PangoFontDescription* Describe(const FontChoice& f, double resolution) {
+  PangoFontDescription* d = pango_font_description_new();
+  pango_font_description_set_family(d, f.family.c_str());
+  pango_font_description_set_weight(d, f.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(d, f.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  double size = f.points * resolution / 72.0;  // device units
+  pango_font_description_set_absolute_size(d, std::max(1.0, size) * PANGO_SCALE);
+  return d;
+}
+
+PangoLayout* Layout(const FontChoice& f, double resolution, const std::string& utf8) {
+  PangoLayout* layout = pango_layout_new(Context());
+  PangoFontDescription* d = Describe(f, resolution);
+  pango_layout_set_font_description(layout, d);
+  pango_font_description_free(d);
+  pango_layout_set_single_paragraph_mode(layout, TRUE);  // a line feed stays on the line
+  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
+  return layout;
+}
+
+double Units(int pango) { return static_cast<double>(pango) / PANGO_SCALE; }
+
+std::string Key(const FontChoice& f, double resolution) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "|%g|%d%d|%g", f.points, f.bold, f.italic, resolution);
+  return f.family + buf;
+}
+
+// "~x" underlines x, "~~" is one tilde; answers the text without them.
+std::string Mnemonic(const std::string& in, long* underline) {
+  std::string out;
+  *underline = -1;
+  for (size_t i = 0; i < in.size(); ++i) {
+    if (in[i] != '~') {
+      out += in[i];
+      continue;
+    }
+    if (i + 1 >= in.size()) break;
+    if (in[i + 1] == '~') {
+      out += '~';
+      ++i;
+      continue;
+    }
+    if (*underline < 0) *underline = static_cast<long>(out.size());
+  }
+  return out;
+}
+
+LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
+
+}  // namespace
+
+std::mutex& TextLock() {
+  static auto* m = new std::mutex;
+  return *m;
+}
+
+bool ParseFont(const char* spec, FontChoice* out) {
+  if (!spec) return false;
+  char* end = nullptr;
+  double points = std::strtod(spec, &end);
+  if (end == spec || *end != '.' || !(points >= 1 && points <= 1000)) return false;
+  std::string face(end + 1);
+  FontChoice f;
+  f.points = points;
+  for (;;) {
+    size_t dot = face.rfind('.');
+    if (dot == std::string::npos) break;
+    std::string word = face.substr(dot + 1);
+    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (word == "bold") f.bold = true;
+    else if (word == "italic") f.italic = true;
+    else break;
+    face.erase(dot);
+  }
+  if (face.empty()) return false;
+  f.family = face;
+  *out = f;
+  return true;
+}
+
+std::string ToUtf8(const char* text, size_t len) {
+  if (len == 0) return std::string();
+  if (g_utf8_validate(text, static_cast<gssize>(len), nullptr)) return std::string(text, len);
+  // Not UTF-8 (or holding a NUL): each byte is read as a Latin-1 character.
+  std::string out;
+  out.reserve(len * 2);
+  for (size_t i = 0; i < len; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == 0) out += "\xEF\xBF\xBD";
+    else if (c < 0x80) out += static_cast<char>(c);
+    else {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
+  static auto* cache = new std::map<std::string, FontMetricsDevice>;
+  std::string key = Key(f, resolution);
+  auto it = cache->find(key);
+  if (it != cache->end()) return it->second;
+  FontMetricsDevice m{};
+  PangoFontDescription* d = Describe(f, resolution);
+  PangoFont* font = pango_context_load_font(Context(), d);
+  m.em = std::max(1.0, f.points * resolution / 72.0);
+  if (font) {
+    PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
+    m.ascent = Units(pango_font_metrics_get_ascent(pm));
+    m.descent = Units(pango_font_metrics_get_descent(pm));
+    m.height = Units(pango_font_metrics_get_height(pm));
+    m.aveChar = Units(pango_font_metrics_get_approximate_char_width(pm));
+    m.underlinePos = Units(pango_font_metrics_get_underline_position(pm));
+    m.underlineThick = Units(pango_font_metrics_get_underline_thickness(pm));
+    m.strikePos = Units(pango_font_metrics_get_strikethrough_position(pm));
+    m.strikeThick = Units(pango_font_metrics_get_strikethrough_thickness(pm));
+    pango_font_metrics_unref(pm);
+    PangoFontDescription* real = pango_font_describe(font);
+    if (const char* fam = pango_font_description_get_family(real)) m.family = fam;
+    pango_font_description_free(real);
+    g_object_unref(font);
+  }
+  pango_font_description_free(d);
+  if (m.family.empty()) m.family = f.family;
+  // The widest advance among the printable ASCII characters, and whether they are all one
+  // width.
+  double lo = 1e300, hi = 0;
+  for (int ch = 32; ch < 127; ++ch) {
+    std::string s(1, static_cast<char>(ch));
+    PangoLayout* layout = Layout(f, resolution, s);
+    int w = 0, h = 0;
+    pango_layout_get_size(layout, &w, &h);
+    g_object_unref(layout);
+    lo = std::min(lo, Units(w));
+    hi = std::max(hi, Units(w));
+  }
+  m.maxInc = hi;
+  m.mono = hi - lo < 0.01;
+  {
+    PangoLayout* layout = Layout(f, resolution, "x");
+    PangoRectangle ink;
+    pango_layout_get_extents(layout, &ink, nullptr);
+    m.xHeight = Units(ink.height);
+    g_object_unref(layout);
+  }
+  if (m.height < m.ascent + m.descent) m.height = m.ascent + m.descent;
+  return cache->emplace(key, m).first->second;
+}
+
+double TextWidth(const FontChoice& f, double resolution, const std::string& utf8) {
+  if (utf8.empty()) return 0;
+  PangoLayout* layout = Layout(f, resolution, utf8);
+  int w = 0, h = 0;
+  pango_layout_get_size(layout, &w, &h);
+  g_object_unref(layout);
+  return Units(w);
+}
+
+void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+              double x, double y, long underline, ULONG wholeFlags) {
+  if (utf8.empty()) return;
+  PangoLayout* layout = Layout(f, resolution, utf8);
+  PangoAttrList* attrs = pango_attr_list_new();
+  if (underline >= 0 && static_cast<size_t>(underline) < utf8.size()) {
+    const char* p = utf8.c_str() + underline;
+    const char* next = g_utf8_find_next_char(p, utf8.c_str() + utf8.size());
+    PangoAttribute* a = pango_attr_underline_new(PANGO_UNDERLINE_SINGLE);
+    a->start_index = static_cast<guint>(underline);
+    a->end_index = static_cast<guint>(next ? next - utf8.c_str() : utf8.size());
+    pango_attr_list_insert(attrs, a);
+  }
+  if (wholeFlags & DT_UNDERSCORE) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+  if (wholeFlags & DT_STRIKEOUT) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+  pango_layout_set_attributes(layout, attrs);
+  pango_attr_list_unref(attrs);
+  double baseline = Units(pango_layout_get_baseline(layout));
+  cairo_move_to(cr, x, y - baseline);
+  pango_cairo_show_layout(cr, layout);
+  g_object_unref(layout);
+}
+
+BOOL32 SetFont(HPS hps, const char* spec) {
+  LockedSpace l = LockSpace(hps);
+  if (!l) return FALSE;
+  FontChoice f;
+  if (!ParseFont(spec, &f)) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return FALSE;
+  }
+  l->font = f;
+  return TRUE;
+}
+
+namespace {
+
+// The device resolution a PS measures with: its device's, or the screen's when it has none.
+double ResolutionOf(Space& ps) {
+  if (ps.hdc)
+    if (auto d = Devices().Get(ps.hdc)) return d->resolution;
+  return 96;
+}
+
+double ScaleOf(Space& ps, double resolution) {
+  double per = UnitsPerInch(ps.units);
+  return per == 0 ? 1.0 : resolution / per;
+}
+
+}  // namespace
+
+BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent, LONG* descent) {
+  LockedSpace l = LockSpace(hps);
+  if (!l) return FALSE;
+  if (len < 0 || (len > 0 && !text)) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return FALSE;
+  }
+  double res = ResolutionOf(*l.ps), s = ScaleOf(*l.ps, res);
+  std::string u = ToUtf8(text, static_cast<size_t>(len));
+  std::lock_guard<std::mutex> lock(TextLock());
+  const FontMetricsDevice& m = MetricsOf(l->font, res);
+  if (width) *width = Round(TextWidth(l->font, res, u) / s);
+  if (ascent) *ascent = Round(m.ascent / s);
+  if (descent) *descent = Round(m.descent / s);
+  return TRUE;
+}
+
+LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBack,
+              ULONG flags) {
+  LockedSpace l = LockSpace(hps);
+  if (!l) return -1;
+  if (len == -1 && text) len = static_cast<LONG>(std::strlen(text));
+  if (!box || len < 0 || (len > 0 && !text)) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return -1;
+  }
+  std::string u = ToUtf8(text, static_cast<size_t>(len));
+  long underline = -1;
+  if (flags & DT_MNEMONIC) u = Mnemonic(u, &underline);
+  Canvas c;
+  bool query = flags & DT_QUERYEXTENT;
+  double res, s;
+  if (query) {
+    res = ResolutionOf(*l.ps);
+    s = ScaleOf(*l.ps, res);
+  } else {
+    if (!OpenCanvas(*l.ps, &c)) return -1;
+    res = c.dev->resolution;
+    s = c.s;
+  }
+  std::lock_guard<std::mutex> lock(TextLock());
+  const FontMetricsDevice& m = MetricsOf(l->font, res);
+  double w = TextWidth(l->font, res, u) / s, asc = m.ascent / s, desc = m.descent / s;
+  double x = box->xLeft;
+  if (flags & DT_CENTER) x = (box->xLeft + box->xRight - w) / 2;
+  else if (flags & DT_RIGHT) x = box->xRight - w;
+  double base = box->yTop - asc;
+  if (flags & DT_VCENTER) base = (box->yBottom + box->yTop - (asc + desc)) / 2 + desc;
+  else if (flags & DT_BOTTOM) base = box->yBottom + desc;
+  if (query) {
+    *box = RECTL{Round(x), Round(base - desc), Round(x + w), Round(base + asc)};
+    return len;
+  }
+  double L = c.X(box->xLeft), R = c.X(box->xRight), T = c.Y(box->yTop), B = c.Y(box->yBottom);
+  cairo_rectangle(c.cr, L, T, R - L, B - T);
+  cairo_clip(c.cr);
+  if (flags & DT_ERASERECT) {
+    SetSource(c, clrBack, true);
+    cairo_paint(c.cr);
+  }
+  SetSource(c, clrFore == CLR_DEFAULT ? l->color : clrFore);
+  if (flags & DT_HALFTONE) {
+    cairo_push_group(c.cr);
+    SetSource(c, clrFore == CLR_DEFAULT ? l->color : clrFore);
+  }
+  ShowText(c.cr, l->font, res, u, c.X(x), c.Y(base), underline, flags);
+  if (flags & DT_HALFTONE) {
+    cairo_pop_group_to_source(c.cr);
+    cairo_paint_with_alpha(c.cr, 0.5);
+  }
+  return len;
+}
+
+}  // namespace gpi
+
+using gpi::Canvas;
+using gpi::Fail;
+using gpi::LockedSpace;
+using gpi::LockSpace;
+
+LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
+  LockedSpace l = LockSpace(hps);
+  if (!l) return GPI_ERROR;
+  if (lCount < 0 || (lCount > 0 && !pchString)) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return GPI_ERROR;
+  }
+  Canvas c;
+  if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
+  double res = c.dev->resolution;
+  std::lock_guard<std::mutex> lock(gpi::TextLock());
+  gpi::SetSource(c, l->color);
+  gpi::ShowText(c.cr, l->font, res, u, c.X(l->pos.x), c.Y(l->pos.y), -1, 0);
+  l->pos.x += gpi::Round(gpi::TextWidth(l->font, res, u) / c.s);
+  return GPI_OK;
+}
+
+LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
+  if (!GpiMove(hps, pptlStart)) return GPI_ERROR;
+  return GpiCharString(hps, lCount, pchString);
+}
+
+BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
+  LockedSpace l = LockSpace(hps);
+  if (!l) return FALSE;
+  if (lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics)) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return FALSE;
+  }
+  double res = gpi::ResolutionOf(*l.ps), s = gpi::ScaleOf(*l.ps, res);
+  FONTMETRICS fm;
+  std::memset(&fm, 0, sizeof fm);
+  {
+    std::lock_guard<std::mutex> lock(gpi::TextLock());
+    const gpi::FontMetricsDevice& m = gpi::MetricsOf(l->font, res);
+    auto u = [s](double v) { return gpi::Round(v / s); };
+    std::snprintf(fm.szFamilyname, sizeof fm.szFamilyname, "%s", m.family.c_str());
+    std::snprintf(fm.szFacename, sizeof fm.szFacename, "%s%s%s", m.family.c_str(),
+                  l->font.bold ? " Bold" : "", l->font.italic ? " Italic" : "");
+    fm.usCodePage = 850;
+    fm.lEmHeight = std::max<LONG>(1, u(m.em));
+    fm.lXHeight = u(m.xHeight);
+    fm.lMaxAscender = u(m.ascent);
+    fm.lMaxDescender = u(m.descent);
+    fm.lLowerCaseAscent = fm.lXHeight;
+    fm.lLowerCaseDescent = fm.lMaxDescender;
+    fm.lMaxBaselineExt = fm.lMaxAscender + fm.lMaxDescender;
+    fm.lInternalLeading = std::max<LONG>(0, fm.lMaxBaselineExt - fm.lEmHeight);
+    fm.lExternalLeading = std::max<LONG>(0, u(m.height - m.ascent - m.descent));
+    fm.lAveCharWidth = std::max<LONG>(1, u(m.aveChar));
+    fm.lMaxCharInc = std::max<LONG>(1, u(m.maxInc));
+    fm.lEmInc = fm.lMaxCharInc;
+    fm.usWeightClass = l->font.bold ? 7 : 5;
+    fm.usWidthClass = 5;
+    fm.sXDeviceRes = fm.sYDeviceRes = static_cast<SHORT>(std::min(res, 32767.0));
+    fm.sFirstChar = 32;
+    fm.sLastChar = 255;
+    fm.sDefaultChar = '?';
+    fm.sBreakChar = ' ';
+    fm.sNominalPointSize = fm.sMinimumPointSize = fm.sMaximumPointSize =
+        static_cast<SHORT>(std::min(l->font.points * 10, 32767.0));
+    fm.fsType = m.mono ? FM_TYPE_FIXED : 0;
+    fm.lUnderscoreSize = std::max<LONG>(1, u(m.underlineThick));
+    fm.lUnderscorePosition = u(-m.underlinePos);
+    fm.lStrikeoutSize = std::max<LONG>(1, u(m.strikeThick));
+    fm.lStrikeoutPosition = u(m.strikePos);
+    fm.lSubscriptXSize = fm.lSuperscriptXSize = fm.lAveCharWidth;
+    fm.lSubscriptYSize = fm.lSuperscriptYSize = fm.lEmHeight * 2 / 3;
+    fm.lSubscriptYOffset = fm.lMaxDescender;
+    fm.lSuperscriptYOffset = fm.lXHeight;
+  }
+  if (lMetricsLength > 0)
+    std::memcpy(pfmMetrics, &fm, std::min<size_t>(static_cast<size_t>(lMetricsLength), sizeof fm));
+  return TRUE;
+}
