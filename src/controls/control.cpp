@@ -1,0 +1,43 @@
+#include "control.h"
+
+#include <cstring>
+
+namespace tv::controls {
+
+bool ControlFromArgs(const Call& call, HWND* control, bool test) {
+  HWND hwnd = HwndFromArg(call.Text(0));
+  if (call.Present(1)) hwnd = WinWindowFromID(hwnd, ReadDecimal(call.Text(1)));
+  *control = hwnd;
+  return !test || WinIsWindow(0, hwnd);
+}
+
+bool ItemText(HWND listbox, int32_t index, std::string* text) {
+  // A text can grow between the two messages when another thread changes the item; ask
+  // again until the copy took all of it, so the answer is never cut.
+  for (;;) {
+    int32_t n = Send(listbox, LM_QUERYITEMTEXTLENGTH, Index(index));
+    if (n < 0) return false;
+    text->assign(size_t(n) + 1, '\0');
+    LBITEMTEXT record{text->data(), ULONG(n) + 1};
+    int32_t got = Send(listbox, LM_QUERYITEMTEXT, Index(index), MPFROMP(&record));
+    if (got < 0) got = 0;
+    if (got < n || Send(listbox, LM_QUERYITEMTEXTLENGTH, Index(index)) <= n) {
+      text->resize(size_t(got));
+      return true;
+    }
+  }
+}
+
+int32_t InsertOrder(const Call& call, ULONG i) {
+  std::string order = UpperCopy(TrimView(call.View(i)));
+  if (!order.empty() && order[0] == 'A') return LIT_SORTASCENDING;
+  if (!order.empty() && order[0] == 'D') return LIT_SORTDESCENDING;
+  return LIT_END;
+}
+
+int32_t InsertItem(HWND listbox, int32_t order, std::string_view text) {
+  std::string copy(text.substr(0, text.find('\0')));
+  return Send(listbox, LM_INSERTITEM, Index(order), MPFROMP(copy.c_str()));
+}
+
+}  // namespace tv::controls

@@ -1,0 +1,136 @@
+// Whole list boxes to and from stems and text files. The files use the package's line
+// convention on Linux: a line feed ends each line written; reading drops a carriage return
+// before a line feed, so files from either convention read alike, and a Ctrl-Z that is the
+// file's last byte is not text. Items and lines of any length pass whole.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "control.h"
+#include "os2err.h"
+#include "os2path.h"
+#include "tvreplace.h"
+
+using tv::controls::Send;
+
+namespace {
+
+// Item positions up to this many are fetched from the stem in one chain.
+constexpr uint32_t kBatch = 4096;
+
+// Calls emit(line) for every line of the file; false when it cannot be opened.
+template <class Emit>
+bool ForEachLine(const char* name, Emit&& emit) {
+  std::string host;
+  if (os2::HostPath(name, &host) != NO_ERROR || host.empty()) return false;
+  std::FILE* file = std::fopen(host.c_str(), "rb");
+  if (!file) return false;
+  std::vector<char> chunk(size_t(1) << 16);
+  std::string line;
+  bool pending = false;  // a line has begun that no line feed has ended yet
+  size_t got;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    const char* p = chunk.data();
+    const char* end = p + got;
+    while (p < end) {
+      const char* lf = static_cast<const char*>(memchr(p, '\n', size_t(end - p)));
+      if (!lf) {
+        line.append(p, end);
+        pending = true;
+        break;
+      }
+      line.append(p, lf);
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      emit(line);
+      line.clear();
+      pending = false;
+      p = lf + 1;
+    }
+  }
+  std::fclose(file);
+  if (pending) {
+    if (!line.empty() && line.back() == '\x1a') line.pop_back();  // end-of-file mark
+    if (!line.empty()) emit(line);
+  }
+  return true;
+}
+
+}  // namespace
+
+// RxListBoxToStem(window, id, stem.): stem.0 = the count, stem.1 ... the items' texts.
+TV_FUNCTION(RxListBoxToStem) {
+  if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
+  HWND lb;
+  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  std::string_view stem = call.View(2);
+  int32_t count = Send(lb, LM_QUERYITEMCOUNT);
+  tv::VariableWriter writer;
+  writer.SetItem(stem, 0, std::to_string(count));
+  std::string text;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!tv::controls::ItemText(lb, i, &text)) text.clear();
+    writer.SetItem(stem, uint32_t(i) + 1, text);
+  }
+  writer.Flush();
+  return tv::kHandled;
+}
+
+// RxListBoxFromStem(window, id, stem. [, 'A' | 'D']): inserts stem.1 ... stem.n (the first
+// line of each), at the end or in sorted order.
+TV_FUNCTION(RxListBoxFromStem) {
+  if (!call.CountAtLeast(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
+  HWND lb;
+  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  std::string_view stem = call.View(2);
+  tv::Value zero;
+  tv::FetchVariable(std::string(stem) + "0", &zero);
+  int32_t count = tv::ReadDecimalSigned(std::string(zero.text()).c_str());
+  zero.Reset();
+  int32_t order = call.CountAtLeast(4) ? tv::controls::InsertOrder(call, 3) : LIT_END;
+  tv::FetchedItems items;
+  for (uint32_t first = 1; count > 0 && first <= uint32_t(count);) {
+    uint32_t n = std::min<uint32_t>(kBatch, uint32_t(count) - first + 1);
+    items.Clear();
+    items.Fetch(stem, first, n);
+    for (size_t i = 0; i < items.size(); ++i) {
+      std::string_view value = items[i];
+      tv::controls::InsertItem(lb, order, value.substr(0, value.find('\n')));
+    }
+    first += n;
+    if (first == 0) break;  // past the last 32-bit position
+  }
+  return tv::kHandled;
+}
+
+// RxListBoxToFile(window, id, file): writes every item as a line. The file is replaced only
+// once all of it is written, so a failure leaves the old file as it was.
+TV_FUNCTION(RxListBoxToFile) {
+  if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
+  HWND lb;
+  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  os2::ReplacingFile file;
+  if (file.Open(call.Text(2)) != NO_ERROR) return tv::kHandled;
+  int32_t count = Send(lb, LM_QUERYITEMCOUNT);
+  std::string text;
+  for (int32_t i = 0; i < count; ++i) {
+    if (!tv::controls::ItemText(lb, i, &text)) text.clear();
+    text.push_back('\n');
+    if (file.Write(text.data(), text.size()) != NO_ERROR) return tv::kHandled;
+  }
+  file.Commit();
+  return tv::kHandled;
+}
+
+// RxListBoxFromFile(window, id, file [, 'A' | 'D']): inserts every line of the file.
+TV_FUNCTION(RxListBoxFromFile) {
+  if (!call.CountAtLeast(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
+  HWND lb;
+  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  int32_t order = call.CountAtLeast(4) ? tv::controls::InsertOrder(call, 3) : LIT_END;
+  ForEachLine(call.Text(2), [&](const std::string& line) {
+    tv::controls::InsertItem(lb, order, line);
+  });
+  return tv::kHandled;
+}
