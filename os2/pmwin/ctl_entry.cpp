@@ -1,0 +1,357 @@
+// The entry field (class "#6"): one line of text that the user edits. The text is the window
+// text; the field keeps it (any length, zero bytes included) and answers it itself.
+//
+// Characters arrive as WM_CHAR: KC_CHAR with the character (a code above 0x7F is stored as
+// UTF-8, the encoding the graphics layer draws), or KC_VIRTUALKEY for the editing keys. The
+// cursor moves by characters, never into the middle of one. There is no clipboard in the
+// layer yet: EM_CUT, EM_COPY and EM_PASTE answer FALSE.
+#include <new>
+#include <string>
+
+#include "pmwin/ctl_common.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct Entry {
+  std::string text;
+  size_t anchor = 0;      // the selection runs from anchor to cursor (either way round)
+  size_t cursor = 0;
+  size_t first = 0;       // the first byte shown
+  ULONG limit = 0;        // 0: no limit of our own
+  bool readOnly = false;
+  bool changed = false;   // since the last EM_QUERYCHANGED
+  bool focus = false;
+};
+
+constexpr LONG kBorder = 2;
+constexpr LONG kMargin = 3;
+
+bool Continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+size_t PrevChar(const std::string& s, size_t i) {
+  if (i == 0) return 0;
+  --i;
+  while (i > 0 && Continuation(static_cast<unsigned char>(s[i]))) --i;
+  return i;
+}
+
+size_t NextChar(const std::string& s, size_t i) {
+  if (i >= s.size()) return s.size();
+  ++i;
+  while (i < s.size() && Continuation(static_cast<unsigned char>(s[i]))) ++i;
+  return i;
+}
+
+std::string Utf8(unsigned code) {
+  std::string out;
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+  return out;
+}
+
+std::string Shown(HWND hwnd, const Entry* e) {
+  if (!HasStyle(hwnd, ES_UNREADABLE)) return e->text;
+  size_t n = 0;
+  for (unsigned char c : e->text)
+    if (!Continuation(c)) ++n;
+  return std::string(n, '*');
+}
+
+void Changed(HWND hwnd, Entry* e) {
+  e->changed = true;
+  WinInvalidateRect(hwnd, nullptr, FALSE);
+  Notify(hwnd, EN_CHANGE);
+}
+
+bool DeleteSelection(Entry* e) {
+  if (e->anchor == e->cursor) return false;
+  size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
+  size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
+  e->text.erase(a, b - a);
+  e->anchor = e->cursor = a;
+  return true;
+}
+
+void Clamp(Entry* e) {
+  if (e->cursor > e->text.size()) e->cursor = e->text.size();
+  if (e->anchor > e->text.size()) e->anchor = e->text.size();
+  if (e->first > e->text.size()) e->first = 0;
+}
+
+// Keeps the cursor inside the visible part by moving the first byte shown.
+void Scroll(HWND hwnd, Entry* e) {
+  if (e->cursor < e->first) {
+    e->first = e->cursor;
+    return;
+  }
+  RECTL rc;
+  WinQueryWindowRect(hwnd, &rc);
+  LONG room = (rc.xRight - rc.xLeft) - 2 * (kBorder + kMargin);
+  if (room <= 0 || HasStyle(hwnd, ES_UNREADABLE)) return;
+  while (e->first < e->cursor &&
+         TextWidth(std::string_view(e->text).substr(e->first, e->cursor - e->first)) > room)
+    e->first = NextChar(e->text, e->first);
+}
+
+void Insert(HWND hwnd, Entry* e, const std::string& what) {
+  DeleteSelection(e);
+  if (e->limit != 0 && e->text.size() + what.size() > e->limit) {
+    Notify(hwnd, EN_OVERFLOW);
+    return;
+  }
+  e->text.insert(e->cursor, what);
+  e->cursor += what.size();
+  e->anchor = e->cursor;
+  Scroll(hwnd, e);
+  Changed(hwnd, e);
+}
+
+MRESULT OnChar(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
+  Key k = KeyOf(mp1, mp2);
+  if (k.up()) return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
+  bool shift = (k.fs & KC_SHIFT) != 0;
+  if (k.fs & KC_VIRTUALKEY) {
+    size_t to = e->cursor;
+    switch (k.vk) {
+      case VK_LEFT: to = PrevChar(e->text, e->cursor); break;
+      case VK_RIGHT: to = NextChar(e->text, e->cursor); break;
+      case VK_HOME: to = 0; break;
+      case VK_END: to = e->text.size(); break;
+      case VK_BACKSPACE:
+      case VK_DELETE:
+        if (e->readOnly) return MRFROMLONG(TRUE);
+        if (!DeleteSelection(e)) {
+          size_t a = k.vk == VK_BACKSPACE ? PrevChar(e->text, e->cursor) : e->cursor;
+          size_t b = k.vk == VK_BACKSPACE ? e->cursor : NextChar(e->text, e->cursor);
+          if (a == b) return MRFROMLONG(TRUE);
+          e->text.erase(a, b - a);
+          e->anchor = e->cursor = a;
+        }
+        Scroll(hwnd, e);
+        Changed(hwnd, e);
+        return MRFROMLONG(TRUE);
+      case VK_SPACE:
+        if (!(k.fs & KC_CHAR)) {
+          if (!e->readOnly) Insert(hwnd, e, " ");
+          return MRFROMLONG(TRUE);
+        }
+        break;
+      default:
+        // Tab, enter, escape, up and down belong to the dialog.
+        if (!(k.fs & KC_CHAR)) return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
+        break;
+    }
+    if (k.vk == VK_LEFT || k.vk == VK_RIGHT || k.vk == VK_HOME || k.vk == VK_END) {
+      e->cursor = to;
+      if (!shift) e->anchor = to;
+      Scroll(hwnd, e);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    }
+  }
+  if ((k.fs & KC_CHAR) && !(k.fs & (KC_CTRL | KC_ALT)) && k.ch >= 0x20 && k.ch != 0x7F) {
+    if (!e->readOnly) Insert(hwnd, e, Utf8(k.ch));
+    return MRFROMLONG(TRUE);
+  }
+  return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
+}
+
+void PaintEntry(HWND hwnd, Entry* e) {
+  Paint p(hwnd);
+  if (!p.ok()) return;
+  const RECTL& rc = p.rc;
+  bool enabled = WinIsWindowEnabled(hwnd);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, e->readOnly ? kFace : kWindow);
+  Sunken(p.hps, rc);
+  RECTL box{rc.xLeft + kBorder + kMargin, rc.yBottom + kBorder, rc.xRight - kBorder - kMargin,
+            rc.yTop - kBorder};
+  gpi::SetClipRect(p.hps, &box);
+  std::string shown = Shown(hwnd, e);
+  bool masked = HasStyle(hwnd, ES_UNREADABLE);
+  // Byte offsets of the text map to the masked text by counting characters.
+  auto at = [&](size_t byte) -> size_t {
+    if (!masked) return byte;
+    size_t n = 0;
+    for (size_t i = 0; i < byte && i < e->text.size(); ++i)
+      if (!Continuation(static_cast<unsigned char>(e->text[i]))) ++n;
+    return n;
+  };
+  size_t first = at(e->first);
+  std::string_view view = std::string_view(shown).substr(first);
+  ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & (ES_CENTER | ES_RIGHT);
+  LONG x = box.xLeft;
+  LONG width = TextWidth(view);
+  if (just == ES_CENTER) x += ((box.xRight - box.xLeft) - width) / 2;
+  else if (just == ES_RIGHT) x = box.xRight - width;
+  if (x < box.xLeft) x = box.xLeft;
+  auto xOf = [&](size_t byte) {
+    size_t i = at(byte);
+    if (i <= first) return x;
+    return x + TextWidth(std::string_view(shown).substr(first, i - first));
+  };
+  if (e->focus && e->anchor != e->cursor) {
+    size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
+    size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
+    Fill(p.hps, xOf(a), box.yBottom + 1, xOf(b), box.yTop - 1, kHilite);
+  }
+  Text(p.hps, view, RECTL{x, box.yBottom, box.xRight + width, box.yTop},
+       enabled ? kText : kGrayText, DT_LEFT | DT_VCENTER);
+  if (e->focus && !e->readOnly) {
+    LONG cx = xOf(e->cursor);
+    Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, kText);
+  }
+  gpi::SetClipRect(p.hps, nullptr);
+}
+
+size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
+  LONG x = kBorder + kMargin;
+  if (HasStyle(hwnd, ES_UNREADABLE) || xWanted <= x) return e->first;
+  size_t i = e->first;
+  while (i < e->text.size()) {
+    size_t next = NextChar(e->text, i);
+    LONG w = TextWidth(std::string_view(e->text).substr(e->first, next - e->first));
+    LONG before = TextWidth(std::string_view(e->text).substr(e->first, i - e->first));
+    if (x + (before + w) / 2 >= xWanted) return i;
+    i = next;
+  }
+  return e->text.size();
+}
+
+}  // namespace
+
+MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Entry* e = StateOf<Entry>(hwnd);
+  if (msg == WM_CREATE) {
+    e = new (std::nothrow) Entry;
+    if (e == nullptr) return MRFROMLONG(TRUE);
+    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    if (cs != nullptr) {
+      if (cs->pszText != nullptr) e->text = cs->pszText;
+      e->readOnly = (cs->flStyle & ES_READONLY) != 0;
+    }
+    e->cursor = e->anchor = e->text.size();
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, e);
+    return 0;
+  }
+  if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete e;
+      return 0;
+
+    case WM_QUERYWINDOWPARAMS: {
+      WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+      if (wp == nullptr) return MRFROMLONG(FALSE);
+      AnswerText(wp, e->text);
+      if (wp->fsStatus == 0) return MRFROMLONG(TRUE);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_SETWINDOWPARAMS: {
+      WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
+      if (wp == nullptr) return MRFROMLONG(FALSE);
+      if (wp->fsStatus & WPM_TEXT) {
+        try {
+          if (wp->pszText == nullptr) e->text.clear();
+          else e->text.assign(wp->pszText);
+        } catch (const std::bad_alloc&) {
+          return MRFROMLONG(FALSE);
+        }
+        e->cursor = e->anchor = e->text.size();
+        e->first = 0;
+        Scroll(hwnd, e);
+        Changed(hwnd, e);
+        if ((wp->fsStatus & ~(ULONG)WPM_TEXT) == 0) return MRFROMLONG(TRUE);
+      }
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+
+    case EM_QUERYCHANGED: {
+      bool was = e->changed;
+      e->changed = false;
+      return MRFROMLONG(was ? TRUE : FALSE);
+    }
+    case EM_QUERYSEL: {
+      size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
+      size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
+      return MRFROM2SHORT(a > 0xFFFF ? 0xFFFF : a, b > 0xFFFF ? 0xFFFF : b);
+    }
+    case EM_SETSEL: {
+      size_t a = SHORT1FROMMP(mp1), b = SHORT2FROMMP(mp1);
+      if (a > e->text.size()) a = e->text.size();
+      if (b > e->text.size()) b = e->text.size();
+      e->anchor = a;
+      e->cursor = b;
+      Scroll(hwnd, e);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    }
+    case EM_SETTEXTLIMIT:
+      e->limit = ULONGFROMMP(mp1);
+      return MRFROMLONG(TRUE);
+    case EM_QUERYREADONLY:
+      return MRFROMLONG(e->readOnly ? TRUE : FALSE);
+    case EM_SETREADONLY: {
+      bool was = e->readOnly;
+      e->readOnly = ULONGFROMMP(mp1) != 0;
+      WinSetWindowBits(hwnd, QWL_STYLE, e->readOnly ? ES_READONLY : 0, ES_READONLY);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(was ? TRUE : FALSE);
+    }
+    case EM_CLEAR:
+      if (e->readOnly || !DeleteSelection(e)) return MRFROMLONG(FALSE);
+      Changed(hwnd, e);
+      return MRFROMLONG(TRUE);
+    case EM_CUT:
+    case EM_COPY:
+    case EM_PASTE:
+      return MRFROMLONG(FALSE);
+    case EM_QUERYFIRSTCHAR:
+      return MRFROMLONG(e->first);
+    case EM_SETFIRSTCHAR: {
+      size_t f = ULONGFROMMP(mp1);
+      if (f > e->text.size()) return MRFROMLONG(FALSE);
+      e->first = f;
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    }
+    case EM_SETINSERTMODE:
+      return MRFROMLONG(TRUE);
+
+    case WM_PAINT:
+      Clamp(e);
+      PaintEntry(hwnd, e);
+      return 0;
+    case WM_SETFOCUS:
+      e->focus = ULONGFROMMP(mp2) != 0;
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Notify(hwnd, e->focus ? EN_SETFOCUS : EN_KILLFOCUS);
+      return 0;
+    case WM_BUTTON1DOWN:
+      if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
+      WinSetFocus(HWND_DESKTOP, hwnd);
+      e->cursor = e->anchor = ByteAt(hwnd, e, PointOf(mp1).x);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    case WM_CHAR:
+      if (!WinIsWindowEnabled(hwnd)) return PassToOwner(hwnd, msg, mp1, mp2);
+      return OnChar(hwnd, e, mp1, mp2);
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin

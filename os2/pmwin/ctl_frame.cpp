@@ -1,0 +1,264 @@
+// The frame (class "#1"): the border of a top-level window or dialog, its frame controls
+// (title bar FID_TITLEBAR, system menu FID_SYSMENU, min/max buttons FID_MINMAX) and the
+// layout of those and of the client FID_CLIENT. The frame's window text is its title, which
+// it passes on to its title bar; its icon (WM_SETICON) shows in the system menu.
+//
+// The system menu and the min/max buttons are statics that the frame subclasses: a double
+// click on the system menu closes the frame, the min/max buttons minimize, maximize and
+// restore it through WinSetWindowPos.
+#include <cstddef>
+#include <new>
+#include <string>
+
+#include "pmwin/ctl_common.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct FrameData {
+  ULONG flags = 0;       // FCF_* the frame was made with, and any added since
+  HPOINTER icon = 0;
+};
+
+LONG BorderWidth(HWND hwnd, const FrameData* f) {
+  ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return 4;
+  if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return 3;
+  if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return 1;
+  return 0;
+}
+
+LONG TitleHeight() { return LineHeight() + 6; }
+
+HWND FrameOf(HWND control) { return WinQueryWindow(control, QW_PARENT); }
+
+MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_PAINT: {
+      Paint p(hwnd);
+      if (!p.ok()) return 0;
+      const RECTL& rc = p.rc;
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      Raised(p.hps, rc);
+      HPOINTER icon = 0;
+      HWND frame = FrameOf(hwnd);
+      if (frame != 0) icon = static_cast<HPOINTER>(ULONGFROMMR(WinSendMsg(frame, WM_QUERYICON, 0, 0)));
+      RECTL in{rc.xLeft + 2, rc.yBottom + 2, rc.xRight - 2, rc.yTop - 2};
+      if (icon != 0) gpi::DrawPointerInRect(p.hps, icon, &in, DP_MINI);
+      else Fill(p.hps, in.xLeft + 2, (in.yBottom + in.yTop) / 2 - 1, in.xRight - 2,
+                (in.yBottom + in.yTop) / 2 + 1, kText);
+      return 0;
+    }
+    case WM_BUTTON1DOWN:
+      return MRFROMLONG(TRUE);
+    case WM_BUTTON1DBLCLK: {
+      HWND frame = FrameOf(hwnd);
+      if (frame != 0) WinPostMsg(frame, WM_CLOSE, 0, 0);
+      return MRFROMLONG(TRUE);
+    }
+    default:
+      return StaticWndProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_PAINT: {
+      Paint p(hwnd);
+      if (!p.ok()) return 0;
+      const RECTL& rc = p.rc;
+      LONG mid = rc.xLeft + (rc.xRight - rc.xLeft) / 2;
+      RECTL minBox{rc.xLeft, rc.yBottom, mid, rc.yTop};
+      RECTL maxBox{mid, rc.yBottom, rc.xRight, rc.yTop};
+      for (const RECTL* r : {&minBox, &maxBox}) {
+        Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
+        Raised(p.hps, *r);
+      }
+      // Minimize: a bar at the bottom. Maximize: a box; restore (when maximized): a smaller one.
+      Fill(p.hps, minBox.xLeft + 4, minBox.yBottom + 4, minBox.xRight - 4, minBox.yBottom + 6, kText);
+      HWND frame = FrameOf(hwnd);
+      bool maxed = frame != 0 && (WinQueryWindowULong(frame, QWL_STYLE) & WS_MAXIMIZED);
+      LONG inset = maxed ? 6 : 4;
+      RECTL box{maxBox.xLeft + inset, maxBox.yBottom + inset, maxBox.xRight - inset,
+                maxBox.yTop - inset};
+      Frame(p.hps, box, kText);
+      Fill(p.hps, box.xLeft, box.yTop - 2, box.xRight, box.yTop, kText);
+      return 0;
+    }
+    case WM_BUTTON1DOWN: {
+      HWND frame = FrameOf(hwnd);
+      if (frame == 0) return MRFROMLONG(TRUE);
+      RECTL rc;
+      WinQueryWindowRect(hwnd, &rc);
+      bool left = PointOf(mp1).x < rc.xLeft + (rc.xRight - rc.xLeft) / 2;
+      ULONG style = WinQueryWindowULong(frame, QWL_STYLE);
+      ULONG fl = left ? ((style & WS_MINIMIZED) ? SWP_RESTORE : SWP_MINIMIZE)
+                      : ((style & WS_MAXIMIZED) ? SWP_RESTORE : SWP_MAXIMIZE);
+      WinSetWindowPos(frame, 0, 0, 0, 0, 0, fl);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    }
+    default:
+      return StaticWndProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+void MakeControls(HWND hwnd, FrameData* f, ULONG flags, PCSZ title) {
+  f->flags |= flags;
+  if ((flags & FCF_TITLEBAR) && WinWindowFromID(hwnd, FID_TITLEBAR) == 0)
+    WinCreateWindow(hwnd, WC_TITLEBAR, title ? title : "", WS_VISIBLE, 0, 0, 0, 0, hwnd,
+                    HWND_TOP, FID_TITLEBAR, nullptr, nullptr);
+  if ((flags & FCF_SYSMENU) && WinWindowFromID(hwnd, FID_SYSMENU) == 0) {
+    HWND h = WinCreateWindow(hwnd, WC_STATIC, "", WS_VISIBLE | SS_BKGNDRECT, 0, 0, 0, 0, hwnd,
+                             HWND_TOP, FID_SYSMENU, nullptr, nullptr);
+    if (h != 0) WinSubclassWindow(h, SysMenuProc);
+  }
+  if ((flags & (FCF_MINBUTTON | FCF_MAXBUTTON)) && WinWindowFromID(hwnd, FID_MINMAX) == 0) {
+    HWND h = WinCreateWindow(hwnd, WC_STATIC, "", WS_VISIBLE | SS_BKGNDRECT, 0, 0, 0, 0, hwnd,
+                             HWND_TOP, FID_MINMAX, nullptr, nullptr);
+    if (h != 0) WinSubclassWindow(h, MinMaxProc);
+  }
+}
+
+void Place(HWND child, LONG x, LONG y, LONG cx, LONG cy) {
+  if (child == 0) return;
+  if (cx < 0) cx = 0;
+  if (cy < 0) cy = 0;
+  SWP swp{};
+  if (WinQueryWindowPos(child, &swp) && swp.x == x && swp.y == y && swp.cx == cx && swp.cy == cy)
+    return;
+  WinSetWindowPos(child, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
+}
+
+void Layout(HWND hwnd, FrameData* f) {
+  RECTL rc;
+  if (!WinQueryWindowRect(hwnd, &rc)) return;
+  LONG b = BorderWidth(hwnd, f);
+  LONG cx = rc.xRight - rc.xLeft, cy = rc.yTop - rc.yBottom;
+  LONG top = cy - b;
+  HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
+  HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
+  HWND minmax = WinWindowFromID(hwnd, FID_MINMAX);
+  if (title != 0 || sys != 0 || minmax != 0) {
+    LONG th = TitleHeight();
+    LONG left = b, right = cx - b;
+    if (sys != 0) {
+      Place(sys, left, top - th, th, th);
+      left += th;
+    }
+    if (minmax != 0) {
+      Place(minmax, right - 2 * th, top - th, 2 * th, th);
+      right -= 2 * th;
+    }
+    Place(title, left, top - th, right - left, th);
+    top -= th;
+  }
+  Place(WinWindowFromID(hwnd, FID_CLIENT), b, b, cx - 2 * b, top - b);
+}
+
+int CountControls(HWND hwnd) {
+  int n = 0;
+  for (ULONG id : {FID_TITLEBAR, FID_SYSMENU, FID_MINMAX, FID_MENU, FID_VERTSCROLL, FID_HORZSCROLL})
+    if (WinWindowFromID(hwnd, id) != 0) ++n;
+  return n;
+}
+
+}  // namespace
+
+MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  FrameData* f = StateOf<FrameData>(hwnd);
+  if (msg == WM_CREATE) {
+    f = new (std::nothrow) FrameData;
+    if (f == nullptr) return MRFROMLONG(TRUE);
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, f);
+    const FRAMECDATA* fcd = static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1));
+    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    ULONG flags = (fcd != nullptr && fcd->cb >= offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd->flCreateFlags)
+                      ? fcd->flCreateFlags
+                      : 0;
+    MakeControls(hwnd, f, flags, cs ? cs->pszText : nullptr);
+    Layout(hwnd, f);
+    return 0;
+  }
+  if (f == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete f;
+      return 0;
+
+    case WM_SIZE:
+    case WM_FORMATFRAME:
+      Layout(hwnd, f);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    case WM_UPDATEFRAME: {
+      LONG n = WinQueryWindowTextLength(hwnd);
+      std::string title(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
+      if (n > 0) title.resize(static_cast<size_t>(WinQueryWindowText(hwnd, n + 1, &title[0])));
+      MakeControls(hwnd, f, ULONGFROMMP(mp1), title.c_str());
+      Layout(hwnd, f);
+      WinInvalidateRect(hwnd, nullptr, TRUE);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_QUERYFRAMECTLCOUNT:
+      return MRFROMLONG(CountControls(hwnd));
+
+    case WM_SETICON: {
+      HPOINTER icon = static_cast<HPOINTER>(ULONGFROMMP(mp1));
+      SIZEL size;
+      // Only a pointer the graphics layer knows is taken; a made-up handle is refused.
+      if (icon != 0 && !gpi::QueryPointerSize(icon, &size)) return MRFROMLONG(FALSE);
+      f->icon = icon;
+      HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
+      if (sys != 0) WinInvalidateRect(sys, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_QUERYICON:
+      return MRFROMLONG(f->icon);
+
+    case WM_SETWINDOWPARAMS: {
+      MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
+      const WNDPARAMS* wp = static_cast<const WNDPARAMS*>(PVOIDFROMMP(mp1));
+      HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
+      if (wp != nullptr && (wp->fsStatus & WPM_TEXT) && title != 0)
+        WinSetWindowText(title, wp->pszText ? wp->pszText : "");
+      return r;
+    }
+
+    case WM_ACTIVATE: {
+      HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
+      if (title != 0) WinSendMsg(title, TBM_SETHILITE, MPFROMLONG(ULONGFROMMP(mp1) ? TRUE : FALSE), 0);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+    case WM_MINMAXFRAME:
+      return MRFROMLONG(FALSE);
+
+    case WM_CLOSE: {
+      HWND client = WinWindowFromID(hwnd, FID_CLIENT);
+      if (client != 0) return WinSendMsg(client, WM_CLOSE, mp1, mp2);
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+    }
+
+    case WM_PAINT: {
+      // A client added after the frame was made (WinCreateStdWindow makes it second) is
+      // put in its place before the first paint.
+      Layout(hwnd, f);
+      Paint p(hwnd);
+      if (!p.ok()) return 0;
+      const RECTL& rc = p.rc;
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      LONG b = BorderWidth(hwnd, f);
+      if (b >= 2) Raised(p.hps, rc);
+      else if (b == 1) Frame(p.hps, rc, kShadow);
+      return 0;
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin

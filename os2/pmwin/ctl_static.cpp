@@ -1,0 +1,153 @@
+// Static controls (class "#5"): text placed by DT_* bits, a group box, an icon, a bitmap,
+// or a plain rectangle or frame. An icon or bitmap comes from SM_SETHANDLE, or, when the
+// window is made with a text "#id", from resource id of the program's own resources.
+#include <new>
+#include <string>
+
+#include "os2res.h"
+#include "pmwin/ctl_common.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct Static {
+  ULONG handle = 0;   // icon (SS_ICON, SS_SYSICON) or bitmap (SS_BITMAP)
+};
+
+ULONG Kind(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & 0x7F; }
+
+std::string TextOf(HWND hwnd) {
+  LONG n = WinQueryWindowTextLength(hwnd);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+// "#123" names resource 123; anything else names none.
+ULONG ResourceId(const char* text) {
+  if (text == nullptr || text[0] != '#' || text[1] == '\0') return 0;
+  ULONG id = 0;
+  for (const char* p = text + 1; *p; ++p) {
+    if (*p < '0' || *p > '9' || id > 0xFFFFFFF) return 0;
+    id = id * 10 + static_cast<ULONG>(*p - '0');
+  }
+  return id;
+}
+
+void PaintStatic(HWND hwnd, Static* st) {
+  Paint p(hwnd);
+  if (!p.ok()) return;
+  const RECTL& rc = p.rc;
+  ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
+  bool enabled = WinIsWindowEnabled(hwnd);
+  LONG fg = enabled ? kText : kGrayText;
+  switch (Kind(hwnd)) {
+    case SS_TEXT: {
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      ULONG flags = style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC |
+                             DT_UNDERSCORE | DT_STRIKEOUT);
+      Text(p.hps, TextOf(hwnd), rc, fg, flags);
+      break;
+    }
+    case SS_GROUPBOX: {
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      std::string text = TextOf(hwnd);
+      LONG lh = LineHeight();
+      LONG top = rc.yTop - lh / 2;  // the frame's top line runs through the middle of the text
+      RECTL outer{rc.xLeft, rc.yBottom, rc.xRight, top};
+      Frame(p.hps, outer, kShadow);
+      Frame(p.hps, RECTL{rc.xLeft + 1, rc.yBottom, rc.xRight, top - 1}, kLight);
+      Frame(p.hps, RECTL{rc.xLeft, rc.yBottom + 1, rc.xRight - 1, top}, kShadow);
+      if (!text.empty()) {
+        LONG w = TextWidth(text) + 4;
+        RECTL label{rc.xLeft + 6, rc.yTop - lh, rc.xLeft + 6 + w, rc.yTop};
+        if (label.xRight > rc.xRight - 2) label.xRight = rc.xRight - 2;
+        Fill(p.hps, label.xLeft, label.yBottom, label.xRight, label.yTop, kFace);
+        Text(p.hps, text, RECTL{label.xLeft + 2, label.yBottom, label.xRight, label.yTop}, fg,
+             DT_LEFT | DT_VCENTER | DT_MNEMONIC);
+      }
+      break;
+    }
+    case SS_ICON:
+    case SS_SYSICON:
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      if (st->handle != 0) {
+        LONG side = 32;
+        if (side > rc.xRight - rc.xLeft) side = rc.xRight - rc.xLeft;
+        if (side > rc.yTop - rc.yBottom) side = rc.yTop - rc.yBottom;
+        RECTL icon{rc.xLeft, rc.yTop - side, rc.xLeft + side, rc.yTop};
+        gpi::DrawPointerInRect(p.hps, st->handle, &icon, DP_NORMAL);
+      }
+      break;
+    case SS_BITMAP:
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      if (st->handle != 0) {
+        BITMAPINFOHEADER2 bi{};
+        bi.cbFix = sizeof bi;
+        if (GpiQueryBitmapInfoHeader(st->handle, &bi)) {
+          // At its own size, from the top left corner.
+          RECTL at{rc.xLeft, rc.yTop - static_cast<LONG>(bi.cy),
+                   rc.xLeft + static_cast<LONG>(bi.cx), rc.yTop};
+          gpi::DrawBitmapInRect(p.hps, st->handle, &at);
+        }
+      }
+      break;
+    case SS_FGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kText); break;
+    case SS_HALFTONERECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kShadow); break;
+    case SS_BKGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace); break;
+    case SS_FGNDFRAME: Frame(p.hps, rc, kText); break;
+    case SS_HALFTONEFRAME: Frame(p.hps, rc, kShadow); break;
+    case SS_BKGNDFRAME: Frame(p.hps, rc, kFace); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  Static* st = StateOf<Static>(hwnd);
+  if (msg == WM_CREATE) {
+    st = new (std::nothrow) Static;
+    if (st == nullptr) return MRFROMLONG(TRUE);
+    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
+    ULONG id = cs ? ResourceId(cs->pszText) : 0;
+    if (id != 0 && (kind == SS_ICON || kind == SS_SYSICON))
+      st->handle = gpi::LoadPointer(0, RT_POINTER, id);
+    else if (id != 0 && kind == SS_BITMAP)
+      st->handle = GpiLoadBitmap(NULLHANDLE, 0, id, 0, 0);
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, st);
+    return 0;
+  }
+  if (st == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete st;
+      return 0;
+    case SM_SETHANDLE:
+      st->handle = ULONGFROMMP(mp1);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return MRFROMLONG(TRUE);
+    case SM_QUERYHANDLE:
+      return MRFROMLONG(st->handle);
+    case WM_SETWINDOWPARAMS: {
+      MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
+    case WM_PAINT:
+      PaintStatic(hwnd, st);
+      return 0;
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin

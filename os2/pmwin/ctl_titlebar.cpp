@@ -1,0 +1,85 @@
+// The title bar (class "#9"): the frame's title, highlighted while the frame is active.
+// A double click maximizes or restores the frame.
+#include <new>
+#include <string>
+
+#include "pmwin/ctl_common.h"
+
+namespace pmwin {
+
+namespace {
+
+using namespace ctl;
+
+struct TitleBar {
+  bool hilite = false;
+};
+
+std::string TextOf(HWND hwnd) {
+  LONG n = WinQueryWindowTextLength(hwnd);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+}  // namespace
+
+MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  TitleBar* tb = StateOf<TitleBar>(hwnd);
+  if (msg == WM_CREATE) {
+    tb = new (std::nothrow) TitleBar;
+    if (tb == nullptr) return MRFROMLONG(TRUE);
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, tb);
+    return 0;
+  }
+  if (tb == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+
+  switch (msg) {
+    case WM_DESTROY:
+      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+      delete tb;
+      return 0;
+    case TBM_SETHILITE: {
+      bool on = ULONGFROMMP(mp1) != 0;
+      if (on != tb->hilite) {
+        tb->hilite = on;
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+      }
+      return MRFROMLONG(TRUE);
+    }
+    case TBM_QUERYHILITE:
+      return MRFROMLONG(tb->hilite ? TRUE : FALSE);
+    case WM_SETWINDOWPARAMS: {
+      MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
+      WinInvalidateRect(hwnd, nullptr, FALSE);
+      return r;
+    }
+    case WM_PAINT: {
+      Paint p(hwnd);
+      if (!p.ok()) return 0;
+      const RECTL& rc = p.rc;
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, tb->hilite ? kHilite : kInactiveTitle);
+      Text(p.hps, TextOf(hwnd), RECTL{rc.xLeft + 4, rc.yBottom, rc.xRight - 4, rc.yTop},
+           kHiliteText, DT_CENTER | DT_VCENTER);
+      return 0;
+    }
+    case WM_BUTTON1DOWN: {
+      HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+      if (frame != 0) WinSetActiveWindow(HWND_DESKTOP, frame);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_BUTTON1DBLCLK: {
+      HWND frame = WinQueryWindow(hwnd, QW_PARENT);
+      if (frame == 0) return MRFROMLONG(TRUE);
+      bool maxed = (WinQueryWindowULong(frame, QWL_STYLE) & WS_MAXIMIZED) != 0;
+      WinSetWindowPos(frame, 0, 0, 0, 0, 0, maxed ? SWP_RESTORE : SWP_MAXIMIZE);
+      return MRFROMLONG(TRUE);
+    }
+    default:
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+}  // namespace pmwin
