@@ -1,0 +1,168 @@
+// The dialog manager: dialogs from templates, the modal loop, dismissal and the default
+// dialog procedure.
+#include "pmwin/dialog.h"
+
+#include "os2ctl.h"
+#include "pmwin/wintree.h"
+
+namespace pmwin {
+PFNWP ClassProcOf(HWND hwnd);
+
+namespace {
+void SetDialogFlag(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  if (Window* w = LookupLocked(hwnd)) {
+    w->dialog = true;
+    w->dismissed = false;
+  }
+}
+}  // namespace
+
+HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
+                              const os2::DlgTemplate& t, PVOID pCreateParams,
+                              std::string* error) {
+  if (hwndParent == 0) hwndParent = HWND_DESKTOP;
+  FRAMECDATA fcd{};
+  fcd.cb = sizeof fcd;
+  fcd.flCreateFlags = t.frameFlags ? t.frameFlags : FCF_DLGBORDER;
+  const LONG u = kDialogUnit;
+  HWND frame = WinCreateWindow(hwndParent, WC_FRAME, t.title.c_str(),
+                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, t.x * u, t.y * u,
+                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd, nullptr);
+  if (!frame) {
+    if (error) *error = "line " + std::to_string(t.line) + ": the dialog window cannot be made";
+    return 0;
+  }
+  SetDialogFlag(frame);
+  WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
+  HWND focus = 0;
+  for (const os2::DlgControl& c : t.controls) {
+    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
+                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
+    if (!h) {
+      if (error)
+        *error = "line " + std::to_string(c.line) + ": a control of class " + c.cls +
+                 " cannot be made";
+      WinDestroyWindow(frame);
+      return 0;
+    }
+    if (!focus && (c.style & WS_TABSTOP) && !(c.style & WS_DISABLED)) focus = h;
+  }
+  MRESULT took = WinSendMsg(frame, WM_INITDLG, MPFROMHWND(focus), MPFROMP(pCreateParams));
+  if (!WinIsWindow(0, frame)) {
+    if (error) *error = "line " + std::to_string(t.line) + ": the dialog closed itself at start";
+    return 0;
+  }
+  if (t.style & WS_VISIBLE) WinShowWindow(frame, TRUE);
+  if (!took && focus) WinSetFocus(HWND_DESKTOP, focus);
+  return frame;
+}
+
+}  // namespace pmwin
+
+using namespace pmwin;
+
+HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
+  os2::DlgTemplate t;
+  std::string error;
+  APIRET rc = os2::LoadDlgTemplate(hmod, idDlg, &t, &error);
+  if (rc != 0) {
+    SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
+                                                : PMERR_RESOURCE_NOT_FOUND);
+    return 0;
+  }
+  HWND h = CreateDialogFromTemplate(hwndParent, hwndOwner, pfnDlgProc, t, pCreateParams, &error);
+  if (!h) SetError(PMERR_INVALID_TEMPLATE);
+  return h;
+}
+
+ULONG WinProcessDlg(HWND hwndDlg) {
+  auto w = Lookup(hwndDlg);
+  if (!w || !w->dialog) {
+    SetError(PMERR_INVALID_HWND);
+    return DID_ERROR;
+  }
+  if (w->queue != CurrentQueue()) {
+    SetError(PMERR_WRONG_THREAD);
+    return DID_ERROR;
+  }
+  if (!WinIsWindowVisible(hwndDlg)) WinShowWindow(hwndDlg, TRUE);
+  HAB hab = WinInitialize(0);
+  QMSG m;
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      if (w->destroyed || w->dismissed) break;
+    }
+    if (!WinGetMsg(hab, &m, 0, 0, 0)) {
+      // The program is ending: leave the quit for the loop outside.
+      WinPostMsg(0, WM_QUIT, m.mp1, m.mp2);
+      break;
+    }
+    WinDispatchMsg(hab, &m);
+  }
+  std::lock_guard<std::mutex> lock(TreeLock());
+  return w->dismissed ? w->dlgResult : DID_ERROR;
+}
+
+ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
+                PVOID pCreateParams) {
+  HWND h = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+  if (!h) return DID_ERROR;
+  ULONG result = WinProcessDlg(h);
+  WinDestroyWindow(h);
+  return result;
+}
+
+BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* w = LookupLocked(hwndDlg);
+    if (!w || !w->dialog) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    w->dismissed = true;
+    w->dlgResult = usResult;
+  }
+  WinShowWindow(hwndDlg, FALSE);
+  // Wakes a modal loop that waits for messages.
+  WinPostMsg(hwndDlg, WM_NULL, 0, 0);
+  return TRUE;
+}
+
+MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      return MRFROMLONG(FALSE);
+    case WM_COMMAND:
+      WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+      return nullptr;
+    case WM_CLOSE:
+      WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                 MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+      return nullptr;
+    default:
+      break;
+  }
+  PFNWP cls = ClassProcOf(hwndDlg);
+  if (cls && cls != WinDefDlgProc) return cls(hwndDlg, msg, mp1, mp2);
+  return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+}
+
+MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  HWND h = WinWindowFromID(hwndDlg, idItem);
+  return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
+}
+
+ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
+  if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;
+  HWND h = WinWindowFromID(hwndDlg, idItem);
+  return h ? static_cast<ULONG>(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
+}
+
+BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
+  HWND h = WinWindowFromID(hwndDlg, idItem);
+  return h ? WinSetWindowText(h, pszText) : FALSE;
+}

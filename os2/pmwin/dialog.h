@@ -1,0 +1,28 @@
+// The dialog manager's C++ side: windows from a parsed dialog template.
+//
+// Template positions and sizes are dialog units; one dialog unit is kDialogUnit pels across
+// and up (our factor: a quarter of an average character's width of the layer's default
+// 9-point font is about two pels, and an eighth of its height the same). Controls are
+// children of the dialog's frame, placed from the frame's lower left corner; their owner is
+// the frame, so their notifications reach the dialog procedure.
+#pragma once
+
+#include <string>
+
+#include "os2win.h"
+#include "pmwin/dlgtemplate.h"
+
+namespace pmwin {
+
+constexpr LONG kDialogUnit = 2;
+
+// Creates the dialog on the calling thread (which needs a message queue): the frame with the
+// template's title, id, style and frame flags, its controls in the order written (the first
+// on top), WM_INITDLG to pfnDlgProc (WinDefDlgProc when null) with pCreateParams, the focus on
+// the first enabled WS_TABSTOP control unless the procedure answered TRUE, and shown when the
+// template's style has WS_VISIBLE. 0 with `error` ("line N: ...") when a window cannot be made.
+HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
+                              const os2::DlgTemplate& tmpl, PVOID pCreateParams,
+                              std::string* error);
+
+}  // namespace pmwin

@@ -1,0 +1,51 @@
+// The headless display driver: no display at all. Windows keep painting into memory, so
+// tests, servers and the tour run the same as with a screen.
+#include <atomic>
+#include <mutex>
+
+#include "pmwin/driver.h"
+
+namespace pmwin {
+namespace {
+
+class HeadlessDriver final : public DisplayDriver {
+ public:
+  const char* Name() const override { return "headless"; }
+  // A common screen size, so that maximized frames have a size a person would expect.
+  SIZEL DesktopSize() override { return SIZEL{1024, 768}; }
+  void CreateNative(HWND, const RECTL&, const std::string&) override {}
+  void DestroyNative(HWND) override {}
+  void SetTitle(HWND, const std::string&) override {}
+  void SetIcon(HWND, HPOINTER) override {}
+  void SetState(HWND, FrameState) override {}
+  void SetVisible(HWND, bool) override {}
+  void SetRect(HWND, const RECTL&) override {}
+  void Invalidate(HWND, const RECTL&) override {}
+  void Present(HWND, HDC, const RECTL&) override {}
+};
+
+// Never destroyed: threads may still paint while the process ends.
+std::atomic<DisplayDriver*> g_driver{nullptr};
+std::mutex g_select;
+
+}  // namespace
+
+DisplayDriver& Driver() {
+  DisplayDriver* d = g_driver.load(std::memory_order_acquire);
+  if (d) return *d;
+  std::lock_guard<std::mutex> lock(g_select);
+  d = g_driver.load(std::memory_order_acquire);
+  if (!d) {
+    d = new HeadlessDriver;
+    g_driver.store(d, std::memory_order_release);
+  }
+  return *d;
+}
+
+void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
+  std::lock_guard<std::mutex> lock(g_select);
+  // The old driver is kept alive: another thread may be inside one of its calls.
+  g_driver.store(driver.release(), std::memory_order_release);
+}
+
+}  // namespace pmwin

@@ -1,0 +1,420 @@
+// Anchor blocks, message queues and messages: posting, sending within a thread and across
+// threads, the message loop's calls, and the default window procedure.
+//
+// A send to another thread's window puts a record on that thread's queue and waits on the
+// sender's own queue (or, for a thread without one, on a private waiting place) until the
+// answer comes. While it waits it serves whatever other threads send to its own windows, so
+// a chain of sends that comes back to the sender is answered instead of deadlocking. When a
+// queue goes, every send still waiting on it is answered with 0 and later ones fail at once.
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <map>
+
+#include "os2gpi.h"
+#include "pmwin/wintree.h"
+
+namespace pmwin {
+MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp);
+bool TranslateInLoop(HAB hab, PQMSG pqmsg);
+void DlgNoteDestroyed(HWND hwnd);
+}  // namespace pmwin
+
+namespace pmwin {
+namespace {
+
+// A request to run a function on a window's thread (RunOnWindowThread); never reaches a
+// window procedure.
+constexpr ULONG WM_TV_RUN = WM_TV_PRIVATE_FIRST;
+
+void Teardown();
+
+struct ThreadState {
+  HAB hab = 0;
+  std::shared_ptr<Queue> q;       // the message queue
+  std::shared_ptr<Queue> waiter;  // where a thread without a queue waits for answers
+  ERRORID err = 0;
+  int inSend = 0;
+  ~ThreadState() {
+    if (q) Teardown();
+  }
+};
+
+thread_local ThreadState ts;
+
+std::mutex g_hmqLock;
+std::map<HMQ, std::weak_ptr<Queue>>& Hmqs() {
+  static auto* m = new std::map<HMQ, std::weak_ptr<Queue>>;
+  return *m;
+}
+std::atomic<uint32_t> g_nextHab{1};
+std::atomic<uint32_t> g_nextHmq{1};
+
+const auto g_start = std::chrono::steady_clock::now();
+
+std::shared_ptr<Queue> WaitPlace() {
+  if (ts.q) return ts.q;
+  if (!ts.waiter) ts.waiter = std::make_shared<Queue>();
+  return ts.waiter;
+}
+
+void Reply(SentMsg* s, MRESULT r) {
+  // After done is set the sender may return and drop the record: keep what is needed.
+  std::shared_ptr<Queue> rq = s->replyTo;
+  std::lock_guard<std::mutex> lock(rq->m);
+  s->result = r;
+  s->done = true;
+  ++rq->seq;
+  rq->cv.notify_all();
+}
+
+void Serve(SentMsg* s) {
+  ++ts.inSend;
+  MRESULT r = CallProc(s->hwnd, s->msg, s->mp1, s->mp2);
+  --ts.inSend;
+  Reply(s, r);
+}
+
+void Teardown() {
+  std::shared_ptr<Queue> q = ts.q;
+  // Windows go first, each getting its WM_DESTROY on this thread; children after parents,
+  // so destroying a parent already takes its children with it.
+  for (HWND h : WindowsOfQueue(q.get())) DestroyOnThisThread(h);
+  std::deque<SentMsg*> pending;
+  {
+    std::lock_guard<std::mutex> lock(q->m);
+    q->alive = false;
+    pending.swap(q->sent);
+    q->posted.clear();
+  }
+  for (SentMsg* s : pending) Reply(s, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_hmqLock);
+    Hmqs().erase(q->hmq);
+  }
+  ts.q.reset();
+}
+
+bool MatchFilter(const QMSG& m, HWND filter, ULONG first, ULONG last) {
+  if (m.msg == WM_QUIT) return true;
+  if (first != 0 || last != 0) {
+    if (first <= last ? (m.msg < first || m.msg > last) : (m.msg < first && m.msg > last))
+      return false;
+  }
+  if (filter == 0) return true;
+  if (m.hwnd == filter) return true;
+  std::lock_guard<std::mutex> lock(TreeLock());
+  for (Window* w = LookupLocked(m.hwnd); w && w->parent; w = LookupLocked(w->parent))
+    if (w->parent == filter) return true;
+  return false;
+}
+
+bool PaintWanted(ULONG first, ULONG last) {
+  if (first == 0 && last == 0) return true;
+  return first <= last ? (WM_PAINT >= first && WM_PAINT <= last)
+                       : (WM_PAINT >= first || WM_PAINT <= last);
+}
+
+// One step of the loop: serves sent messages, then takes a posted message or a paint.
+// Answers true with *out filled, false when there is nothing (and wait is false).
+bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG first,
+                 ULONG last, bool remove, bool wait) {
+  for (;;) {
+    std::unique_lock<std::mutex> lock(q->m);
+    if (!q->sent.empty()) {
+      SentMsg* s = q->sent.front();
+      q->sent.pop_front();
+      lock.unlock();
+      Serve(s);
+      continue;
+    }
+    for (auto it = q->posted.begin(); it != q->posted.end(); ++it) {
+      if (!MatchFilter(*it, filter, first, last)) continue;
+      *out = *it;
+      if (remove) q->posted.erase(it);
+      return true;
+    }
+    uint64_t seen = q->seq;
+    lock.unlock();
+    if (PaintWanted(first, last)) {
+      HWND p = NextToPaint(q.get());
+      if (p && (filter == 0 || p == filter)) {
+        *out = QMSG{};
+        out->hwnd = p;
+        out->msg = WM_PAINT;
+        out->time = NowMs();
+        return true;
+      }
+    }
+    if (!wait) return false;
+    lock.lock();
+    q->cv.wait(lock, [&] { return q->seq != seen; });
+  }
+}
+
+bool Post(const std::shared_ptr<Queue>& q, HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  QMSG m{};
+  m.hwnd = hwnd;
+  m.msg = msg;
+  m.mp1 = mp1;
+  m.mp2 = mp2;
+  m.time = NowMs();
+  std::lock_guard<std::mutex> lock(q->m);
+  if (!q->alive) return false;
+  q->posted.push_back(m);
+  ++q->seq;
+  q->cv.notify_all();
+  return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Queue> CurrentQueue() { return ts.q; }
+
+void SetError(ERRORID err) { ts.err = err; }
+
+ULONG NowMs() {
+  return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - g_start)
+                                .count());
+}
+
+void Wake(const std::shared_ptr<Queue>& q) {
+  if (!q) return;
+  std::lock_guard<std::mutex> lock(q->m);
+  ++q->seq;
+  q->cv.notify_all();
+}
+
+MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto w = Lookup(hwnd);
+  if (!w) return nullptr;
+  if (msg == WM_TV_RUN) {
+    (*static_cast<const std::function<void()>*>(mp1))();
+    return MRFROMLONG(1);
+  }
+  PFNWP proc;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    proc = w->proc;
+  }
+  return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
+}
+
+bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn) {
+  return WinSendMsg(hwnd, WM_TV_RUN, MPFROMP(&fn), 0) != nullptr;
+}
+
+}  // namespace pmwin
+
+using namespace pmwin;
+
+HAB WinInitialize(ULONG) {
+  if (!ts.hab) ts.hab = g_nextHab.fetch_add(1);
+  return ts.hab;
+}
+
+BOOL WinTerminate(HAB hab) {
+  if (!hab || hab != ts.hab) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return FALSE;
+  }
+  ts.hab = 0;
+  return TRUE;
+}
+
+HMQ WinCreateMsgQueue(HAB, LONG) {
+  if (ts.q) {
+    SetError(PMERR_MSG_QUEUE_ALREADY_EXISTS);
+    return 0;
+  }
+  auto q = std::make_shared<Queue>();
+  q->msgQueue = true;
+  q->tid = static_cast<TID>(syscall(SYS_gettid));
+  q->hab = WinInitialize(0);
+  q->hmq = g_nextHmq.fetch_add(1);
+  {
+    std::lock_guard<std::mutex> lock(g_hmqLock);
+    Hmqs()[q->hmq] = q;
+  }
+  ts.q = q;
+  return q->hmq;
+}
+
+BOOL WinDestroyMsgQueue(HMQ hmq) {
+  if (!ts.q || ts.q->hmq != hmq) {
+    SetError(PMERR_INVALID_HMQ);
+    return FALSE;
+  }
+  Teardown();
+  return TRUE;
+}
+
+HMQ WinThreadQueueSetup(void) {
+  WinInitialize(0);
+  if (ts.q) return ts.q->hmq;
+  return WinCreateMsgQueue(ts.hab, 0);
+}
+
+ERRORID WinGetLastError(HAB) {
+  ERRORID e = ts.err;
+  ts.err = 0;
+  return e;
+}
+
+HAB WinQueryAnchorBlock(HWND hwnd) {
+  auto w = Lookup(hwnd);
+  if (!w) {
+    SetError(PMERR_INVALID_HWND);
+    return 0;
+  }
+  return w->queue ? w->queue->hab : ts.hab;
+}
+
+BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
+  std::shared_ptr<Queue> q = ts.q;
+  if (!q || !pqmsg) {
+    SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
+    return FALSE;
+  }
+  NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, true, true);
+  if (pqmsg->msg == WM_CHAR) TranslateInLoop(hab, pqmsg);
+  return pqmsg->msg != WM_QUIT;
+}
+
+BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
+                ULONG fl) {
+  std::shared_ptr<Queue> q = ts.q;
+  if (!q || !pqmsg) {
+    SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
+    return FALSE;
+  }
+  if (!NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, (fl & PM_REMOVE) != 0, false))
+    return FALSE;
+  if (pqmsg->msg == WM_CHAR && (fl & PM_REMOVE)) TranslateInLoop(hab, pqmsg);
+  return TRUE;
+}
+
+MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
+  if (!pqmsg || !pqmsg->hwnd) return nullptr;
+  auto w = Lookup(pqmsg->hwnd);
+  if (!w) return nullptr;
+  if (w->queue && w->queue != ts.q)
+    return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+  return CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+}
+
+BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return FALSE;
+  }
+  std::shared_ptr<Queue> q;
+  if (hwnd == 0) {
+    q = ts.q;
+    if (!q) {
+      SetError(PMERR_NO_MSG_QUEUE);
+      return FALSE;
+    }
+  } else {
+    auto w = Lookup(hwnd);
+    if (!w) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    q = w->queue;
+    if (!q) {
+      SetError(PMERR_INVALID_PARAMETERS);  // the desktop and object window have no queue
+      return FALSE;
+    }
+  }
+  return Post(q, hwnd, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return FALSE;
+  }
+  std::shared_ptr<Queue> q;
+  {
+    std::lock_guard<std::mutex> lock(g_hmqLock);
+    auto it = Hmqs().find(hmq);
+    if (it != Hmqs().end()) q = it->second.lock();
+  }
+  if (!q) {
+    SetError(PMERR_INVALID_HMQ);
+    return FALSE;
+  }
+  return Post(q, 0, msg, mp1, mp2) ? TRUE : FALSE;
+}
+
+MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  auto w = Lookup(hwnd);
+  if (!w) {
+    SetError(PMERR_INVALID_HWND);
+    return nullptr;
+  }
+  std::shared_ptr<Queue> target = w->queue;
+  w.reset();
+  if (!target || target == ts.q) return CallProc(hwnd, msg, mp1, mp2);
+
+  std::shared_ptr<Queue> me = WaitPlace();
+  SentMsg s;
+  s.hwnd = hwnd;
+  s.msg = msg;
+  s.mp1 = mp1;
+  s.mp2 = mp2;
+  s.replyTo = me;
+  {
+    std::lock_guard<std::mutex> lock(target->m);
+    if (!target->alive) return nullptr;
+    target->sent.push_back(&s);
+    ++target->seq;
+    target->cv.notify_all();
+  }
+  std::unique_lock<std::mutex> lock(me->m);
+  while (!s.done) {
+    if (!me->sent.empty()) {
+      SentMsg* in = me->sent.front();
+      me->sent.pop_front();
+      lock.unlock();
+      Serve(in);
+      lock.lock();
+      continue;
+    }
+    me->cv.wait(lock);
+  }
+  return s.result;
+}
+
+BOOL WinInSendMsg(HAB) { return ts.inSend > 0 ? TRUE : FALSE; }
+
+MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_QUERYWINDOWPARAMS:
+    case WM_SETWINDOWPARAMS:
+      return DefWindowParams(hwnd, msg, static_cast<PWNDPARAMS>(PVOIDFROMMP(mp1)));
+    case WM_PAINT: {
+      // Nothing to draw: the window counts as painted.
+      WinValidateRect(hwnd, nullptr, FALSE);
+      return nullptr;
+    }
+    case WM_CLOSE:
+      WinPostMsg(hwnd, WM_QUIT, 0, 0);
+      return nullptr;
+    case WM_CHAR: {
+      // Keys a window does not use go to its owner.
+      HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+      return owner ? WinSendMsg(owner, msg, mp1, mp2) : nullptr;
+    }
+    case WM_QUERYICON:
+      return nullptr;
+    default:
+      (void)mp2;
+      return nullptr;
+  }
+}

@@ -1,0 +1,191 @@
+// Painting: the memory device context of each top-level window, presentation spaces for a
+// window and its descendants, WinBeginPaint/WinEndPaint, and saving a window as PNG.
+#include <algorithm>
+#include <map>
+
+#include "os2gpi.h"
+#include "pmwin/driver.h"
+#include "pmwin/wintree.h"
+
+namespace pmwin {
+namespace {
+
+struct PsInfo {
+  HWND hwnd;
+  bool ownedByPaint;  // made by WinBeginPaint, released by WinEndPaint
+};
+
+std::mutex g_psLock;
+std::map<HPS, PsInfo>& Spaces() {
+  static auto* m = new std::map<HPS, PsInfo>;
+  return *m;
+}
+
+// The window's rectangle in its top-level window's device, and the part of it that the
+// window's parents leave visible. False when the window has no device to paint into.
+bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  Window* w = LookupLocked(hwnd);
+  if (!w) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  LONG dx = 0, dy = 0;
+  Window* top = TopLevelLocked(w, &dx, &dy);
+  if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return false;
+  }
+  *hdc = top->hdc;
+  *rect = RECTL{dx, dy, dx + w->cx, dy + w->cy};
+  RECTL c = *rect;
+  // Each parent cuts the visible part down to its own rectangle.
+  LONG px = dx - w->x, py = dy - w->y;  // the parent's origin in the device
+  Window* p = w == top ? nullptr : LookupLocked(w->parent);
+  while (p) {
+    RECTL pr{px, py, px + p->cx, py + p->cy};
+    c.xLeft = std::max(c.xLeft, pr.xLeft);
+    c.yBottom = std::max(c.yBottom, pr.yBottom);
+    c.xRight = std::min(c.xRight, pr.xRight);
+    c.yTop = std::min(c.yTop, pr.yTop);
+    if (p == top) break;
+    px -= p->x;
+    py -= p->y;
+    p = LookupLocked(p->parent);
+  }
+  if (c.xRight < c.xLeft) c.xRight = c.xLeft;
+  if (c.yTop < c.yBottom) c.yTop = c.yBottom;
+  *clip = c;
+  return true;
+}
+
+HPS MakePS(HWND hwnd, bool ownedByPaint) {
+  HDC hdc;
+  RECTL rect, clip;
+  if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return 0;
+  HPS hps = gpi::CreateWindowPS(hdc, &rect, &clip);
+  if (!hps) return 0;
+  std::lock_guard<std::mutex> lock(g_psLock);
+  Spaces()[hps] = PsInfo{hwnd, ownedByPaint};
+  return hps;
+}
+
+void Present(HWND hwnd) {
+  HDC hdc;
+  RECTL rect, clip;
+  HWND top = 0;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* w = LookupLocked(hwnd);
+    Window* t = w ? TopLevelLocked(w, nullptr, nullptr) : nullptr;
+    if (t) top = t->hwnd;
+  }
+  if (top && DeviceRects(hwnd, &hdc, &rect, &clip)) Driver().Present(top, hdc, clip);
+}
+
+// The first invalid window of hwnd's tree in painting order, shown or not.
+HWND NextInvalidUnder(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  std::vector<HWND> stack{hwnd};
+  while (!stack.empty()) {
+    Window* w = LookupLocked(stack.back());
+    stack.pop_back();
+    if (!w) continue;
+    if (w->invalid) return w->hwnd;
+    for (HWND h : w->children) stack.push_back(h);
+  }
+  return 0;
+}
+
+}  // namespace
+
+void SurfaceCreated(Window* w) {
+  if (!w->hdc && w->cx > 0 && w->cy > 0) w->hdc = gpi::CreateMemoryDC(w->cx, w->cy);
+}
+
+void SurfaceResized(Window* w) {
+  if (w->cx <= 0 || w->cy <= 0) return;  // the old picture stays until a real size comes
+  if (!w->hdc)
+    SurfaceCreated(w);
+  else
+    gpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
+}
+
+void SurfaceDestroyed(Window* w) {
+  if (w->hdc) gpi::DestroyDC(w->hdc);
+  w->hdc = 0;
+}
+
+}  // namespace pmwin
+
+using namespace pmwin;
+
+HPS WinGetPS(HWND hwnd) { return MakePS(hwnd, false); }
+
+BOOL WinReleasePS(HPS hps) {
+  HWND hwnd = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_psLock);
+    auto it = Spaces().find(hps);
+    if (it == Spaces().end()) return FALSE;
+    hwnd = it->second.hwnd;
+    Spaces().erase(it);
+  }
+  GpiDestroyPS(hps);
+  Present(hwnd);
+  return TRUE;
+}
+
+HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
+  RECTL update{0, 0, 0, 0};
+  if (!WinQueryUpdateRect(hwnd, &update)) {
+    if (!WinIsWindow(0, hwnd)) return 0;
+  }
+  if (prclPaint) *prclPaint = update;
+  WinValidateRect(hwnd, nullptr, FALSE);
+  if (hps) return hps;
+  return MakePS(hwnd, true);
+}
+
+BOOL WinEndPaint(HPS hps) {
+  HWND hwnd = 0;
+  bool owned = false;
+  {
+    std::lock_guard<std::mutex> lock(g_psLock);
+    auto it = Spaces().find(hps);
+    if (it == Spaces().end()) return TRUE;  // a PS of the caller's own: nothing to release
+    hwnd = it->second.hwnd;
+    owned = it->second.ownedByPaint;
+    if (owned) Spaces().erase(it);
+  }
+  if (owned) GpiDestroyPS(hps);
+  Present(hwnd);
+  return TRUE;
+}
+
+HDC WinOpenWindowDC(HWND hwnd) { return WinQueryWindowDC(hwnd); }
+
+HDC WinQueryWindowDC(HWND hwnd) {
+  HDC hdc;
+  RECTL rect, clip;
+  return DeviceRects(hwnd, &hdc, &rect, &clip) ? hdc : 0;
+}
+
+BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
+  if (!pszPath || !WinIsWindow(0, hwnd)) {
+    SetError(pszPath ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
+    return FALSE;
+  }
+  // Paint what waits, each window on its own thread; a procedure that leaves its window
+  // invalid does not hold the save up.
+  for (;;) {
+    HWND h = NextInvalidUnder(hwnd);
+    if (!h) break;
+    WinSendMsg(h, WM_PAINT, 0, 0);
+    if (NextInvalidUnder(hwnd) == h) WinValidateRect(h, nullptr, FALSE);
+  }
+  HDC hdc;
+  RECTL rect, clip;
+  if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return FALSE;
+  return gpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
+}

@@ -1,0 +1,218 @@
+// The user-interface thread and the dialogs it keeps for programs without a message loop.
+#include "pmwin/uithread.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "os2ctl.h"
+#include "pmwin/dialog.h"
+#include "pmwin/wintree.h"
+
+namespace pmwin::ui {
+namespace {
+
+constexpr const char* kRunnerClass = "TvUiRunner";
+
+struct EventQueue {
+  std::mutex m;
+  std::condition_variable cv;
+  std::deque<Event> events;
+  bool gone = false;
+};
+
+struct State {
+  std::once_flag started;
+  std::mutex m;
+  std::condition_variable cv;
+  bool ready = false;
+  HWND runner = 0;
+  HMQ hmq = 0;
+  std::mutex dialogsLock;
+  std::map<HWND, std::shared_ptr<EventQueue>> dialogs;
+};
+
+State& S() {
+  static State* s = new State;  // never destroyed: the thread outlives static destruction
+  return *s;
+}
+
+std::shared_ptr<EventQueue> QueueOf(HWND hwnd) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.dialogsLock);
+  auto it = s.dialogs.find(hwnd);
+  return it == s.dialogs.end() ? nullptr : it->second;
+}
+
+void Push(HWND hwnd, Event ev) {
+  auto q = QueueOf(hwnd);
+  if (!q) return;
+  std::lock_guard<std::mutex> lock(q->m);
+  q->events.push_back(ev);
+  q->cv.notify_all();
+}
+
+// What a dialog of a script does: it reports, and leaves the decisions to the script.
+MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_COMMAND:
+      Push(hwnd, Event{Event::Command, SHORT1FROMMP(mp1), 0});
+      return nullptr;
+    case WM_CONTROL:
+      Push(hwnd, Event{Event::Control, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+      return nullptr;
+    case WM_CLOSE:
+      Push(hwnd, Event{Event::Close, 0, 0});
+      return nullptr;
+    case WM_DESTROY: {
+      if (auto q = QueueOf(hwnd)) {
+        std::lock_guard<std::mutex> lock(q->m);
+        q->gone = true;
+        q->cv.notify_all();
+      }
+      {
+        State& s = S();
+        std::lock_guard<std::mutex> lock(s.dialogsLock);
+        s.dialogs.erase(hwnd);
+      }
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+    }
+    default:
+      return WinDefDlgProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+MRESULT RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+void ThreadMain() {
+  State& s = S();
+  HAB hab = WinInitialize(0);
+  HMQ hmq = WinCreateMsgQueue(hab, 0);
+  WinRegisterClass(hab, kRunnerClass, RunnerProc, 0, 0);
+  HWND runner = WinCreateWindow(HWND_OBJECT, kRunnerClass, "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0,
+                                nullptr, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(s.m);
+    s.runner = runner;
+    s.hmq = hmq;
+    s.ready = true;
+  }
+  s.cv.notify_all();
+  QMSG m;
+  for (;;) {
+    // WM_QUIT does not end this loop: the thread serves the process to its end.
+    if (WinGetMsg(hab, &m, 0, 0, 0) || m.msg != WM_QUIT) WinDispatchMsg(hab, &m);
+  }
+}
+
+HWND Runner() {
+  State& s = S();
+  std::call_once(s.started, [&s] {
+    std::thread(ThreadMain).detach();
+    std::unique_lock<std::mutex> lock(s.m);
+    s.cv.wait(lock, [&s] { return s.ready; });
+  });
+  return s.runner;
+}
+
+HWND Open(const os2::DlgTemplate& t, std::string* error) {
+  HWND hwnd = 0;
+  std::string err;
+  Run([&] {
+    // The event queue must exist before the dialog's first notification.
+    os2::DlgTemplate shown = t;
+    shown.style |= WS_VISIBLE;
+    hwnd = CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
+    if (!hwnd) return;
+    {
+      State& s = S();
+      std::lock_guard<std::mutex> lock(s.dialogsLock);
+      s.dialogs[hwnd] = std::make_shared<EventQueue>();
+    }
+    WinSubclassWindow(hwnd, CompanionDlgProc);
+    WinSetAccelTable(0, 0, hwnd);
+  });
+  if (!hwnd && error) *error = err;
+  return hwnd;
+}
+
+}  // namespace
+
+std::string Event::Text() const {
+  switch (kind) {
+    case Command: return "COMMAND " + std::to_string(id);
+    case Control: return "CONTROL " + std::to_string(id) + " " + std::to_string(code);
+    case Close: return "CLOSE";
+  }
+  return "";
+}
+
+void Run(const std::function<void()>& fn) {
+  HWND runner = Runner();
+  auto q = CurrentQueue();
+  State& s = S();
+  if (q && q->hmq == s.hmq) {
+    fn();
+    return;
+  }
+  RunOnWindowThread(runner, fn);
+}
+
+HMQ Queue() {
+  Runner();
+  return S().hmq;
+}
+
+HWND OpenDialogText(std::string_view text, ULONG id, std::string* error) {
+  os2::DlgTemplate t;
+  std::string err;
+  if (os2::ParseDlgTemplate(text, id, &t, &err) != 0) {
+    if (error) *error = err.empty() ? "no dialog template with id " + std::to_string(id) : err;
+    return 0;
+  }
+  return Open(t, error);
+}
+
+HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error) {
+  os2::DlgTemplate t;
+  std::string err;
+  APIRET rc = os2::LoadDlgTemplate(hmod, id, &t, &err);
+  if (rc != 0) {
+    if (error)
+      *error = !err.empty() ? err
+                            : "the module has no dialog template with id " + std::to_string(id);
+    return 0;
+  }
+  return Open(t, error);
+}
+
+Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
+  auto q = QueueOf(hwndDlg);
+  if (!q) return Wait::Gone;
+  std::unique_lock<std::mutex> lock(q->m);
+  auto ready = [&q] { return !q->events.empty() || q->gone; };
+  if (timeoutMs < 0) {
+    q->cv.wait(lock, ready);
+  } else if (!q->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
+    return Wait::Timeout;
+  }
+  if (q->events.empty()) return Wait::Gone;
+  *ev = q->events.front();
+  q->events.pop_front();
+  return Wait::Event;
+}
+
+bool CloseDialog(HWND hwndDlg) {
+  if (!QueueOf(hwndDlg)) return false;
+  bool ok = false;
+  Run([&] { ok = WinDestroyWindow(hwndDlg) != FALSE; });
+  return ok;
+}
+
+}  // namespace pmwin::ui
