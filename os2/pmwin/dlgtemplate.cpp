@@ -20,7 +20,6 @@
 #include "os2ctl.h"
 #include "os2err.h"
 #include "os2gpi.h"
-#include "os2res.h"
 #include "os2win.h"
 
 namespace os2 {
@@ -735,21 +734,6 @@ APIRET ParseDlgTemplate(std::string_view text, uint32_t templateId, DlgTemplate*
   }
   if (error) *error = "no DLGTEMPLATE " + std::to_string(templateId);
   return ERROR_INVALID_PARAMETER;
-}
-
-APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, DlgTemplate* out, std::string* error) {
-  if (id == 0) return ERROR_INVALID_PARAMETER;
-  ULONG size = 0;
-  PVOID data = nullptr;
-  APIRET rc = DosQueryResourceSize(hmod, RT_DIALOG, id, &size);
-  if (rc == NO_ERROR) rc = DosGetResource(hmod, RT_DIALOG, id, &data);
-  if (rc != NO_ERROR) {
-    if (error) *error = "no dialog " + std::to_string(id) + " among the resources";
-    return rc;
-  }
-  std::string_view text(static_cast<const char*>(data), size);
-  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);  // tvres ends it with one
-  return ParseDlgTemplate(text, id, out, error);
 }
 
 bool DlgSymbolValue(std::string_view name, uint32_t* value) {

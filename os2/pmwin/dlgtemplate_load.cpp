@@ -1,0 +1,27 @@
+// Dialog templates from resources: kept apart from the reader, which the resource tool
+// builds in without the rest of the layer.
+#include <string>
+#include <string_view>
+
+#include "os2err.h"
+#include "os2res.h"
+#include "pmwin/dlgtemplate.h"
+
+namespace os2 {
+
+APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, DlgTemplate* out, std::string* error) {
+  if (id == 0) return ERROR_INVALID_PARAMETER;
+  ULONG size = 0;
+  PVOID data = nullptr;
+  APIRET rc = DosQueryResourceSize(hmod, RT_DIALOG, id, &size);
+  if (rc == NO_ERROR) rc = DosGetResource(hmod, RT_DIALOG, id, &data);
+  if (rc != NO_ERROR) {
+    if (error) *error = "no dialog " + std::to_string(id) + " among the resources";
+    return rc;
+  }
+  std::string_view text(static_cast<const char*>(data), size);
+  while (!text.empty() && text.back() == '\0') text.remove_suffix(1);  // tvres ends it with one
+  return ParseDlgTemplate(text, id, out, error);
+}
+
+}  // namespace os2
