@@ -4,6 +4,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -140,6 +141,9 @@ cairo_surface_t* DecodeDib(const uint8_t* data, size_t size, size_t dib, size_t 
   if (bitCount <= 8) {
     size_t full = size_t(1) << bitCount;
     colours = clrUsed && clrUsed < full ? clrUsed : full;
+    // Where the file says its pels begin, the palette ends: older writers store fewer
+    // entries than the depth allows and give no count.
+    if (bits > after) colours = std::min(colours, (bits - after) / paletteEntry);
     // A palette that runs past the data is damaged; one cut short by clrUsed leaves the rest
     // black.
     if (after > size || (size - after) / paletteEntry < colours) return nullptr;

@@ -89,9 +89,11 @@ std::mutex& TextLock() {
 
 bool ParseFont(const char* spec, FontChoice* out) {
   if (!spec) return false;
-  char* end = nullptr;
-  double points = std::strtod(spec, &end);
-  if (end == spec || *end != '.' || !(points >= 1 && points <= 1000)) return false;
+  // Whole points only: "9.5.Face" would be ambiguous with a face name holding a dot.
+  const char* end = spec;
+  long points = 0;
+  while (*end >= '0' && *end <= '9' && points <= 1000) points = points * 10 + (*end++ - '0');
+  if (end == spec || *end != '.' || points < 1 || points > 1000) return false;
   std::string face(end + 1);
   FontChoice f;
   f.points = points;
