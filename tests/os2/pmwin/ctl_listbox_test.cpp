@@ -1,0 +1,357 @@
+// The list box through its messages: a table of cases, each a starting list, one message
+// and the answer and list expected after it.
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "ctl_fixture.h"
+#include "pmwin/ctl_items.h"
+
+using namespace ctltest;
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  if (s.empty()) return out;
+  std::string cur;
+  for (char c : s) {
+    if (c == '|') {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  out.push_back(cur);
+  return out;
+}
+
+std::string ItemText(HWND lb, LONG i) {
+  LONG n = LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPL(i), 0));
+  if (n < 0) return "<error>";
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  LBITEMTEXT t{&s[0], static_cast<ULONG>(n) + 1};
+  LONG got = LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXT, MPL(i), MPFROMP(&t)));
+  s.resize(static_cast<size_t>(got));
+  return s;
+}
+
+std::string Items(HWND lb) {
+  LONG n = LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0));
+  std::string out;
+  for (LONG i = 0; i < n; ++i) out += (i ? "|" : "") + ItemText(lb, i);
+  return out;
+}
+
+void Fill(HWND lb, const std::string& items) {
+  for (const std::string& s : Split(items))
+    WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_END), MPFROMP(s.c_str()));
+}
+
+struct LbCase {
+  const char* name;
+  const char* before;
+  ULONG msg;
+  LONG mp1;
+  const char* text;    // the second parameter: a text, or null for 0
+  LONG expect;
+  const char* after;
+};
+
+const LbCase kCases[] = {
+    {"append", "B|D", LM_INSERTITEM, LIT_END, "E", 2, "B|D|E"},
+    {"insert first", "B|D", LM_INSERTITEM, 0, "A", 0, "A|B|D"},
+    {"insert at count appends", "B|D", LM_INSERTITEM, 2, "E", 2, "B|D|E"},
+    {"insert past the end", "B|D", LM_INSERTITEM, 3, "E", LIT_ERROR, "B|D"},
+    {"insert at -4", "B|D", LM_INSERTITEM, -4, "E", LIT_ERROR, "B|D"},
+    {"insert no text", "B|D", LM_INSERTITEM, LIT_END, nullptr, LIT_ERROR, "B|D"},
+    {"insert empty text", "B", LM_INSERTITEM, LIT_END, "", 1, "B|"},
+    {"sorted ascending", "B|D", LM_INSERTITEM, LIT_SORTASCENDING, "C", 1, "B|C|D"},
+    {"ascending into empty", "", LM_INSERTITEM, LIT_SORTASCENDING, "C", 0, "C"},
+    {"ascending at the end", "B|D", LM_INSERTITEM, LIT_SORTASCENDING, "e", 2, "B|D|e"},
+    {"ascending ignores case", "apple|cherry", LM_INSERTITEM, LIT_SORTASCENDING, "Banana", 1,
+     "apple|Banana|cherry"},
+    {"ascending: upper case first among equals", "apple|Banana", LM_INSERTITEM,
+     LIT_SORTASCENDING, "Apple", 0, "Apple|apple|Banana"},
+    {"ascending: lower case after", "Apple|banana", LM_INSERTITEM, LIT_SORTASCENDING, "apple",
+     1, "Apple|apple|banana"},
+    {"ascending: after equal items", "a|b", LM_INSERTITEM, LIT_SORTASCENDING, "a", 1, "a|a|b"},
+    {"ascending: prefix first", "abc|abd", LM_INSERTITEM, LIT_SORTASCENDING, "ab", 0,
+     "ab|abc|abd"},
+    {"ascending: '_' after letters folded", "A|Z", LM_INSERTITEM, LIT_SORTASCENDING, "_", 2,
+     "A|Z|_"},
+    {"sorted descending", "D|B", LM_INSERTITEM, LIT_SORTDESCENDING, "C", 1, "D|C|B"},
+    {"descending ignores case", "d|b", LM_INSERTITEM, LIT_SORTDESCENDING, "C", 1, "d|C|b"},
+    {"descending at the end", "D|B", LM_INSERTITEM, LIT_SORTDESCENDING, "A", 2, "D|B|A"},
+    {"delete", "a|b|c", LM_DELETEITEM, 1, nullptr, 2, "a|c"},
+    {"delete past the end", "a|b|c", LM_DELETEITEM, 3, nullptr, LIT_ERROR, "a|b|c"},
+    {"delete -1", "a|b|c", LM_DELETEITEM, -1, nullptr, LIT_ERROR, "a|b|c"},
+    {"delete all", "a|b|c", LM_DELETEALL, 0, nullptr, TRUE, ""},
+    {"set text", "a|b", LM_SETITEMTEXT, 1, "x", TRUE, "a|x"},
+    {"set text past the end", "a|b", LM_SETITEMTEXT, 2, "x", FALSE, "a|b"},
+    {"count", "a|b|c", LM_QUERYITEMCOUNT, 0, nullptr, 3, "a|b|c"},
+    {"count empty", "", LM_QUERYITEMCOUNT, 0, nullptr, 0, ""},
+    {"text length", "a|hello", LM_QUERYITEMTEXTLENGTH, 1, nullptr, 5, "a|hello"},
+    {"text length of an empty item", "|x", LM_QUERYITEMTEXTLENGTH, 0, nullptr, 0, "|x"},
+    {"text length past the end", "a", LM_QUERYITEMTEXTLENGTH, 1, nullptr, LIT_ERROR, "a"},
+    {"text length -1", "a", LM_QUERYITEMTEXTLENGTH, -1, nullptr, LIT_ERROR, "a"},
+    {"top index", "a|b|c", LM_SETTOPINDEX, 2, nullptr, TRUE, "a|b|c"},
+    {"top index past the end", "a|b|c", LM_SETTOPINDEX, 3, nullptr, FALSE, "a|b|c"},
+    {"top index of empty", "", LM_QUERYTOPINDEX, 0, nullptr, LIT_NONE, ""},
+    {"top index at first", "a|b", LM_QUERYTOPINDEX, 0, nullptr, 0, "a|b"},
+    {"no selection", "a|b", LM_QUERYSELECTION, LIT_FIRST, nullptr, LIT_NONE, "a|b"},
+    {"select past the end", "a|b", LM_SELECTITEM, 2, nullptr, FALSE, "a|b"},
+};
+
+class ListBox : public Controls {
+ protected:
+  HWND Make(ULONG style = 0) { return Controls::Make(WC_LISTBOX, style); }
+};
+
+TEST_F(ListBox, Messages) {
+  for (const LbCase& c : kCases) {
+    HWND lb = Make();
+    ASSERT_NE(lb, 0u);
+    Fill(lb, c.before);
+    LONG got = LONGFROMMR(WinSendMsg(lb, c.msg, MPL(c.mp1), MPFROMP(c.text)));
+    EXPECT_EQ(got, c.expect) << c.name << ": answer";
+    EXPECT_EQ(Items(lb), c.after) << c.name << ": items";
+    WinDestroyWindow(lb);
+  }
+}
+
+struct SearchCase {
+  const char* name;
+  const char* items;
+  LONG start;
+  ULONG flags;
+  const char* text;
+  LONG expect;
+};
+
+const SearchCase kSearches[] = {
+    {"exact", "ab|abc|x", LIT_FIRST, 0, "abc", 1},
+    {"exact is whole", "abcd|x", LIT_FIRST, 0, "abc", LIT_NONE},
+    {"exact ignores case", "x|ABC", LIT_FIRST, 0, "abc", 1},
+    {"case sensitive", "ABC|abc", LIT_FIRST, LSS_CASESENSITIVE, "abc", 1},
+    {"prefix", "xab|abcd", LIT_FIRST, LSS_PREFIX, "AB", 1},
+    {"substring", "q|xxABCxx", LIT_FIRST, LSS_SUBSTRING, "abc", 1},
+    {"substring no match", "q|xxABxx", LIT_FIRST, LSS_SUBSTRING, "abc", LIT_NONE},
+    {"begins after the start", "ab|x|abc", 0, LSS_PREFIX, "ab", 2},
+    {"wraps to the first", "ab|x|abc", 2, LSS_PREFIX, "ab", 0},
+    {"start item examined last", "ab|x", 0, LSS_PREFIX, "ab", 0},
+    {"start past the end", "ab|x", 2, LSS_PREFIX, "ab", LIT_ERROR},
+    {"accents compared as they are", "\xC3\xA9t\xC3\xA9", LIT_FIRST, 0, "\xC3\x89T\xC3\x89",
+     LIT_NONE},
+    {"empty list", "", LIT_FIRST, 0, "a", LIT_NONE},
+};
+
+TEST_F(ListBox, Search) {
+  for (const SearchCase& c : kSearches) {
+    HWND lb = Make();
+    Fill(lb, c.items);
+    LBSEARCH s{c.flags, c.text};
+    LONG got = LONGFROMMR(WinSendMsg(lb, LM_SEARCHSTRING, MPL(c.start), MPFROMP(&s)));
+    EXPECT_EQ(got, c.expect) << c.name;
+    WinDestroyWindow(lb);
+  }
+}
+
+// Selections: a list of steps (select or deselect an index), then the selected indexes.
+struct SelCase {
+  const char* name;
+  bool multiple;
+  std::vector<std::pair<LONG, bool>> steps;
+  std::vector<LONG> selected;
+};
+
+TEST_F(ListBox, Selection) {
+  const SelCase cases[] = {
+      {"single: one", false, {{1, true}}, {1}},
+      {"single: the last one wins", false, {{1, true}, {3, true}}, {3}},
+      {"single: deselect", false, {{1, true}, {1, false}}, {}},
+      {"single: none clears", false, {{2, true}, {LIT_NONE, false}}, {}},
+      {"multiple: several", true, {{1, true}, {3, true}, {0, true}}, {0, 1, 3}},
+      {"multiple: deselect one", true, {{1, true}, {3, true}, {1, false}}, {3}},
+      {"multiple: none clears", true, {{1, true}, {3, true}, {LIT_NONE, false}}, {}},
+  };
+  for (const SelCase& c : cases) {
+    HWND lb = Make(c.multiple ? LS_MULTIPLESEL : 0);
+    Fill(lb, "a|b|c|d");
+    for (auto& st : c.steps)
+      EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SELECTITEM, MPL(st.first), MPL(st.second))), TRUE)
+          << c.name;
+    std::vector<LONG> got;
+    for (LONG i = LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)); i != LIT_NONE;
+         i = LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(i), 0)))
+      got.push_back(i);
+    EXPECT_EQ(got, c.selected) << c.name;
+    WinDestroyWindow(lb);
+  }
+}
+
+TEST_F(ListBox, SelectionFollowsItsItemAcrossInsertAndDelete) {
+  HWND lb = Make();
+  Fill(lb, "a|b|c");
+  WinSendMsg(lb, LM_SELECTITEM, MPL(1), MPL(TRUE));
+  WinSendMsg(lb, LM_INSERTITEM, MPL(0), MPFROMP("first"));
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), 2);
+  WinSendMsg(lb, LM_DELETEITEM, MPL(2), 0);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), LIT_NONE);
+}
+
+TEST_F(ListBox, QueryItemTextCutsToTheBufferAndKeepsZeroBytes) {
+  HWND lb = Make();
+  const char raw[] = {'a', '\0', 'b', 'c'};
+  LBITEMTEXT in{const_cast<char*>(raw), sizeof raw};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTITEMLEN, MPL(LIT_END), MPFROMP(&in))), 0);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXTLENGTH, MPL(0), 0)), 4);
+  EXPECT_EQ(ItemText(lb, 0), std::string(raw, 4));
+
+  char buf[3] = {'x', 'x', 'x'};
+  LBITEMTEXT small{buf, sizeof buf};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXT, MPL(0), MPFROMP(&small))), 2);
+  EXPECT_EQ(std::string(buf, 3), std::string("a\0\0", 3));
+  // A missing item leaves the buffer alone and answers 0.
+  char keep[4] = "zz";
+  LBITEMTEXT none{keep, sizeof keep};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMTEXT, MPL(5), MPFROMP(&none))), 0);
+  EXPECT_STREQ(keep, "zz");
+
+  std::string big(100000, 'q');
+  WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_END), MPFROMP(big.c_str()));
+  EXPECT_EQ(ItemText(lb, 1), big);
+}
+
+TEST_F(ListBox, ItemHandles) {
+  HWND lb = Make();
+  Fill(lb, "a|b");
+  int here = 0;
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SETITEMHANDLE, MPL(1), MPFROMP(&here))), TRUE);
+  EXPECT_EQ(PVOIDFROMMR(WinSendMsg(lb, LM_QUERYITEMHANDLE, MPL(1), 0)), &here);
+  EXPECT_EQ(PVOIDFROMMR(WinSendMsg(lb, LM_QUERYITEMHANDLE, MPL(0), 0)), nullptr);
+  EXPECT_EQ(PVOIDFROMMR(WinSendMsg(lb, LM_QUERYITEMHANDLE, MPL(2), 0)), nullptr);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SETITEMHANDLE, MPL(2), MPFROMP(&here))), FALSE);
+  // The handle stays with its item when another goes in before it.
+  WinSendMsg(lb, LM_INSERTITEM, MPL(0), MPFROMP("z"));
+  EXPECT_EQ(PVOIDFROMMR(WinSendMsg(lb, LM_QUERYITEMHANDLE, MPL(2), 0)), &here);
+}
+
+// Positions above 65535 reach their own items: nothing wraps at 16 bits.
+TEST_F(ListBox, SeventyThousandItems) {
+  HWND lb = Make();
+  const LONG n = 70001;
+  for (LONG i = 0; i < n; ++i) {
+    std::string s = "item " + std::to_string(i);
+    ASSERT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_END), MPFROMP(s.c_str()))), i);
+  }
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0)), n);
+  EXPECT_EQ(ItemText(lb, 70000), "item 70000");
+  EXPECT_EQ(ItemText(lb, 70000 - 65536), "item 4464");
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTITEM, MPL(70000), MPFROMP("new"))), 70000);
+  EXPECT_EQ(ItemText(lb, 70000), "new");
+  EXPECT_EQ(ItemText(lb, 70001), "item 70000");
+  EXPECT_EQ(ItemText(lb, 4464), "item 4464");
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SETTOPINDEX, MPL(69999), 0)), TRUE);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0)), 69999);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SELECTITEM, MPL(69998), MPL(TRUE))), TRUE);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), 69998);
+  LBSEARCH s{0, "item 69990"};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SEARCHSTRING, MPL(LIT_FIRST), MPFROMP(&s))), 69990);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_DELETEITEM, MPL(70000), 0)), n);
+  EXPECT_EQ(ItemText(lb, 70000), "item 70000");
+}
+
+// Many sorted insertions in random order come out in order, every item kept once.
+TEST_F(ListBox, SortedInsertionKeepsOrder) {
+  for (bool descending : {false, true}) {
+    HWND lb = Make();
+    std::mt19937 rng(7);
+    const char letters[] = "aAbBzZ_09";
+    std::vector<std::string> want;
+    for (int i = 0; i < 5000; ++i) {
+      std::string s;
+      for (int k = rng() % 4; k >= 0; --k) s += letters[rng() % (sizeof letters - 1)];
+      want.push_back(s);
+      WinSendMsg(lb, LM_INSERTITEM, MPL(descending ? LIT_SORTDESCENDING : LIT_SORTASCENDING),
+                 MPFROMP(s.c_str()));
+    }
+    std::vector<std::string> got;
+    for (LONG i = 0; i < 5000; ++i) got.push_back(ItemText(lb, i));
+    for (size_t i = 1; i < got.size(); ++i) {
+      int c = pmwin::CompareItemText(got[i - 1], got[i]);
+      ASSERT_TRUE(descending ? c >= 0 : c <= 0)
+          << (descending ? "descending" : "ascending") << " at " << i << ": '" << got[i - 1]
+          << "' then '" << got[i] << "'";
+    }
+    std::sort(want.begin(), want.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, want);
+    WinDestroyWindow(lb);
+  }
+}
+
+TEST_F(ListBox, NotifiesItsOwner) {
+  HWND lb = Make();
+  Fill(lb, "a|b|c");
+  WinSendMsg(lb, LM_SELECTITEM, MPL(1), MPL(TRUE));
+  WinSendMsg(lb, LM_SELECTITEM, MPL(1), MPL(TRUE));  // no change, no notification
+  // Keys as the display driver delivers them: down moves the selection, enter is LN_ENTER.
+  WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, VK_DOWN));
+  WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, VK_ENTER));
+  std::vector<std::pair<USHORT, USHORT>> got;
+  for (const Event& e : Events())
+    if (e.msg == WM_CONTROL && (e.code == LN_SELECT || e.code == LN_ENTER))
+      got.push_back({e.id, e.code});
+  std::vector<std::pair<USHORT, USHORT>> want = {{101, LN_SELECT}, {101, LN_SELECT},
+                                                 {101, LN_ENTER}};
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), 2);
+  // A tab goes on to the owner, which is how a dialog moves the focus.
+  Events().clear();
+  WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, VK_TAB));
+  EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(ListBox, PointerSelectsTheRowUnderIt) {
+  HWND lb = Make(LS_MULTIPLESEL);
+  Fill(lb, "a|b|c");
+  RECTL rc;
+  WinQueryWindowRect(lb, &rc);
+  // Rows run down from the top edge: the second row is a row height and a bit below it.
+  FONTMETRICS fm{};
+  HPS hps = WinGetPS(lb);
+  gpi::SetFont(hps, "9.DejaVu Sans");
+  GpiQueryFontMetrics(hps, sizeof fm, &fm);
+  WinReleasePS(hps);
+  LONG row = fm.lMaxBaselineExt + 2;
+  LONG y = rc.yTop - 3 - row - row / 2;
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(20, y), 0);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), 1);
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(20, y), 0);  // toggles off again
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), LIT_NONE);
+}
+
+TEST_F(ListBox, PaintsTextAndSelection) {
+  HWND lb = Make();
+  Fill(lb, "Hello|World");
+  // The list box sits at (10, 10), 150 by 120; rows start at its top edge.
+  LONG top = 10 + 120 - 3;
+  LONG row = 0;
+  {
+    FONTMETRICS fm{};
+    HPS hps = WinGetPS(lb);
+    gpi::SetFont(hps, "9.DejaVu Sans");
+    GpiQueryFontMetrics(hps, sizeof fm, &fm);
+    WinReleasePS(hps);
+    row = fm.lMaxBaselineExt + 2;
+  }
+  EXPECT_GT(DarkPels(14, top - row, 80, top), 20) << "text of the first row";
+  EXPECT_EQ(DarkPels(14, 15, 150, top - 2 * row - 2), 0) << "nothing below the last row";
+  WinSendMsg(lb, LM_SELECTITEM, MPL(1), MPL(TRUE));
+  EXPECT_EQ(Pel(150, top - row - row / 2), 0x3366CCu) << "selection highlight of row 2";
+  EXPECT_EQ(Pel(150, top - row / 2), 0xFFFFFFu) << "row 1 not highlighted";
+}
+
+}  // namespace
