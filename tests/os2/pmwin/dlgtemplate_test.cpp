@@ -2,12 +2,14 @@
 // line and the reason.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "os2ctl.h"
 #include "os2err.h"
 #include "os2gpi.h"
+#include "os2res.h"
 #include "os2win.h"
 #include "pmwin/dlgtemplate.h"
 
@@ -208,3 +210,38 @@ TEST(DlgTemplate, DefinitionsCannotExplode) {
 }
 
 }  // namespace
+
+// Templates built into a module by tvres (tests/modules/dialogs.dlg holds two).
+TEST(DlgTemplate, LoadedFromAModule) {
+  setenv("TOLVANES_MODULE_PATH", TV_TEST_MODULES, 1);
+  HMODULE h = 0;
+  ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
+  DlgTemplate d;
+  std::string error;
+  ASSERT_EQ(NO_ERROR, os2::LoadDlgTemplate(h, 200, &d, &error)) << error;
+  EXPECT_EQ("Pick", d.title);
+  EXPECT_EQ(WS_VISIBLE | FS_DLGBORDER, d.style);
+  EXPECT_EQ(FCF_TITLEBAR, d.frameFlags);
+  ASSERT_EQ(2u, d.controls.size());
+  EXPECT_EQ(201u, d.controls[0].id);
+  EXPECT_EQ(std::string(WC_LISTBOX), d.controls[0].cls);
+  EXPECT_EQ(uint32_t(DID_OK), d.controls[1].id);
+  ASSERT_EQ(NO_ERROR, os2::LoadDlgTemplate(h, 300, &d, &error)) << error;
+  EXPECT_EQ("Second", d.title);
+  EXPECT_TRUE(d.controls.empty());
+
+  struct Case {
+    HMODULE module;
+    uint32_t id;
+    APIRET rc;
+  } cases[] = {
+      {h, 201, ERROR_INVALID_PARAMETER},   // no such template
+      {h, 0, ERROR_INVALID_PARAMETER},
+      {0, 200, ERROR_INVALID_PARAMETER},   // this program carries no resources
+      {h + 1, 200, ERROR_INVALID_HANDLE},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.rc, os2::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
+  EXPECT_EQ(NO_ERROR, DosFreeModule(h));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, os2::LoadDlgTemplate(h, 200, &d, &error));
+  unsetenv("TOLVANES_MODULE_PATH");
+}
