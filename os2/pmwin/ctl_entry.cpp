@@ -90,7 +90,9 @@ void Clamp(Entry* e) {
   if (e->first > e->text.size()) e->first = 0;
 }
 
-// Keeps the cursor inside the visible part by moving the first byte shown.
+// Keeps the cursor inside the visible part: the first byte shown becomes the earliest one
+// from which the text up to the cursor still fits. Found by halving, since measuring is the
+// slow part and a pasted text may be long.
 void Scroll(HWND hwnd, Entry* e) {
   if (e->cursor < e->first) {
     e->first = e->cursor;
@@ -100,9 +102,22 @@ void Scroll(HWND hwnd, Entry* e) {
   WinQueryWindowRect(hwnd, &rc);
   LONG room = (rc.xRight - rc.xLeft) - 2 * (kBorder + kMargin);
   if (room <= 0 || HasStyle(hwnd, ES_UNREADABLE)) return;
-  while (e->first < e->cursor &&
-         TextWidth(std::string_view(e->text).substr(e->first, e->cursor - e->first)) > room)
-    e->first = NextChar(e->text, e->first);
+  auto fits = [&](size_t from) {
+    return TextWidth(std::string_view(e->text).substr(from, e->cursor - from)) <= room;
+  };
+  size_t lo = e->first, hi = e->cursor;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    size_t mid = lo + (hi - lo) / 2;
+    while (mid < hi && Continuation(static_cast<unsigned char>(e->text[mid]))) ++mid;
+    if (mid == hi || mid == lo) {
+      if (!fits(lo)) lo = NextChar(e->text, lo);
+      else hi = lo;
+      continue;
+    }
+    if (fits(mid)) hi = mid;
+    else lo = NextChar(e->text, mid);
+  }
+  e->first = lo;
 }
 
 void Insert(HWND hwnd, Entry* e, const std::string& what) {
