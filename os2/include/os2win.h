@@ -543,6 +543,11 @@ BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath);
 // Focus: one focus window for the process. WinSetFocus sends WM_SETFOCUS to the window
 // losing it and the one gaining it; a disabled window cannot take it. hwnd HWND_DESKTOP or 0
 // clears the focus.
+// --- Pointers and icons ---
+// An icon or pointer (resource type RT_POINTER) of a module (0: the executable's own table),
+// decoded; 0 when the module has no such resource or it does not decode.
+HPOINTER WinLoadPointer(HWND hwndDesktop, HMODULE hmod, ULONG idres);
+
 BOOL WinSetFocus(HWND hwndDesktop, HWND hwndNewFocus);
 HWND WinQueryFocus(HWND hwndDesktop);
 BOOL WinSetActiveWindow(HWND hwndDesktop, HWND hwnd);

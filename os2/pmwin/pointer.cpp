@@ -1,0 +1,8 @@
+// Pointers and icons from resources: the decoding is the graphics layer's.
+#include "os2gpi.h"
+#include "os2res.h"
+#include "os2win.h"
+
+HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
+  return gpi::LoadPointer(hmod, RT_POINTER, idres);
+}
