@@ -87,6 +87,11 @@ ULONG WinProcessDlg(HWND hwndDlg) {
     SetError(PMERR_WRONG_THREAD);
     return DID_ERROR;
   }
+  {
+    // A dialog may be run again after it was dismissed.
+    std::lock_guard<std::mutex> lock(TreeLock());
+    w->dismissed = false;
+  }
   if (!WinIsWindowVisible(hwndDlg)) WinShowWindow(hwndDlg, TRUE);
   HAB hab = WinInitialize(0);
   QMSG m;
