@@ -1,0 +1,213 @@
+// Printer device contexts: a queued DC draws into a PDF document (cairo's PDF surface) with the
+// queue's page size, and hands the finished document to the spooler. The DC counts in tenths
+// of a point (720 units an inch), so page units come out exact on any paper.
+#include <cairo-pdf.h>
+#include <fontconfig/fontconfig.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "os2dev.h"
+#include "os2err.h"
+#include "pmgpi/internal.h"
+
+namespace gpi {
+
+namespace {
+
+constexpr LONG kResolution = 720;
+
+// What a queued DC knows besides its surface.
+struct PrintJob {
+  spl::Job job;
+  std::string path;  // the PDF being written
+  cairo_surface_t* surface = nullptr;
+  bool started = false, ended = false;
+};
+
+std::mutex g_jobs_mutex;
+std::map<HDC, std::shared_ptr<PrintJob>>& Jobs() {
+  static auto* jobs = new std::map<HDC, std::shared_ptr<PrintJob>>;
+  return *jobs;
+}
+std::shared_ptr<PrintJob> JobOf(HDC hdc) {
+  std::lock_guard<std::mutex> lock(g_jobs_mutex);
+  auto it = Jobs().find(hdc);
+  return it == Jobs().end() ? nullptr : it->second;
+}
+
+JobPropertiesHook g_job_properties = nullptr;
+
+// The family fontconfig gives for "monospace": the printer's default font.
+std::string MonospaceFamily() {
+  static std::string family = [] {
+    std::string name = "DejaVu Sans Mono";
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
+    if (!pattern) return name;
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcChar8* f = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &f) == FcResultMatch && f) name = reinterpret_cast<char*>(f);
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(pattern);
+    return name;
+  }();
+  return family;
+}
+
+// "COP=3" -> 3; a text without the prefix or digits keeps the fallback.
+ULONG Param(const char* text, const char* prefix, ULONG fallback) {
+  size_t n = std::strlen(prefix);
+  if (!text || std::strncmp(text, prefix, n) != 0) return fallback;
+  const char* p = text + n;
+  if (*p < '0' || *p > '9') return fallback;
+  unsigned long long v = 0;
+  while (*p >= '0' && *p <= '9' && v < 1000000) v = v * 10 + unsigned(*p++ - '0');
+  return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : ULONG(v);
+}
+
+void Discard(PrintJob& j) {
+  if (j.surface) {
+    cairo_surface_finish(j.surface);
+    cairo_surface_destroy(j.surface);
+    j.surface = nullptr;
+  }
+  if (!j.path.empty()) unlink(j.path.c_str());
+  j.path.clear();
+}
+
+}  // namespace
+
+void SetJobPropertiesHook(JobPropertiesHook hook) { g_job_properties = hook; }
+
+}  // namespace gpi
+
+using namespace gpi;
+
+HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
+  if (lType != OD_QUEUED || !pdopData || lCount < 1) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return DEV_ERROR;
+  }
+  auto* dop = reinterpret_cast<DEVOPENSTRUC*>(pdopData);
+  if (!dop->pszLogAddress || !*dop->pszLogAddress) {
+    Fail(PMERR_DC_NOT_QUEUED);
+    return DEV_ERROR;
+  }
+  auto job = std::make_shared<PrintJob>();
+  job->job.queue = dop->pszLogAddress;
+  if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
+  if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
+  if (lCount >= 8) job->job.priority = Param(dop->pszSpoolerParams, "PRTY=", 50);
+  if (spl::CheckJob(spl::Job{job->job.queue, "", 1, 50, ""}) == NERR_QNotFound) {
+    Fail(PMERR_DC_NOT_QUEUED);
+    return DEV_ERROR;
+  }
+  double w = 0, h = 0;
+  spl::PageSize(job->job.queue, &w, &h);
+  const char* tmp = std::getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvanes-job-XXXXXX";
+  int fd = mkstemp(path.data());
+  if (fd < 0) {
+    Fail(PMERR_SPL_CANNOT_WRITE);
+    return DEV_ERROR;
+  }
+  close(fd);
+  job->path = path;
+  job->surface = cairo_pdf_surface_create(path.c_str(), w, h);
+  if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
+    Discard(*job);
+    Fail(PMERR_SPL_CANNOT_WRITE);
+    return DEV_ERROR;
+  }
+  cairo_surface_set_device_scale(job->surface, 72.0 / kResolution, 72.0 / kResolution);
+  std::string font = "10." + MonospaceFamily();
+  LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
+  HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
+  if (!hdc) {
+    Discard(*job);
+    return DEV_ERROR;
+  }
+  std::lock_guard<std::mutex> lock(g_jobs_mutex);
+  Jobs()[hdc] = job;
+  return hdc;
+}
+
+LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount,
+               PBYTE pbOutData) {
+  auto job = JobOf(hdc);
+  auto dev = Devices().Get(hdc);
+  if (!job || !dev) {
+    Fail(PMERR_INVALID_HDC);
+    return DEVESC_ERROR;
+  }
+  std::unique_lock<std::mutex> lock(dev->m);
+  switch (lCode) {
+    case DEVESC_STARTDOC: {
+      if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+      if (lInCount > 0 && pbInData) job->job.name.assign(reinterpret_cast<char*>(pbInData), size_t(lInCount));
+      ULONG rc = spl::CheckJob(job->job);
+      if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
+      std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
+      cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+      job->started = true;
+      return DEV_OK;
+    }
+    case DEVESC_NEWFRAME:
+      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+      cairo_surface_show_page(job->surface);
+      return DEV_OK;
+    case DEVESC_RAWDATA:
+      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+      if (lInCount > 0 && pbInData) job->job.raw.append(reinterpret_cast<char*>(pbInData), size_t(lInCount));
+      return DEV_OK;
+    case DEVESC_ABORTDOC:
+      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+      job->ended = true;
+      return DEV_OK;
+    case DEVESC_ENDDOC: {
+      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+      job->ended = true;
+      cairo_surface_finish(job->surface);
+      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+      lock.unlock();
+      if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
+      if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
+      ULONG rc = spl::SubmitJob(job->job, job->path);  // the spooler takes the file over
+      job->path.clear();
+      if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
+      return DEV_OK;
+    }
+    default:
+      return DEVESC_NOTIMPLEMENTED;
+  }
+}
+
+LONG DevCloseDC(HDC hdc) {
+  std::shared_ptr<PrintJob> job;
+  {
+    std::lock_guard<std::mutex> lock(g_jobs_mutex);
+    auto it = Jobs().find(hdc);
+    if (it != Jobs().end()) {
+      job = it->second;
+      Jobs().erase(it);
+    }
+  }
+  if (!DestroyDC(hdc)) return DEV_ERROR;
+  // A job that was not ended is abandoned: its file goes.
+  if (job) Discard(*job);
+  return DEV_OK;
+}
+
+LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ, PCSZ, PCSZ pszName, ULONG flOptions) {
+  if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
+  JobPropertiesHook hook = g_job_properties;
+  if (!hook) return DPDM_NONE;
+  return hook(pszName, spl::QueueOptions(pszName));
+}

@@ -1,0 +1,180 @@
+// CUPS as a source of queues, through libcups. Every request first connects with a short
+// time limit, so a machine without a CUPS server pays a bounded wait and still gets the
+// embedded queues.
+#include <cups/cups.h>
+#include <cups/ipp.h>
+
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "os2err.h"
+#include "spooler.h"
+
+namespace spl {
+
+namespace {
+
+constexpr int kConnectMs = 1000;
+
+// A connection to the user's CUPS server, or none.
+class Connection {
+ public:
+  Connection() {
+    http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                         kConnectMs, nullptr);
+  }
+  ~Connection() {
+    if (http_) httpClose(http_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  http_t* get() const { return http_; }
+
+ private:
+  http_t* http_;
+};
+
+// The destinations, freed when dropped.
+class Dests {
+ public:
+  explicit Dests(http_t* http) { count_ = http ? cupsGetDests2(http, &dests_) : 0; }
+  ~Dests() { cupsFreeDests(count_, dests_); }
+  Dests(const Dests&) = delete;
+  Dests& operator=(const Dests&) = delete;
+  int count() const { return count_; }
+  cups_dest_t* get() { return dests_; }
+  cups_dest_t* Find(const std::string& name) {
+    return cupsGetDest(name.c_str(), nullptr, count_, dests_);
+  }
+
+ private:
+  int count_ = 0;
+  cups_dest_t* dests_ = nullptr;
+};
+
+std::string DestOption(cups_dest_t* d, const char* name) {
+  const char* v = cupsGetOption(name, d->num_options, d->options);
+  return v ? v : "";
+}
+
+}  // namespace
+
+std::vector<Queue> CupsQueues() {
+  std::vector<Queue> queues;
+  Connection c;
+  if (!c.get()) return queues;
+  Dests dests(c.get());
+  for (int i = 0; i < dests.count(); ++i) {
+    cups_dest_t* d = &dests.get()[i];
+    if (d->instance) continue;  // instances are the user's option sets, not queues
+    Queue q;
+    q.cups = true;
+    q.name = d->name;
+    q.comment = DestOption(d, "printer-info");
+    q.processor = "CUPS";
+    q.printers = d->name;
+    std::string model = DestOption(d, "printer-make-and-model");
+    q.driver = "CUPS." + (model.empty() ? std::string(d->name) : model);
+    for (int k = 0; k < d->num_options; ++k)
+      q.options += std::string(d->options[k].name) + "=" + d->options[k].value + "\n";
+    queues.push_back(std::move(q));
+  }
+  return queues;
+}
+
+bool CupsSetDefault(const std::string& queue) {
+  Connection c;
+  if (!c.get()) return false;
+  Dests dests(c.get());
+  cups_dest_t* target = dests.Find(queue);
+  if (!target) return false;
+  for (int i = 0; i < dests.count(); ++i) dests.get()[i].is_default = 0;
+  target->is_default = 1;
+  return cupsSetDests2(c.get(), dests.count(), dests.get()) == 0;
+}
+
+ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
+  Connection c;
+  if (!c.get()) return PMERR_SPL_PRINT_ABORT;
+  cups_option_t* options = nullptr;
+  int n = 0;
+  n = cupsAddOption("copies", std::to_string(job.copies).c_str(), n, &options);
+  n = cupsAddOption("job-priority", std::to_string(job.priority).c_str(), n, &options);
+  int id = cupsCreateJob(c.get(), job.queue.c_str(), job.name.c_str(), n, options);
+  cupsFreeOptions(n, options);
+  if (id <= 0) return PMERR_SPL_PRINT_ABORT;
+  auto send = [&](const char* format, const char* data, size_t size, bool last) {
+    if (cupsStartDocument(c.get(), job.queue.c_str(), id, job.name.c_str(), format, last) !=
+        HTTP_STATUS_CONTINUE)
+      return false;
+    if (size && cupsWriteRequestData(c.get(), data, size) != HTTP_STATUS_CONTINUE) return false;
+    return cupsFinishDocument(c.get(), job.queue.c_str()) == IPP_STATUS_OK;
+  };
+  bool ok = true;
+  // Set-up data goes first, as a raw document of the same job, untouched.
+  if (!job.raw.empty()) ok = send(CUPS_FORMAT_RAW, job.raw.data(), job.raw.size(), false);
+  std::ifstream in(pdf_path, std::ios::binary);
+  std::vector<char> pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (ok) ok = send(CUPS_FORMAT_PDF, pdf.data(), pdf.size(), true);
+  if (!ok) {
+    cupsCancelJob2(c.get(), job.queue.c_str(), id, 0);
+    return PMERR_SPL_PRINT_ABORT;
+  }
+  return NO_ERROR;
+}
+
+bool CupsPageSize(const std::string& queue, double* width_pt, double* height_pt) {
+  Connection c;
+  if (!c.get()) return false;
+  Dests dests(c.get());
+  cups_dest_t* d = dests.Find(queue);
+  if (!d) return false;
+  std::string media = DestOption(d, "media");
+  pwg_media_t* pwg = nullptr;
+  if (!media.empty()) {
+    pwg = pwgMediaForPWG(media.c_str());
+    if (!pwg) pwg = pwgMediaForLegacy(media.c_str());
+  }
+  if (!pwg) return false;
+  *width_pt = pwg->width * 72.0 / 2540.0;
+  *height_pt = pwg->length * 72.0 / 2540.0;
+  return true;
+}
+
+std::vector<spl::Option> CupsOptions(const std::string& queue) {
+  std::vector<spl::Option> out;
+  Connection c;
+  if (!c.get()) return out;
+  Dests dests(c.get());
+  cups_dest_t* d = dests.Find(queue);
+  if (!d) return out;
+  cups_dinfo_t* info = cupsCopyDestInfo(c.get(), d);
+  for (const char* name : {"media", "sides", "orientation-requested"}) {
+    spl::Option o;
+    o.name = name;
+    o.value = DestOption(d, name);
+    if (info) {
+      ipp_attribute_t* supported = cupsFindDestSupported(c.get(), d, info, name);
+      for (int i = 0; supported && i < ippGetCount(supported); ++i) {
+        if (ippGetValueTag(supported) == IPP_TAG_ENUM || ippGetValueTag(supported) == IPP_TAG_INTEGER)
+          o.choices.push_back(std::to_string(ippGetInteger(supported, i)));
+        else if (const char* s = ippGetString(supported, i, nullptr))
+          o.choices.emplace_back(s);
+      }
+      if (o.value.empty()) {
+        ipp_attribute_t* def = cupsFindDestDefault(c.get(), d, info, name);
+        if (def && ippGetValueTag(def) != IPP_TAG_ENUM && ippGetString(def, 0, nullptr))
+          o.value = ippGetString(def, 0, nullptr);
+        else if (def)
+          o.value = std::to_string(ippGetInteger(def, 0));
+      }
+    }
+    if (!o.choices.empty() || !o.value.empty()) out.push_back(std::move(o));
+  }
+  if (info) cupsFreeDestInfo(info);
+  out.push_back({"copies", DestOption(d, "copies").empty() ? "1" : DestOption(d, "copies"), {}});
+  return out;
+}
+
+}  // namespace spl

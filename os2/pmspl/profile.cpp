@@ -1,0 +1,179 @@
+// The user profile: an INI file read and written with GKeyFile.
+//
+// Every write is a read-modify-write of the whole file under an exclusive lock on a lock
+// file beside it, and the new content replaces the old with a rename, so two writers in
+// different processes never lose each other's keys and a reader never sees half a file. A
+// file that does not parse is moved aside (profile.ini.damaged-<time>) before a new one is
+// written, so nothing a user had is lost silently.
+#include <fcntl.h>
+#include <glib.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <string>
+
+#include "os2err.h"
+#include "os2spl.h"
+
+namespace os2 {
+
+namespace {
+
+std::mutex g_recovered_mutex;
+std::string g_recovered;
+
+std::string ConfigFolder() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg && xdg[0] == '/') return std::string(xdg) + "/tolvanes";
+  const char* home = std::getenv("HOME");
+  return std::string(home && *home ? home : "/tmp") + "/.config/tolvanes";
+}
+
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+// GKeyFile refuses group and key names with these; such a name cannot be kept.
+bool Storable(const char* name, bool group) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; ++p) {
+    if (*p == '\n' || *p == '\r') return false;
+    if (group && (*p == '[' || *p == ']')) return false;
+    if (!group && (*p == '=' || *p == '[' || *p == ']')) return false;
+  }
+  return !(!group && (std::isspace((unsigned char)name[0]) ||
+                      std::isspace((unsigned char)name[std::strlen(name) - 1])));
+}
+
+// Loads the profile. *damaged when the file is there but does not parse.
+GKeyFile* Load(const std::string& path, bool* damaged) {
+  GKeyFile* file = g_key_file_new();
+  GError* error = nullptr;
+  *damaged = false;
+  if (!g_key_file_load_from_file(file, path.c_str(), G_KEY_FILE_KEEP_COMMENTS, &error)) {
+    *damaged = !g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
+    g_error_free(error);
+    g_key_file_free(file);
+    file = g_key_file_new();
+  }
+  return file;
+}
+
+// The lock every writer takes; readers need none, since the file is replaced whole.
+class WriteLock {
+ public:
+  explicit WriteLock(const std::string& path) {
+    fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ >= 0)
+      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+      }
+  }
+  ~WriteLock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool ok() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+bool Save(GKeyFile* file, const std::string& path) {
+  gsize size = 0;
+  gchar* data = g_key_file_to_data(file, &size, nullptr);
+  if (!data) return false;
+  std::string temp = path + ".new";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  bool ok = fd >= 0;
+  for (gsize done = 0; ok && done < size;) {
+    ssize_t n = write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += gsize(n);
+  }
+  if (fd >= 0) {
+    if (ok && fsync(fd) != 0) ok = false;
+    if (close(fd) != 0) ok = false;
+  }
+  g_free(data);
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
+}  // namespace
+
+std::string ProfilePath() { return ConfigFolder() + "/profile.ini"; }
+
+std::string PrfTvRecoveredProfile() {
+  std::lock_guard<std::mutex> lock(g_recovered_mutex);
+  return g_recovered;
+}
+
+}  // namespace os2
+
+ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
+                            PVOID pBuffer, ULONG cchBufferMax) {
+  if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return 0;
+  std::string value;
+  bool found = false;
+  if (os2::Storable(pszApp, true) && os2::Storable(pszKey, false)) {
+    bool damaged;
+    GKeyFile* file = os2::Load(os2::ProfilePath(), &damaged);
+    gchar* v = g_key_file_get_string(file, pszApp, pszKey, nullptr);
+    if (v) {
+      value = v;
+      found = true;
+      g_free(v);
+    }
+    g_key_file_free(file);
+  }
+  if (!found) {
+    if (!pszDefault) return 0;
+    value = pszDefault;
+  }
+  if (!pBuffer || cchBufferMax == 0) return 0;
+  size_t n = std::min<size_t>(value.size(), cchBufferMax - 1);
+  std::memcpy(pBuffer, value.data(), n);
+  static_cast<char*>(pBuffer)[n] = '\0';
+  return ULONG(n + 1);
+}
+
+BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
+  if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return FALSE;
+  if (!os2::Storable(pszApp, true) || (pszKey && !os2::Storable(pszKey, false))) return FALSE;
+  if (pszData && std::strchr(pszData, '\n')) {
+    // GKeyFile escapes line ends itself; nothing to refuse.
+  }
+  std::string path = os2::ProfilePath();
+  os2::MakeFolders(path.substr(0, path.rfind('/')));
+  os2::WriteLock lock(path);
+  if (!lock.ok()) return FALSE;
+  bool damaged;
+  GKeyFile* file = os2::Load(path, &damaged);
+  if (damaged) {
+    std::string aside = path + ".damaged-" + std::to_string(long(std::time(nullptr)));
+    if (rename(path.c_str(), aside.c_str()) != 0) {
+      g_key_file_free(file);
+      return FALSE;  // never write over a file we could not keep
+    }
+    std::lock_guard<std::mutex> l(os2::g_recovered_mutex);
+    os2::g_recovered = aside;
+  }
+  if (!pszKey) g_key_file_remove_group(file, pszApp, nullptr);
+  else if (!pszData) g_key_file_remove_key(file, pszApp, pszKey, nullptr);
+  else g_key_file_set_string(file, pszApp, pszKey, pszData);
+  bool ok = os2::Save(file, path);
+  g_key_file_free(file);
+  return ok ? TRUE : FALSE;
+}
