@@ -261,8 +261,10 @@ namespace gpi {
 // --- Images from bytes (what resource lookups hand over) ---
 // Decoders take untrusted bytes: a damaged or oversized image answers NULLHANDLE (and sets
 // PMERR_RESOURCE_NOT_FOUND), never reads outside the bytes given. Sides above kMaxImageSide
-// are refused.
+// and images of more than kMaxImagePels pels (64 MB) are refused, so a few bytes that claim a
+// huge picture cannot make the layer allocate one.
 constexpr LONG kMaxImageSide = 8192;
+constexpr LONG kMaxImagePels = 4096 * 4096;
 // A bitmap from BMP (all the usual header versions; 1, 4, 8, 16, 24 and 32 bits a pel,
 // uncompressed or bit fields) or PNG bytes.
 HBITMAP CreateBitmapFromBytes(const void* data, size_t size);
@@ -273,9 +275,9 @@ HPOINTER CreatePointerFromBytes(const void* data, size_t size, LONG hotX = 0, LO
 // module (0: the executable), decoded. NULLHANDLE when it is missing or damaged.
 HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id);
 // A bitmap of the given size in pels, all transparent black; NULLHANDLE for sizes below 1 or
-// above kMaxImageSide.
+// beyond the image limits above.
 HBITMAP CreateBitmap(LONG cx, LONG cy);
-// The size of a pointer's image at the icon size (32 by 32 unless the image is smaller).
+// The size of the pointer's largest image, in pels.
 BOOL32 QueryPointerSize(HPOINTER hptr, PSIZEL psizl);
 // Reads one pel of a bitmap (lower-left origin) as 0xAARRGGBB, not premultiplied.
 BOOL32 QueryBitmapPel(HBITMAP hbm, LONG x, LONG y, ULONG* argb);

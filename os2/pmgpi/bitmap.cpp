@@ -58,7 +58,7 @@ bool IsPng(const uint8_t* d, size_t n) { return n >= 8 && d[0] == 0x89 && d[1] =
 
 // A copy of the image scaled to cx by cy.
 cairo_surface_t* Scaled(cairo_surface_t* src, LONG cx, LONG cy) {
-  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide) return nullptr;
+  if (!ImageSizeOk(cx, cy)) return nullptr;
   cairo_surface_t* out = cairo_image_surface_create(cairo_image_surface_get_format(src),
                                                     static_cast<int>(cx), static_cast<int>(cy));
   if (cairo_surface_status(out) != CAIRO_STATUS_SUCCESS) {
@@ -270,7 +270,7 @@ HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id) {
 }
 
 HBITMAP CreateBitmap(LONG cx, LONG cy) {
-  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide) {
+  if (!ImageSizeOk(cx, cy)) {
     Fail(PMERR_INV_PS_PARAMETER);
     return NULLHANDLE;
   }

@@ -24,7 +24,7 @@ uint32_t B32(const uint8_t* p) {
 }
 
 cairo_surface_t* NewImage(cairo_format_t format, LONG cx, LONG cy) {
-  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide) return nullptr;
+  if (!ImageSizeOk(cx, cy)) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(format, static_cast<int>(cx),
                                                   static_cast<int>(cy));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -93,8 +93,7 @@ cairo_surface_t* DecodeDib(const uint8_t* data, size_t size, size_t dib, size_t 
     height = -height;
   }
   if (ico) height /= 2;
-  if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide)
-    return nullptr;
+  if (!ImageSizeOk(width, height)) return nullptr;
 
   // Colour masks for 16 and 32 bits: the defaults, or the bit fields (in the header from
   // 52 bytes up, else just after a 40-byte header).
@@ -254,8 +253,7 @@ cairo_surface_t* DecodePng(const uint8_t* data, size_t size) {
   if (size < 33 || std::memcmp(data, kPngSignature, 8) != 0) return nullptr;
   if (B32(data + 8) != 13 || std::memcmp(data + 12, "IHDR", 4) != 0) return nullptr;
   uint32_t w = B32(data + 16), h = B32(data + 20);
-  if (w < 1 || h < 1 || w > uint32_t(kMaxImageSide) || h > uint32_t(kMaxImageSide))
-    return nullptr;
+  if (!ImageSizeOk(w, h)) return nullptr;
   PngReader r{data, size, 0};
   cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadPng, &r);
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {

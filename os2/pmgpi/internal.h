@@ -21,6 +21,12 @@
 
 namespace gpi {
 
+// Whether an image of cx by cy pels is within the decoders' limits.
+inline bool ImageSizeOk(int64_t cx, int64_t cy) {
+  return cx >= 1 && cy >= 1 && cx <= kMaxImageSide && cy <= kMaxImageSide &&
+         cx * cy <= kMaxImagePels;
+}
+
 // Records the failure for the calling thread (and hands it to the window layer's hook).
 void Fail(ULONG code);
 

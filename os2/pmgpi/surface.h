@@ -4,8 +4,10 @@
 //
 // A device context is a cairo surface with a size in device units and a resolution. Memory
 // DCs (gpi::CreateMemoryDC) are the first kind; a display driver or a printer DC creates its
-// surface and wraps it with CreateDCOnSurface, and gets called back for the escapes that only
-// it understands (a new page, the end of a document).
+// surface (cairo-xcb, PDF) and wraps it with CreateDCOnSurface. Presentation spaces then draw on
+// it in their page units from its size and resolution, with no change to the drawing code. What
+// only that device understands stays with its owner: a printer ends a page by calling
+// cairo_show_page on DCSurface(hdc), and finishes the file in its close hook.
 #pragma once
 
 #include <cairo.h>
