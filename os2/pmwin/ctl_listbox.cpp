@@ -23,6 +23,7 @@ struct ListBox {
   int32_t cursor = 0;     // the item the keyboard works on
   int32_t selCount = 0;   // how many items are selected
   bool focus = false;
+  int32_t rows = 0;       // visible rows; 0 until measured, and again after WM_SIZE
 };
 
 constexpr LONG kBorder = 2;   // the sunken field edge
@@ -33,12 +34,18 @@ LONG RowHeight() { return LineHeight() + 2; }
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
 
-int32_t VisibleRows(HWND hwnd) {
+int32_t MeasureRows(HWND hwnd) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
   LONG inner = (rc.yTop - rc.yBottom) - 2 * (kBorder + kPad);
   LONG rows = inner / RowHeight();
   return rows < 1 ? 1 : static_cast<int32_t>(rows);
+}
+
+// Kept in the record, since every insertion asks whether its item can be seen.
+int32_t VisibleRows(HWND hwnd, ListBox* lb) {
+  if (lb->rows == 0) lb->rows = MeasureRows(hwnd);
+  return lb->rows;
 }
 
 void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
@@ -73,7 +80,7 @@ bool Select(ListBox* lb, int32_t index, bool on) {
 }
 
 void KeepVisible(HWND hwnd, ListBox* lb, int32_t index) {
-  int32_t rows = VisibleRows(hwnd);
+  int32_t rows = VisibleRows(hwnd, lb);
   if (index < lb->top) lb->top = index;
   else if (index >= lb->top + rows) lb->top = index - rows + 1;
   if (lb->top < 0) lb->top = 0;
@@ -105,7 +112,7 @@ int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   if (n > 0 && got <= lb->cursor) ++lb->cursor;
   // Only repaint when the new item can be seen: a script filling a long list pays nothing
   // for the rows nobody looks at.
-  if (got < lb->top + VisibleRows(hwnd)) Redraw(hwnd);
+  if (got < lb->top + VisibleRows(hwnd, lb)) Redraw(hwnd);
   return got;
 }
 
@@ -197,7 +204,7 @@ MRESULT OnChar(HWND hwnd, ListBox* lb, MPARAM mp1, MPARAM mp2) {
   if (k.up()) return 0;
   int32_t n = lb->items.count();
   if (k.fs & KC_VIRTUALKEY) {
-    int32_t rows = VisibleRows(hwnd);
+    int32_t rows = VisibleRows(hwnd, lb);
     int32_t to = -1;
     switch (k.vk) {
       case VK_UP: to = lb->cursor - 1; break;
@@ -376,6 +383,9 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_PAINT:
       PaintListBox(hwnd, lb);
       return 0;
+    case WM_SIZE:
+      lb->rows = 0;
+      return WinDefWindowProc(hwnd, msg, mp1, mp2);
 
     case WM_SETFOCUS:
       lb->focus = ULONGFROMMP(mp2) != 0;
