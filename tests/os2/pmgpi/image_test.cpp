@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -367,13 +368,55 @@ TEST(GpiDrawBitmap, MonochromeTakesTheColoursItIsGiven) {
   GpiDeleteBitmap(hbm);
 }
 
-TEST(GpiResources, MissingModuleOrIdAnswersNullHandle) {
-  EXPECT_EQ(GpiLoadBitmap(0, 0x7FFF0001u, 1, 0, 0), NULLHANDLE);
-  EXPECT_EQ(gpi::LastError(), PMERR_RESOURCE_NOT_FOUND);
-  EXPECT_EQ(gpi::LoadPointer(0x7FFF0001u, RT_POINTER, 1), NULLHANDLE);
-  EXPECT_EQ(gpi::LoadPointer(0, RT_POINTER, 65000), NULLHANDLE);
-  EXPECT_EQ(GpiLoadBitmap(0x10000FFFu, 0, 1, 0, 0), NULLHANDLE);
-  EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HPS);
+TEST(GpiResources, LoadedFromAModuleOrRefused) {
+  setenv("TOLVANES_MODULE_PATH", TV_TEST_MODULES, 1);
+  HMODULE res = 0, damaged = 0;
+  ASSERT_EQ(DosLoadModule(nullptr, 0, "tvtest_res", &res), 0u);
+  ASSERT_EQ(DosLoadModule(nullptr, 0, "tvtest_damaged4", &damaged), 0u);
+  Surface s(4, 4);
+  // tiles.bmp and red.png both hold red and green above blue and white, like Quad().
+  HBITMAP tiles = GpiLoadBitmap(s.hps, res, 1, 0, 0);
+  ASSERT_NE(tiles, NULLHANDLE);
+  EXPECT_EQ(BitmapPel(tiles, 0, 1), kRed);
+  EXPECT_EQ(BitmapPel(tiles, 0, 0), kBlue);
+  HBITMAP big = GpiLoadBitmap(NULLHANDLE, res, 1, 8, 6);  // scaled to the size asked for
+  ASSERT_NE(big, NULLHANDLE);
+  BITMAPINFOHEADER2 info;
+  GpiQueryBitmapInfoHeader(big, &info);
+  EXPECT_EQ(info.cx, 8u);
+  EXPECT_EQ(info.cy, 6u);
+  EXPECT_EQ(BitmapPel(big, 7, 0), kWhite);
+  HBITMAP png = GpiLoadBitmap(s.hps, res, 2, 0, 0);
+  ASSERT_NE(png, NULLHANDLE);
+  EXPECT_EQ(BitmapPel(png, 0, 1), kRed);
+  EXPECT_EQ(BitmapPel(png, 1, 0), kWhite);
+  HPOINTER dot = gpi::LoadPointer(res, RT_POINTER, 1);
+  EXPECT_NE(dot, NULLHANDLE);
+  for (HBITMAP h : {tiles, big, png}) GpiDeleteBitmap(h);
+  WinDestroyPointer(dot);
+
+  struct Case {
+    const char* what;
+    HPS hps;
+    HMODULE hmod;
+    ULONG id;
+    ULONG error;
+  } cases[] = {{"no such module", 0, 0x7FFF0001u, 1, PMERR_RESOURCE_NOT_FOUND},
+               {"no such id", 0, res, 99, PMERR_RESOURCE_NOT_FOUND},
+               {"bytes that are no image", 0, damaged, 1, PMERR_RESOURCE_NOT_FOUND},
+               {"an entry past the module's end", 0, damaged, 2, PMERR_RESOURCE_NOT_FOUND},
+               {"a bad presentation space", 0x10000FFFu, res, 1, PMERR_INVALID_HPS}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GpiLoadBitmap(c.hps, c.hmod, c.id, 0, 0), NULLHANDLE);
+    EXPECT_EQ(gpi::LastError(), c.error);
+    if (!c.hps) {
+      EXPECT_EQ(gpi::LoadPointer(c.hmod, RT_POINTER, c.id), NULLHANDLE);
+    }
+  }
+  DosFreeModule(res);
+  DosFreeModule(damaged);
+  unsetenv("TOLVANES_MODULE_PATH");
 }
 
 }  // namespace
