@@ -42,6 +42,9 @@ BTNCDATA QueryParams(HWND b, BOOL* ok = nullptr) {
   return cd;
 }
 
+// BTNCDATA is packed, so its image field is read by value, never bound to a reference.
+ULONG ImageOf(const BTNCDATA& cd) { return cd.hImage; }
+
 class Buttons : public Controls {};
 
 TEST_F(Buttons, WindowParamsCarryBtncdata) {
@@ -52,7 +55,7 @@ TEST_F(Buttons, WindowParamsCarryBtncdata) {
   EXPECT_EQ(cd.cb, 10);
   EXPECT_EQ(cd.fsCheckState, 0);
   EXPECT_EQ(cd.fsHiliteState, 0);
-  EXPECT_EQ(cd.hImage, 0u);
+  EXPECT_EQ(ImageOf(cd), 0u);
 
   // The morphing sequence: query, set the image, set BS_ICON.
   HPOINTER icon = gpi::CreatePointerFromBytes(SolidBmp(32, 0xFF0000).data(), 54 + 4 * 32 * 32);
@@ -63,7 +66,7 @@ TEST_F(Buttons, WindowParamsCarryBtncdata) {
   wp.pCtlData = &cd;
   cd.hImage = icon;
   EXPECT_EQ(LONGFROMMR(WinSendMsg(b, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0)), TRUE);
-  EXPECT_EQ(QueryParams(b).hImage, icon);
+  EXPECT_EQ(ImageOf(QueryParams(b)), icon);
   EXPECT_TRUE(WinSetWindowBits(b, QWL_STYLE, BS_ICON, BS_ICON));
   WinInvalidateRect(b, nullptr, FALSE);
   // The button (at 10, 10, 80 by 30) shows the red icon in its middle instead of its text.
@@ -86,7 +89,7 @@ TEST_F(Buttons, WindowParamsCarryBtncdata) {
   both.pCtlData = &cd2;
   EXPECT_EQ(LONGFROMMR(WinSendMsg(b, WM_QUERYWINDOWPARAMS, MPFROMP(&both), 0)), TRUE);
   EXPECT_STREQ(text, "OK");
-  EXPECT_EQ(cd2.hImage, icon);
+  EXPECT_EQ(ImageOf(cd2), icon);
 }
 
 TEST_F(Buttons, PushButtonPostsCommand) {
