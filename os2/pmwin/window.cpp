@@ -50,6 +50,8 @@ struct Tree {
 Tree& T() {
   // Never destroyed: threads may still use windows while the process ends.
   static Tree* t = [] {
+    // Graphics calls record their errors where WinGetLastError reads them.
+    gpi::SetErrorHook(&SetError);
     auto* tree = new Tree;
     SIZEL size = Driver().DesktopSize();
     tree->desktop = std::make_shared<Window>();
