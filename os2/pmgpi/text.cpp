@@ -40,14 +40,30 @@ PangoFontDescription* Describe(const FontChoice& f, double resolution) {
   return d;
 }
 
+std::string Key(const FontChoice& f, double resolution);
+
+// A layout for the font holding the text. Layouts are kept per font and reused (making one
+// costs more than laying the text out), so the answer is borrowed: valid until the next call,
+// never unreferenced by the caller. Called with TextLock held.
 PangoLayout* Layout(const FontChoice& f, double resolution, const std::string& utf8) {
-  PangoLayout* layout = pango_layout_new(Context());
-  PangoFontDescription* d = Describe(f, resolution);
-  pango_layout_set_font_description(layout, d);
-  pango_font_description_free(d);
-  pango_layout_set_single_paragraph_mode(layout, TRUE);  // a line feed stays on the line
-  pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
-  return layout;
+  static auto* layouts = new std::map<std::string, PangoLayout*>;
+  std::string key = Key(f, resolution);
+  auto it = layouts->find(key);
+  if (it == layouts->end()) {
+    if (layouts->size() >= 64) {  // fonts in use are few; forget them all if not
+      for (auto& kv : *layouts) g_object_unref(kv.second);
+      layouts->clear();
+    }
+    PangoLayout* layout = pango_layout_new(Context());
+    PangoFontDescription* d = Describe(f, resolution);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+    pango_layout_set_single_paragraph_mode(layout, TRUE);  // a line feed stays on the line
+    it = layouts->emplace(key, layout).first;
+  }
+  pango_layout_set_attributes(it->second, nullptr);
+  pango_layout_set_text(it->second, utf8.data(), static_cast<int>(utf8.size()));
+  return it->second;
 }
 
 double Units(int pango) { return static_cast<double>(pango) / PANGO_SCALE; }
@@ -166,7 +182,6 @@ const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
     PangoLayout* layout = Layout(f, resolution, s);
     int w = 0, h = 0;
     pango_layout_get_size(layout, &w, &h);
-    g_object_unref(layout);
     lo = std::min(lo, Units(w));
     hi = std::max(hi, Units(w));
   }
@@ -177,25 +192,54 @@ const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
     PangoRectangle ink;
     pango_layout_get_extents(layout, &ink, nullptr);
     m.xHeight = Units(ink.height);
-    g_object_unref(layout);
   }
   if (m.height < m.ascent + m.descent) m.height = m.ascent + m.descent;
   return cache->emplace(key, m).first->second;
 }
 
+namespace {
+
+// Laid-out texts, kept so that painting the same items again (a list box at every paint)
+// costs no shaping. Borrowed like Layout's answer; called with TextLock held.
+PangoLayout* Shaped(const FontChoice& f, double resolution, const std::string& utf8) {
+  static auto* shaped = new std::map<std::string, PangoLayout*>;
+  if (utf8.size() > 256) return Layout(f, resolution, utf8);
+  std::string key = Key(f, resolution);
+  key += '\0';
+  key += utf8;
+  auto it = shaped->find(key);
+  if (it != shaped->end()) return it->second;
+  if (shaped->size() >= 2048) {
+    for (auto& kv : *shaped) g_object_unref(kv.second);
+    shaped->clear();
+  }
+  PangoLayout* layout = pango_layout_copy(Layout(f, resolution, utf8));
+  pango_layout_get_size(layout, nullptr, nullptr);  // lay it out now, once
+  shaped->emplace(std::move(key), layout);
+  return layout;
+}
+
+}  // namespace
+
 double TextWidth(const FontChoice& f, double resolution, const std::string& utf8) {
   if (utf8.empty()) return 0;
-  PangoLayout* layout = Layout(f, resolution, utf8);
   int w = 0, h = 0;
-  pango_layout_get_size(layout, &w, &h);
-  g_object_unref(layout);
+  pango_layout_get_size(Shaped(f, resolution, utf8), &w, &h);
   return Units(w);
 }
 
 void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
               double x, double y, long underline, ULONG wholeFlags) {
   if (utf8.empty()) return;
-  PangoLayout* layout = Layout(f, resolution, utf8);
+  PangoLayout* layout;
+  bool plain = underline < 0 && !(wholeFlags & (DT_UNDERSCORE | DT_STRIKEOUT));
+  if (plain) {
+    layout = Shaped(f, resolution, utf8);
+    cairo_move_to(cr, x, y - Units(pango_layout_get_baseline(layout)));
+    pango_cairo_show_layout(cr, layout);
+    return;
+  }
+  layout = Layout(f, resolution, utf8);
   PangoAttrList* attrs = pango_attr_list_new();
   if (underline >= 0 && static_cast<size_t>(underline) < utf8.size()) {
     const char* p = utf8.c_str() + underline;
@@ -212,7 +256,6 @@ void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::st
   double baseline = Units(pango_layout_get_baseline(layout));
   cairo_move_to(cr, x, y - baseline);
   pango_cairo_show_layout(cr, layout);
-  g_object_unref(layout);
 }
 
 BOOL32 SetFont(HPS hps, const char* spec) {
