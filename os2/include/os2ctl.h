@@ -119,10 +119,11 @@ static_assert(sizeof(BTNCDATA) == 10, "BTNCDATA is 10 bytes");
 #define ES_UNREADABLE 0x00000080UL  // shows an asterisk for every character
 
 #define EM_QUERYCHANGED   0x0140  // answers TRUE once since the last query if the text changed
-#define EM_QUERYSEL       0x0141  // answers first in the low 16 bits, last in the high
-#define EM_SETSEL         0x0142  // first parameter: first | last << 16
-#define EM_SETTEXTLIMIT   0x0143  // first parameter: the most characters (32-bit); default 32
-#define EM_CUT            0x0144
+#define EM_QUERYSEL       0x0141  // answers first in the low 16 bits, last in the high (at most 65535)
+#define EM_SETSEL         0x0142  // first parameter: first | last << 16 (byte offsets)
+#define EM_SETTEXTLIMIT   0x0143  // first parameter: the most bytes typing may make (32-bit);
+                                  // 0, the default, is no limit. A program's text is never cut.
+#define EM_CUT            0x0144  // no clipboard in the layer yet: EM_CUT, EM_COPY, EM_PASTE answer FALSE
 #define EM_COPY           0x0145
 #define EM_CLEAR          0x0146
 #define EM_PASTE          0x0147
@@ -240,6 +241,10 @@ typedef LBSEARCH* PLBSEARCH;
 #define SPBM_SETCURRENTVALUE   0x0208 // value, or array index 0                    TRUE | FALSE (out of range)
 #define SPBM_SETMASTER         0x0209 // master handle         0                    TRUE
 
+// Typing into the field is not taken (SPBS_NUMERICONLY and SPBS_READONLY change nothing); the
+// value changes by spinning and by these messages. SPBS_PADWITHZEROS fills a number with zeros
+// up to the text limit of SPBM_SETTEXTLIMIT (at most 64). SPBM_SETMASTER is kept and not used.
+//
 // SPBM_QUERYVALUE: with a size of 0 the storage is a LONG that receives the numeric value
 // (for an array, the index of the current value); with a size above 0 it is a buffer that
 // receives the current text, cut to size - 1 bytes and ended by a null.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "os2res.h"
 #include "pmwin/ctl_common.h"
 
 namespace pmwin {
@@ -199,6 +200,11 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       b->hilite = cd->fsHiliteState;
       b->image = cd->hImage;
     }
+    // An icon button made with the text "#id" shows that icon of the program's resources.
+    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+    ULONG id = cs ? ResourceId(cs->pszText) : 0;
+    if (b->image == 0 && id != 0 && cs && (cs->flStyle & BS_ICON))
+      b->image = gpi::LoadPointer(0, RT_POINTER, id);
     WinSetWindowPtr(hwnd, QWP_CTLDATA, b);
     return 0;
   }

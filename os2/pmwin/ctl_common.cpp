@@ -12,6 +12,16 @@ bool HasStyle(HWND hwnd, ULONG bits) {
   return (WinQueryWindowULong(hwnd, QWL_STYLE) & bits) == bits;
 }
 
+ULONG ResourceId(const char* text) {
+  if (text == nullptr || text[0] != '#' || text[1] == '\0') return 0;
+  ULONG id = 0;
+  for (const char* p = text + 1; *p; ++p) {
+    if (*p < '0' || *p > '9' || id > 0xFFFFFFF) return 0;
+    id = id * 10 + static_cast<ULONG>(*p - '0');
+  }
+  return id;
+}
+
 MRESULT Notify(HWND hwnd, USHORT code) {
   HWND owner = WinQueryWindow(hwnd, QW_OWNER);
   if (owner == 0) return 0;

@@ -40,6 +40,10 @@ T* StateOf(HWND hwnd) {
 ULONG IdOf(HWND hwnd);
 bool HasStyle(HWND hwnd, ULONG bits);
 
+// "#123" names resource 123 of the program's own resources (the text of an icon static or an
+// icon button in a template); any other text names none and gives 0.
+ULONG ResourceId(const char* text);
+
 // WM_CONTROL to the owner: (id, code) and the control's handle. Answers the owner's reply.
 MRESULT Notify(HWND hwnd, USHORT code);
 // A key the control does not use goes to its owner, so a dialog sees tab, enter and escape.

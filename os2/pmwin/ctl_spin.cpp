@@ -37,9 +37,19 @@ bool HasValues(const Spin* s) {
   return s->isArray ? !s->values.empty() : s->hasLimits;
 }
 
+// A number as the field shows it; SPBS_PADWITHZEROS fills with zeros to the text limit.
+std::string NumberText(HWND hwnd, const Spin* s) {
+  std::string digits = std::to_string(s->value < 0 ? -static_cast<int64_t>(s->value) : static_cast<int64_t>(s->value));
+  std::string sign = s->value < 0 ? "-" : "";
+  if (HasStyle(hwnd, SPBS_PADWITHZEROS) && s->textLimit > sign.size() + digits.size() &&
+      s->textLimit <= 64)
+    digits.insert(0, s->textLimit - sign.size() - digits.size(), '0');
+  return sign + digits;
+}
+
 void Refresh(HWND hwnd, Spin* s) {
   if (s->isArray) s->shown = s->values.empty() ? std::string() : s->values[s->index];
-  else if (s->hasLimits) s->shown = std::to_string(s->value);
+  else if (s->hasLimits) s->shown = NumberText(hwnd, s);
   else s->shown.clear();
   WinInvalidateRect(hwnd, nullptr, FALSE);
 }
@@ -238,6 +248,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case SPBM_SETTEXTLIMIT:
       s->textLimit = ULONGFROMMP(mp1);
+      Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
     case SPBM_SETMASTER:
       s->master = HWNDFROMMP(mp1);

@@ -1,6 +1,7 @@
 // Static controls (class "#5"): text placed by DT_* bits, a group box, an icon, a bitmap,
 // or a plain rectangle or frame. An icon or bitmap comes from SM_SETHANDLE, or, when the
-// window is made with a text "#id", from resource id of the program's own resources.
+// window is made with a text "#id", from resource id of the program's own resources (a
+// dialog made from a module's template hands the module's image over with SM_SETHANDLE).
 #include <new>
 #include <string>
 
@@ -26,17 +27,6 @@ std::string TextOf(HWND hwnd) {
   LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
   s.resize(got > 0 ? static_cast<size_t>(got) : 0);
   return s;
-}
-
-// "#123" names resource 123; anything else names none.
-ULONG ResourceId(const char* text) {
-  if (text == nullptr || text[0] != '#' || text[1] == '\0') return 0;
-  ULONG id = 0;
-  for (const char* p = text + 1; *p; ++p) {
-    if (*p < '0' || *p > '9' || id > 0xFFFFFFF) return 0;
-    id = id * 10 + static_cast<ULONG>(*p - '0');
-  }
-  return id;
 }
 
 void PaintStatic(HWND hwnd, Static* st) {

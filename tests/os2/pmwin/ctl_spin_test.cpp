@@ -158,3 +158,20 @@ TEST_F(Spin, PaintsTheValueAndArrows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Spin, PadsWithZerosToTheTextLimit) {
+  HWND sb = Make(WC_SPINBUTTON, SPBS_MASTER | SPBS_PADWITHZEROS, "", 100, 24);
+  WinSendMsg(sb, SPBM_SETLIMITS, MPL(100), MPL(-5));
+  WinSendMsg(sb, SPBM_SETTEXTLIMIT, MPL(3), 0);
+  EXPECT_EQ(WindowText(sb), "-05");
+  WinSendMsg(sb, SPBM_SETCURRENTVALUE, MPL(7), 0);
+  EXPECT_EQ(WindowText(sb), "007");
+  WinSendMsg(sb, SPBM_SETCURRENTVALUE, MPL(100), 0);
+  EXPECT_EQ(WindowText(sb), "100");
+  EXPECT_TRUE(WinSetWindowText(sb, "8"));  // a value is read whatever its padding
+  EXPECT_EQ(WindowText(sb), "008");
+}
+
+}  // namespace
