@@ -1,0 +1,133 @@
+// The dialog companion: lets a plain REXX script open a dialog from a template, learn what the
+// user did in it, and close it. The package's own functions then drive the dialog's controls.
+// The dialogs live on the window layer's user-interface thread, which runs their message loop.
+//
+//   call RxFuncAdd 'TvDialogLoadFuncs', 'TolvanesDialogs', 'TvDialogLoadFuncs'
+//   call TvDialogLoadFuncs
+//   hwnd = TvDialogOpen('fruit.dlg')         -- or TvDialogOpen('fruit.dlg', 200)
+//   ev = TvDialogEvent(hwnd, 5000)           -- "COMMAND 1", "CONTROL 101 1", "CLOSE" or ''
+//   call TvDialogClose hwnd
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frame.h"
+#include "os2err.h"
+#include "os2path.h"
+#include "os2res.h"
+#include "os2win.h"
+#include "pmwin/uithread.h"
+
+namespace {
+
+constexpr const char* kLibrary = "TolvanesDialogs";
+const char* const kFunctions[] = {"TvDialogOpen", "TvDialogEvent", "TvDialogClose",
+                                  "TvDialogDropFuncs"};
+
+// A dialog handle argument: unsigned decimal digits only, as TvDialogOpen answers it.
+bool DialogArg(const tv::Call& call, HWND* hwnd) {
+  std::string_view text = tv::TrimView(call.Bytes(0));
+  if (text.empty() || text.size() > 10) return false;
+  uint64_t v = 0;
+  for (char c : text) {
+    if (!tv::IsDigit(c)) return false;
+    v = v * 10 + uint64_t(c - '0');
+  }
+  if (v > 0xFFFFFFFFull) return false;
+  *hwnd = HWND(v);
+  return true;
+}
+
+// The template's text, when the name is a readable file that is not a shared object.
+bool ReadTemplate(const std::string& host, std::string* text) {
+  std::ifstream in(host, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream all;
+  all << in.rdbuf();
+  *text = all.str();
+  return text->compare(0, 4, "\x7f" "ELF") != 0;
+}
+
+}  // namespace
+
+// TvDialogLoadFuncs(): registers the companion's functions.
+TV_FUNCTION(TvDialogLoadFuncs) {
+  (void)call;
+  for (const char* name : kFunctions) RexxRegisterFunctionDll(name, kLibrary, name);
+  return tv::kHandled;
+}
+
+// TvDialogDropFuncs(): removes them, the loader too.
+TV_FUNCTION(TvDialogDropFuncs) {
+  (void)call;
+  for (const char* name : kFunctions) RexxDeregisterFunction(name);
+  RexxDeregisterFunction("TvDialogLoadFuncs");
+  return tv::kHandled;
+}
+
+// TvDialogOpen(template [, id]) -> the dialog's frame handle, or "Error ..." saying why.
+// The template is a dialog file (the first dialog in it, or the one with that id) or a module
+// that carries dialog resources (then the id names one; without it, dialog 1).
+TV_FUNCTION(TvDialogOpen) {
+  if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
+  ULONG id = call.Present(1) ? tv::ReadDecimal(call.Text(1)) : 0;
+  std::string name(call.View(0));
+  std::string host, text, error;
+  HWND hwnd = 0;
+  if (os2::HostPath(name.c_str(), &host) == NO_ERROR && ReadTemplate(host, &text)) {
+    hwnd = pmwin::ui::OpenDialogText(text, id, &error);
+    if (!hwnd) error = name + ": " + error;
+  } else {
+    char failed[4096] = "";
+    HMODULE hmod = 0;
+    APIRET rc = DosLoadModule(failed, sizeof failed, name.c_str(), &hmod);
+    if (rc != NO_ERROR || !hmod) {
+      call.Set("Error opening dialog: " + name + ": no such template file or module (" +
+               std::to_string(rc) + ")");
+      return tv::kHandled;
+    }
+    hwnd = pmwin::ui::OpenDialogModule(hmod, id ? id : 1, &error);
+    if (!hwnd) error = name + ": " + error;
+  }
+  if (!hwnd) {
+    call.Set("Error opening dialog: " + error);
+    return tv::kHandled;
+  }
+  call.SetUnsigned(hwnd);
+  return tv::kHandled;
+}
+
+// TvDialogEvent(hwnd [, milliseconds]) -> "COMMAND id", "CONTROL id code", "CLOSE", or ''
+// when the time ran out. Without a time it waits until something happens. 40 for a handle
+// that names no dialog the companion opened.
+TV_FUNCTION(TvDialogEvent) {
+  if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
+  HWND hwnd;
+  if (!DialogArg(call, &hwnd)) return tv::kIncorrectCall;
+  long timeout = -1;
+  if (call.Present(1)) {
+    std::string_view t = tv::TrimView(call.Bytes(1));
+    if (t.empty() || t.size() > 9) return tv::kIncorrectCall;
+    timeout = 0;
+    for (char c : t) {
+      if (!tv::IsDigit(c)) return tv::kIncorrectCall;
+      timeout = timeout * 10 + (c - '0');
+    }
+  }
+  pmwin::ui::Event ev;
+  switch (pmwin::ui::NextEvent(hwnd, timeout, &ev)) {
+    case pmwin::ui::Wait::Event: call.Set(ev.Text()); return tv::kHandled;
+    case pmwin::ui::Wait::Timeout: return tv::kHandled;
+    case pmwin::ui::Wait::Gone: return tv::kIncorrectCall;
+    case pmwin::ui::Wait::Interrupted: return tv::kHandled;  // the thread is being ended
+  }
+  return tv::kHandled;
+}
+
+// TvDialogClose(hwnd): destroys the dialog.
+TV_FUNCTION(TvDialogClose) {
+  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  HWND hwnd;
+  if (!DialogArg(call, &hwnd) || !pmwin::ui::CloseDialog(hwnd)) return tv::kIncorrectCall;
+  return tv::kHandled;
+}
