@@ -1,6 +1,7 @@
 // The user-interface thread and the dialogs it keeps for programs without a message loop.
 #include "pmwin/uithread.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "doscalls/interrupt.h"
 #include "os2ctl.h"
 #include "pmwin/dialog.h"
 #include "pmwin/wintree.h"
@@ -197,10 +199,19 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   if (!q) return Wait::Gone;
   std::unique_lock<std::mutex> lock(q->m);
   auto ready = [&q] { return !q->events.empty() || q->gone; };
-  if (timeoutMs < 0) {
-    q->cv.wait(lock, ready);
-  } else if (!q->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready)) {
-    return Wait::Timeout;
+  // Waits in slices, so that a thread being ended notices it.
+  const auto slice = std::chrono::milliseconds(os2::kInterruptSliceMs);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!ready()) {
+    if (os2::InterruptPending()) return Wait::Interrupted;
+    if (timeoutMs < 0) {
+      q->cv.wait_for(lock, slice, ready);
+      continue;
+    }
+    auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return Wait::Timeout;
+    q->cv.wait_for(lock, std::min<std::chrono::steady_clock::duration>(slice, deadline - now),
+                   ready);
   }
   if (q->events.empty()) return Wait::Gone;
   *ev = q->events.front();

@@ -2,11 +2,14 @@
 // thread's dialogs with their event queues.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "os2ctl.h"
+#include "os2thread.h"
 #include "os2win.h"
 #include "pmwin/dialog.h"
 #include "pmwin/uithread.h"
@@ -201,6 +204,26 @@ TEST(UiThread, DialogsForProgramsWithoutALoop) {
   EXPECT_EQ(error.rfind("line ", 0), 0u) << error;
   EXPECT_EQ(pmwin::ui::OpenDialogText(kTemplate, 77, &error), 0u);
   EXPECT_FALSE(error.empty());
+}
+
+std::atomic<int> g_waitAnswer{-1};
+HWND g_waitDialog = 0;
+
+void WaitForEver(ULONG) {
+  pmwin::ui::Event ev;
+  g_waitAnswer = static_cast<int>(pmwin::ui::NextEvent(g_waitDialog, -1, &ev));
+}
+
+TEST(UiThread, AThreadBeingEndedStopsWaitingForEvents) {
+  std::string error;
+  g_waitDialog = pmwin::ui::OpenDialogText(kTemplate, 0, &error);
+  ASSERT_NE(g_waitDialog, 0u) << error;
+  TID tid = 0;
+  ASSERT_EQ(DosCreateThread(&tid, WaitForEver, 0, 0, 65536), 0u);
+  ASSERT_EQ(DosKillThread(tid), 0u);
+  while (g_waitAnswer < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(g_waitAnswer, static_cast<int>(pmwin::ui::Wait::Interrupted));
+  pmwin::ui::CloseDialog(g_waitDialog);
 }
 
 TEST(UiThread, SavedPictureOfADialog) {
