@@ -9,6 +9,7 @@
 #include <cstring>
 #include <map>
 
+#include "os2ctl.h"
 #include "os2gpi.h"
 #include "pmwin/classes.h"
 #include "pmwin/driver.h"
@@ -212,16 +213,36 @@ void WakeAll(std::vector<std::shared_ptr<Queue>>& wake) {
   for (auto& q : wake) Wake(q);
 }
 
+// Tells the display which part of a top-level window is about to change (window
+// coordinates of hwnd, taken to the top-level window's).
+void TellDriver(HWND hwnd, RECTL r) {
+  HWND top = 0;
+  {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, hwnd);
+    LONG dx = 0, dy = 0;
+    Window* tw = w ? TopLevelLocked(w, &dx, &dy) : nullptr;
+    if (!tw || tw->parent != HWND_DESKTOP) return;
+    top = tw->hwnd;
+    r = RECTL{r.xLeft + dx, r.yBottom + dy, r.xRight + dx, r.yTop + dy};
+  }
+  Driver().Invalidate(top, r);
+}
+
 void InvalidateWhole(HWND hwnd) {
   Tree& t = T();
   std::vector<std::shared_ptr<Queue>> wake;
+  RECTL r{};
   {
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
     if (!w) return;
-    InvalidateLocked(t, w, RECTL{0, 0, w->cx, w->cy}, &wake);
+    r = RECTL{0, 0, w->cx, w->cy};
+    InvalidateLocked(t, w, r, &wake);
   }
   WakeAll(wake);
+  TellDriver(hwnd, r);
 }
 
 void NotifyTopLevel(HWND hwnd) {
@@ -493,7 +514,7 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
     if (phwndClient) *phwndClient = client;
   }
   // Lets the frame lay out its controls and the client.
-  WinSendMsg(frame, 0x0042 /* WM_UPDATEFRAME */, MPFROMLONG(0), 0);
+  WinSendMsg(frame, WM_UPDATEFRAME, MPFROMLONG(0), 0);
   if (flStyle & WS_VISIBLE) WinShowWindow(frame, TRUE);
   return frame;
 }
@@ -1157,6 +1178,7 @@ BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
   Tree& t = T();
   std::vector<std::shared_ptr<Queue>> wake;
+  RECTL r{};
   {
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
@@ -1168,10 +1190,12 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
       for (HWND h : w->children)
         if (Window* c = Find(t, h)) InvalidateLocked(t, c, RECTL{0, 0, c->cx, c->cy}, &wake);
     } else {
-      InvalidateLocked(t, w, prcl ? *prcl : RECTL{0, 0, w->cx, w->cy}, &wake);
+      r = prcl ? *prcl : RECTL{0, 0, w->cx, w->cy};
+      InvalidateLocked(t, w, r, &wake);
     }
   }
   WakeAll(wake);
+  if (hwnd != HWND_DESKTOP) TellDriver(hwnd, r);
   return TRUE;
 }
 
@@ -1237,11 +1261,9 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
     old = t.focus;
     if (old == hwndNewFocus) return TRUE;
     t.focus = hwndNewFocus;
-    if (w) {
-      Window* top = w;
-      while (top->parent != HWND_DESKTOP) top = Find(t, top->parent);
-      t.active = top->hwnd;
-    }
+    Window* top = w;
+    while (top && top->parent != HWND_DESKTOP) top = Find(t, top->parent);
+    if (top) t.active = top->hwnd;
   }
   if (old) WinSendMsg(old, WM_SETFOCUS, MPFROMHWND(hwndNewFocus), MPFROMLONG(FALSE));
   if (hwndNewFocus) WinSendMsg(hwndNewFocus, WM_SETFOCUS, MPFROMHWND(old), MPFROMLONG(TRUE));
