@@ -283,10 +283,10 @@ BOOL32 QueryPointerSize(HPOINTER hptr, PSIZEL psizl);
 BOOL32 QueryBitmapPel(HBITMAP hbm, LONG x, LONG y, ULONG* argb);
 
 // --- Device contexts ---
-// A memory device context of cx by cy pels (96 pels per inch), cleared to opaque white. It
-// is what a window without a display paints into. NULLHANDLE for sizes below 1 or above
-// kMaxImageSide.
-HDC CreateMemoryDC(LONG cx, LONG cy);
+// A memory device context of cx by cy pels, cleared to opaque white: what a window without a
+// display paints into (at the screen's 96 pels an inch), or a page drawn at a printer's
+// resolution. NULLHANDLE for sizes below 1 or above kMaxImageSide, or a resolution below 1.
+HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution = 96);
 // A new size for a memory DC; the old picture is kept where it overlaps the new one, the rest
 // is white.
 BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy);

@@ -207,8 +207,9 @@ HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolutio
   return h;
 }
 
-HDC CreateMemoryDC(LONG cx, LONG cy) {
-  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide) {
+HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
+  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide || resolution < 1 ||
+      resolution > 10000) {
     Fail(PMERR_INV_PS_PARAMETER);
     return NULLHANDLE;
   }
@@ -217,7 +218,7 @@ HDC CreateMemoryDC(LONG cx, LONG cy) {
     Fail(PMERR_INSUFFICIENT_MEMORY);
     return NULLHANDLE;
   }
-  HDC h = CreateDCOnSurface(s, cx, cy, 96, "9.DejaVu Sans", DeviceHooks{});
+  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{});
   cairo_surface_destroy(s);
   if (h) Devices().Get(h)->memory = true;
   return h;

@@ -327,6 +327,37 @@ TEST(GpiText, FontMetricsAreSane) {
   for (const char* b : bad) EXPECT_FALSE(gpi::SetFont(s.hps, b)) << b;
 }
 
+// Page units mean the same at a printer's resolution: the page, the metrics (within
+// rounding) and where text lands.
+TEST(GpiText, PageUnitsHoldAtAnyResolution) {
+  FONTMETRICS at[2];
+  LONG res[2] = {96, 300};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(res[i]);
+    HDC hdc = gpi::CreateMemoryDC(res[i], res[i], res[i]);  // one inch square
+    ASSERT_NE(hdc, NULLHANDLE);
+    SIZEL none{0, 0};
+    HPS hps = GpiCreatePS(0, hdc, &none, PU_LOMETRIC | GPIA_ASSOC);
+    SIZEL page;
+    GpiQueryPS(hps, &page);
+    EXPECT_EQ(page.cx, 254);
+    EXPECT_EQ(page.cy, 254);
+    gpi::SetFont(hps, "10.DejaVu Sans Mono");
+    ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof at[i], &at[i]));
+    EXPECT_EQ(at[i].sXDeviceRes, res[i]);
+    POINTL p{0, 127};  // half an inch up
+    GpiCharStringAt(hps, &p, 3, "HHH");
+    EXPECT_EQ(Ink(hdc).yBottom, res[i] / 2);
+    GpiDestroyPS(hps);
+    gpi::DestroyDC(hdc);
+  }
+  EXPECT_EQ(at[0].lEmHeight, at[1].lEmHeight);
+  EXPECT_NEAR(at[0].lMaxCharInc, at[1].lMaxCharInc, 1);
+  // Ascent and descent are hinted to whole pels: at 96 a pel is 2.6 units.
+  EXPECT_NEAR(at[0].lMaxBaselineExt, at[1].lMaxBaselineExt, 6);
+  EXPECT_EQ(gpi::CreateMemoryDC(10, 10, 0), NULLHANDLE);
+}
+
 TEST(GpiText, DrawTextPlacesAndClipsInItsBox) {
   struct Case {
     ULONG flags;
