@@ -151,6 +151,66 @@ int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
   return LIT_NONE;
 }
 
+// The scroll bar along the right edge, there while the items do not all fit: arrows at
+// both ends and a thumb whose length and place show the visible part of the list.
+constexpr LONG kBar = 14;
+constexpr LONG kTrack = 0xE8E8E8;
+
+struct BarParts {
+  RECTL up, down, track, thumb;
+};
+
+bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
+
+BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
+  LONG x0 = rc.xRight - kBorder - kBar, x1 = rc.xRight - kBorder;
+  LONG y0 = rc.yBottom + kBorder, y1 = rc.yTop - kBorder;
+  BarParts b;
+  b.up = RECTL{x0, y1 - kBar, x1, y1};
+  b.down = RECTL{x0, y0, x1, y0 + kBar};
+  b.track = RECTL{x0, y0 + kBar, x1, y1 - kBar};
+  int64_t len = b.track.yTop - b.track.yBottom;
+  int64_t n = lb->items.count(), rows = VisibleRows(hwnd, lb);
+  int64_t maxTop = n > rows ? n - rows : 1;
+  int64_t th = len * rows / (n > 0 ? n : 1);
+  if (th < 8) th = 8;
+  if (th > len) th = len;
+  int64_t top = lb->top < maxTop ? lb->top : maxTop;
+  int64_t pos = (len - th) * top / maxTop;
+  b.thumb = RECTL{x0, b.track.yTop - static_cast<LONG>(pos + th), x1,
+                  b.track.yTop - static_cast<LONG>(pos)};
+  return b;
+}
+
+bool Inside(const RECTL& r, POINTL p) {
+  return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
+}
+
+void ScrollTo(HWND hwnd, ListBox* lb, int64_t top) {
+  int64_t maxTop = lb->items.count() - VisibleRows(hwnd, lb);
+  if (top > maxTop) top = maxTop;
+  if (top < 0) top = 0;
+  if (top == lb->top) return;
+  lb->top = static_cast<int32_t>(top);
+  Redraw(hwnd);
+  Notify(hwnd, LN_SCROLL);
+}
+
+// A press on the scroll bar: answers false when the point is not on it.
+bool BarClick(HWND hwnd, ListBox* lb, POINTL pt) {
+  RECTL rc;
+  WinQueryWindowRect(hwnd, &rc);
+  if (!HasBar(hwnd, lb)) return false;
+  BarParts b = Bar(rc, hwnd, lb);
+  if (pt.x < b.up.xLeft || pt.x >= b.up.xRight) return false;
+  int32_t rows = VisibleRows(hwnd, lb);
+  if (Inside(b.up, pt)) ScrollTo(hwnd, lb, int64_t{lb->top} - 1);
+  else if (Inside(b.down, pt)) ScrollTo(hwnd, lb, int64_t{lb->top} + 1);
+  else if (pt.y >= b.thumb.yTop) ScrollTo(hwnd, lb, int64_t{lb->top} - rows);
+  else if (pt.y < b.thumb.yBottom) ScrollTo(hwnd, lb, int64_t{lb->top} + rows);
+  return true;
+}
+
 void PaintListBox(HWND hwnd, ListBox* lb) {
   Paint p(hwnd);
   if (!p.ok()) return;
@@ -159,8 +219,23 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kWindow);
   Sunken(p.hps, rc);
   LONG h = RowHeight();
-  LONG left = rc.xLeft + kBorder + kPad, right = rc.xRight - kBorder - kPad;
+  bool bar = HasBar(hwnd, lb);
+  LONG left = rc.xLeft + kBorder + kPad;
+  LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
   LONG yTop = rc.yTop - kBorder - kPad;
+  if (bar) {
+    BarParts b = Bar(rc, hwnd, lb);
+    Fill(p.hps, b.track.xLeft, b.track.yBottom, b.track.xRight, b.track.yTop, kTrack);
+    for (const RECTL* r : {&b.up, &b.down, &b.thumb}) {
+      Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
+      Raised(p.hps, *r);
+    }
+    LONG arrow = enabled ? kText : kGrayText;
+    Arrow(p.hps, RECTL{b.up.xLeft + 2, b.up.yBottom + 2, b.up.xRight - 2, b.up.yTop - 2}, true,
+          arrow);
+    Arrow(p.hps, RECTL{b.down.xLeft + 2, b.down.yBottom + 2, b.down.xRight - 2, b.down.yTop - 2},
+          false, arrow);
+  }
   RECTL clip{left, rc.yBottom + kBorder, right, yTop};
   gpi::SetClipRect(p.hps, &clip);
   int32_t n = lb->items.count();
@@ -396,11 +471,13 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
       WinSetFocus(HWND_DESKTOP, hwnd);
-      UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
+      if (!BarClick(hwnd, lb, PointOf(mp1)))
+        UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
       return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1DBLCLK: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
+      if (BarClick(hwnd, lb, PointOf(mp1))) return MRFROMLONG(TRUE);
       int32_t i = RowAt(hwnd, lb, PointOf(mp1));
       if (i >= 0) {
         if (!lb->multiple) UserSelect(hwnd, lb, i, false);

@@ -355,3 +355,41 @@ TEST_F(ListBox, PaintsTextAndSelection) {
 }
 
 }  // namespace
+
+namespace {
+
+// With more items than rows, a scroll bar on the right: its arrows move the top index by
+// one, the track by a page, and the rows stay clear of it.
+TEST_F(ListBox, ScrollBar) {
+  HWND lb = Make();
+  for (int i = 0; i < 40; ++i) {
+    std::string s = "row " + std::to_string(i);
+    WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_END), MPFROMP(s.c_str()));
+  }
+  // The list box is 150 by 120; the bar is the right 14 pels inside the 2-pel edge.
+  LONG barX = 150 - 2 - 7;
+  auto top = [&] { return LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0)); };
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(barX, 5), 0);   // the down arrow
+  EXPECT_EQ(top(), 1);
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(barX, 114), 0); // the up arrow
+  EXPECT_EQ(top(), 0);
+  auto scrolls = [] {
+    int n = 0;
+    for (const Event& e : Events()) n += e.msg == WM_CONTROL && e.code == LN_SCROLL;
+    return n;
+  };
+  EXPECT_EQ(scrolls(), 2);
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(barX, 114), 0); // already at the top
+  EXPECT_EQ(top(), 0);
+  EXPECT_EQ(scrolls(), 2) << "no move, no notification";
+  WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(barX, 20), 0);  // the track below the thumb
+  LONG page = top();
+  EXPECT_GT(page, 3);
+  for (int i = 0; i < 20; ++i) WinSendMsg(lb, WM_BUTTON1DOWN, MPFROM2SHORT(barX, 20), 0);
+  EXPECT_EQ(top(), 40 - page) << "the last page ends with the last item";
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), LIT_NONE)
+      << "pressing the bar selects nothing";
+  EXPECT_GT(DarkPels(10 + barX - 3, 10 + 110, 10 + barX + 4, 10 + 118), 3) << "the up arrow";
+}
+
+}  // namespace
