@@ -1,8 +1,12 @@
 // The list box through its messages: a table of cases, each a starting list, one message
 // and the answer and list expected after it.
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "ctl_fixture.h"
 #include "pmwin/ctl_items.h"
@@ -390,6 +394,50 @@ TEST_F(ListBox, ScrollBar) {
   EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0)), LIT_NONE)
       << "pressing the bar selects nothing";
   EXPECT_GT(DarkPels(10 + barX - 3, 10 + 110, 10 + barX + 4, 10 + 118), 3) << "the up arrow";
+}
+
+}  // namespace
+
+namespace {
+
+// The path a script's calls take: the list box lives on a thread that runs a message loop,
+// and another thread sends it items and reads them back through the records of os2ctl.h.
+TEST(ListBoxAcrossThreads, SendsFromAnotherThread) {
+  HWND lb = 0;
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread ui([&] {
+    HAB hab = WinInitialize(0);
+    HMQ hmq = WinCreateMsgQueue(hab, 0);
+    HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "ui", 0, 0, 0, 200, 200, 0, HWND_TOP, 1,
+                                 nullptr, nullptr);
+    HWND made = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 0, 0, 180, 180, frame,
+                                HWND_TOP, 101, nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(m);
+      lb = made;
+    }
+    cv.notify_all();
+    QMSG q;
+    while (WinGetMsg(hab, &q, 0, 0, 0)) WinDispatchMsg(hab, &q);
+    WinDestroyWindow(frame);
+    WinDestroyMsgQueue(hmq);
+  });
+  {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return lb != 0; });
+  }
+  for (int i = 999; i >= 0; --i) {
+    char text[16];
+    std::snprintf(text, sizeof text, "n%04d", i);
+    WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_SORTASCENDING), MPFROMP(text));
+  }
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0)), 1000);
+  EXPECT_EQ(ItemText(lb, 0), "n0000");
+  EXPECT_EQ(ItemText(lb, 999), "n0999");
+  WinPostMsg(lb, WM_QUIT, 0, 0);
+  ui.join();
+  EXPECT_FALSE(WinIsWindow(0, lb));
 }
 
 }  // namespace
