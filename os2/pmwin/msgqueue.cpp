@@ -204,8 +204,10 @@ MRESULT CallProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return proc ? proc(hwnd, msg, mp1, mp2) : nullptr;
 }
 
+MRESULT SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
+
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn) {
-  return WinSendMsg(hwnd, WM_TV_RUN, MPFROMP(&fn), 0) != nullptr;
+  return SendMsgImpl(hwnd, WM_TV_RUN, MPFROMP(&fn), 0) != nullptr;
 }
 
 }  // namespace pmwin
@@ -353,6 +355,15 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  // The layer's own requests carry addresses of its own: nobody else may make one up.
+  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return nullptr;
+  }
+  return SendMsgImpl(hwnd, msg, mp1, mp2);
+}
+
+MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   auto w = Lookup(hwnd);
   if (!w) {
     SetError(PMERR_INVALID_HWND);

@@ -118,6 +118,7 @@ TEST_F(Messages, PostedMessagesComeInOrderThroughFilters) {
   EXPECT_EQ(m.msg, static_cast<ULONG>(WM_QUIT));
   // The layer's own requests cannot be posted from outside.
   EXPECT_FALSE(WinPostMsg(w, WM_TV_PRIVATE_FIRST, 0, 0));
+  EXPECT_EQ(WinSendMsg(w, WM_TV_PRIVATE_FIRST, MPFROMLONG(12345), 0), nullptr);
   WinDestroyWindow(w);
   EXPECT_FALSE(WinPostMsg(w, WM_USER, 0, 0));
   EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HWND));
