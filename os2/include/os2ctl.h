@@ -169,7 +169,7 @@ static_assert(sizeof(BTNCDATA) == 10, "BTNCDATA is 10 bytes");
 #define LM_QUERYITEMTEXT       0x0168 // index (32-bit)       LBITEMTEXT*      bytes copied            (ours: see below)
 #define LM_SETITEMHANDLE       0x0169 // index                handle           TRUE | FALSE
 #define LM_QUERYITEMHANDLE     0x016A // index                0                handle, 0 if none
-#define LM_SEARCHSTRING        0x016B // start index          LBSEARCH*        index | LIT_NONE | LIT_ERROR (ours)
+#define LM_SEARCHSTRING        0x016B // start index | LIT_FIRST LBSEARCH*     index | LIT_NONE | LIT_ERROR (ours)
 #define LM_QUERYTOPINDEX       0x016D // 0                    0                top index | LIT_NONE
 #define LM_DELETEALL           0x016E // 0                    0                TRUE                    (ours)
 #define LM_INSERTITEMLEN       0x016F // index | LIT_*        LBITEMTEXT*      as LM_INSERTITEM        (ours)
@@ -191,14 +191,17 @@ typedef struct _LBITEMTEXT {
 } LBITEMTEXT;
 typedef LBITEMTEXT* PLBITEMTEXT;
 
-// LM_SEARCHSTRING. The search begins at the item after the start index (LIT_FIRST: at the
-// first item), goes to the end of the list and wraps to the first item, examining every item
-// once; it answers the first item that matches, LIT_NONE when none does, LIT_ERROR for a start
-// index outside the list. Without LSS_SUBSTRING or LSS_PREFIX the whole text must match.
-// Without LSS_CASESENSITIVE the letters a to z match A to Z.
+// LM_SEARCHSTRING. The search examines every item once: from the start index to the end of the
+// list, then from the first item on (with LSS_BACKWARD: from the start index down to the first
+// item, then from the last one down). LIT_FIRST, or an index past the last item, starts at the
+// first item (backward: at the last). It answers the first item that matches, LIT_NONE when
+// none does, LIT_ERROR for another negative start. Without LSS_SUBSTRING or LSS_PREFIX the
+// whole text must match. Without LSS_CASESENSITIVE the letters a to z match A to Z (no other
+// letters are folded). To find the next match, start at the item after the last one found.
 #define LSS_SUBSTRING     0x0001
 #define LSS_PREFIX        0x0002
 #define LSS_CASESENSITIVE 0x0004
+#define LSS_BACKWARD      0x0008
 typedef struct _LBSEARCH {
   ULONG fsSearch;      // LSS_* flags
   PCSZ pszSearch;      // the text looked for (to its null)

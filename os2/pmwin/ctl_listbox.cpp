@@ -139,13 +139,15 @@ bool ItemMatches(std::string_view item, std::string_view want, ULONG fl) {
 
 int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
   int32_t n = lb->items.count();
-  if (s == nullptr || s->pszSearch == nullptr) return LIT_ERROR;
-  if (start != LIT_FIRST && (start < 0 || start >= n)) return LIT_ERROR;
+  if (s == nullptr || s->pszSearch == nullptr || start < LIT_FIRST) return LIT_ERROR;
+  bool back = (s->fsSearch & LSS_BACKWARD) != 0;
+  if (start == LIT_FIRST || start >= n) start = back ? n - 1 : 0;
   std::string_view want(s->pszSearch);
-  int32_t first = start == LIT_FIRST ? 0 : (start + 1) % (n > 0 ? n : 1);
+  // Every item once, from the start, wrapping past the end (or, backward, past the first).
   for (int32_t k = 0; k < n; ++k) {
-    int32_t i = first + k;
+    int32_t i = back ? start - k : start + k;
     if (i >= n) i -= n;
+    if (i < 0) i += n;
     if (ItemMatches(lb->items.at(i)->text, want, s->fsSearch)) return i;
   }
   return LIT_NONE;
