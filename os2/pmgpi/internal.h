@@ -105,6 +105,7 @@ struct Device {
   LONG cx = 0, cy = 0;              // device units
   LONG resolution = 96;             // device units per inch
   bool memory = false;              // a memory DC (can be resized, pels can be read)
+  bool hinted = false;              // a screen: font metrics hinted to whole pels
   std::string font;                 // default font of its presentation spaces
   DeviceHooks hooks;
   bool closed = false;
@@ -203,13 +204,15 @@ struct FontMetricsDevice {  // in device units
   bool mono;
   std::string family;
 };
-// Metrics of a font at a resolution (device units per inch); called with TextLock held.
-const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution);
+// Metrics of a font at a resolution (device units per inch), hinted to whole units for a
+// screen; called with TextLock held.
+const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution, bool hinted);
 // The width of a UTF-8 text in device units; called with TextLock held.
-double TextWidth(const FontChoice& f, double resolution, const std::string& utf8);
+double TextWidth(const FontChoice& f, double resolution, bool hinted, const std::string& utf8);
 // Draws a UTF-8 text with its baseline's left end at device (x, y); underline: byte index of
 // a character to underline or -1; whole: underline or strike out the whole text.
-void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+void ShowText(cairo_t* cr, const FontChoice& f, double resolution, bool hinted,
+              const std::string& utf8,
               double x, double y, long underline, ULONG wholeFlags);
 
 // Decoders shared by the bitmap and pointer code (image_decode.cpp). Each answers a new

@@ -186,7 +186,7 @@ bool OpenCanvas(Space& ps, Canvas* c) {
 // --- Device contexts ---
 
 HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolution,
-                      const char* font, const DeviceHooks& hooks) {
+                      const char* font, const DeviceHooks& hooks, bool screen) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cx < 1 || cy < 1 ||
       resolution < 1) {
     Fail(PMERR_INV_PS_PARAMETER);
@@ -199,6 +199,7 @@ HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolutio
   d->resolution = resolution;
   d->font = font && *font ? font : "9.DejaVu Sans";
   d->hooks = hooks;
+  d->hinted = screen;
   HDC h = Devices().Add(d);
   if (!h) {
     d->hooks = DeviceHooks{};  // never handed out: its owner still has its surface
@@ -218,7 +219,9 @@ HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
     Fail(PMERR_INSUFFICIENT_MEMORY);
     return NULLHANDLE;
   }
-  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{});
+  // Memory DCs at a screen's resolution stand in for screens; others are pages.
+  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{},
+                            resolution <= 120);
   cairo_surface_destroy(s);
   if (h) Devices().Get(h)->memory = true;
   return h;

@@ -26,9 +26,10 @@ struct DeviceHooks {
 
 // Wraps a surface (a reference is taken) of cx by cy device units at `resolution` units per
 // inch, with `font` ("10.DejaVu Sans Mono") as the default font of its presentation spaces.
-// NULLHANDLE for a surface in error or sizes below 1.
+// `screen`: text metrics are hinted to whole pels (crisp on a display); a page (PDF, printer)
+// gets exact metrics instead. NULLHANDLE for a surface in error or sizes below 1.
 HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolution,
-                      const char* font, const DeviceHooks& hooks);
+                      const char* font, const DeviceHooks& hooks, bool screen = false);
 // The DC's surface with a reference added (the caller destroys it), or null.
 cairo_surface_t* DCSurface(HDC hdc);
 // A bitmap's image surface (ARGB32, premultiplied) with a reference added, or null.

@@ -15,19 +15,25 @@
 namespace gpi {
 namespace {
 
-PangoContext* Context() {  // with TextLock held
-  static PangoContext* ctx = [] {
-    PangoFontMap* map = pango_cairo_font_map_new();
-    PangoContext* c = pango_font_map_create_context(map);
-    g_object_unref(map);  // the context keeps it
-    cairo_font_options_t* opts = cairo_font_options_create();
-    cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
-    cairo_font_options_set_hint_metrics(opts, CAIRO_HINT_METRICS_ON);
-    pango_cairo_context_set_font_options(c, opts);
-    cairo_font_options_destroy(opts);
-    return c;
-  }();
-  return ctx;
+// Two contexts: screens get metrics hinted to whole pels (crisp text), other devices
+// (printers, pages) exact ones, so a page measures the same at any resolution.
+PangoContext* MakeContext(bool hinted) {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  PangoContext* c = pango_font_map_create_context(map);
+  g_object_unref(map);  // the context keeps it
+  cairo_font_options_t* opts = cairo_font_options_create();
+  cairo_font_options_set_antialias(opts, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_metrics(opts, hinted ? CAIRO_HINT_METRICS_ON : CAIRO_HINT_METRICS_OFF);
+  if (!hinted) cairo_font_options_set_hint_style(opts, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(c, opts);
+  cairo_font_options_destroy(opts);
+  return c;
+}
+
+PangoContext* Context(bool hinted) {  // with TextLock held
+  static PangoContext* screen = MakeContext(true);
+  static PangoContext* exact = MakeContext(false);
+  return hinted ? screen : exact;
 }
 
 PangoFontDescription* Describe(const FontChoice& f, double resolution) {
@@ -40,21 +46,21 @@ PangoFontDescription* Describe(const FontChoice& f, double resolution) {
   return d;
 }
 
-std::string Key(const FontChoice& f, double resolution);
+std::string Key(const FontChoice& f, double resolution, bool hinted);
 
 // A layout for the font holding the text. Layouts are kept per font and reused (making one
 // costs more than laying the text out), so the answer is borrowed: valid until the next call,
 // never unreferenced by the caller. Called with TextLock held.
-PangoLayout* Layout(const FontChoice& f, double resolution, const std::string& utf8) {
+PangoLayout* Layout(const FontChoice& f, double resolution, bool hinted, const std::string& utf8) {
   static auto* layouts = new std::map<std::string, PangoLayout*>;
-  std::string key = Key(f, resolution);
+  std::string key = Key(f, resolution, hinted);
   auto it = layouts->find(key);
   if (it == layouts->end()) {
     if (layouts->size() >= 64) {  // fonts in use are few; forget them all if not
       for (auto& kv : *layouts) g_object_unref(kv.second);
       layouts->clear();
     }
-    PangoLayout* layout = pango_layout_new(Context());
+    PangoLayout* layout = pango_layout_new(Context(hinted));
     PangoFontDescription* d = Describe(f, resolution);
     pango_layout_set_font_description(layout, d);
     pango_font_description_free(d);
@@ -68,9 +74,10 @@ PangoLayout* Layout(const FontChoice& f, double resolution, const std::string& u
 
 double Units(int pango) { return static_cast<double>(pango) / PANGO_SCALE; }
 
-std::string Key(const FontChoice& f, double resolution) {
+std::string Key(const FontChoice& f, double resolution, bool hinted) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "|%g|%d%d|%g", f.points, f.bold, f.italic, resolution);
+  std::snprintf(buf, sizeof buf, "|%g|%d%d|%g|%d", f.points, f.bold, f.italic, resolution,
+                hinted);
   return f.family + buf;
 }
 
@@ -147,14 +154,14 @@ std::string ToUtf8(const char* text, size_t len) {
   return out;
 }
 
-const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
+const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution, bool hinted) {
   static auto* cache = new std::map<std::string, FontMetricsDevice>;
-  std::string key = Key(f, resolution);
+  std::string key = Key(f, resolution, hinted);
   auto it = cache->find(key);
   if (it != cache->end()) return it->second;
   FontMetricsDevice m{};
   PangoFontDescription* d = Describe(f, resolution);
-  PangoFont* font = pango_context_load_font(Context(), d);
+  PangoFont* font = pango_context_load_font(Context(hinted), d);
   m.em = std::max(1.0, f.points * resolution / 72.0);
   if (font) {
     PangoFontMetrics* pm = pango_font_get_metrics(font, nullptr);
@@ -179,7 +186,7 @@ const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
   double lo = 1e300, hi = 0;
   for (int ch = 32; ch < 127; ++ch) {
     std::string s(1, static_cast<char>(ch));
-    PangoLayout* layout = Layout(f, resolution, s);
+    PangoLayout* layout = Layout(f, resolution, hinted, s);
     int w = 0, h = 0;
     pango_layout_get_size(layout, &w, &h);
     lo = std::min(lo, Units(w));
@@ -188,7 +195,7 @@ const FontMetricsDevice& MetricsOf(const FontChoice& f, double resolution) {
   m.maxInc = hi;
   m.mono = hi - lo < 0.01;
   {
-    PangoLayout* layout = Layout(f, resolution, "x");
+    PangoLayout* layout = Layout(f, resolution, hinted, "x");
     PangoRectangle ink;
     pango_layout_get_extents(layout, &ink, nullptr);
     m.xHeight = Units(ink.height);
@@ -201,10 +208,10 @@ namespace {
 
 // Laid-out texts, kept so that painting the same items again (a list box at every paint)
 // costs no shaping. Borrowed like Layout's answer; called with TextLock held.
-PangoLayout* Shaped(const FontChoice& f, double resolution, const std::string& utf8) {
+PangoLayout* Shaped(const FontChoice& f, double resolution, bool hinted, const std::string& utf8) {
   static auto* shaped = new std::map<std::string, PangoLayout*>;
-  if (utf8.size() > 256) return Layout(f, resolution, utf8);
-  std::string key = Key(f, resolution);
+  if (utf8.size() > 256) return Layout(f, resolution, hinted, utf8);
+  std::string key = Key(f, resolution, hinted);
   key += '\0';
   key += utf8;
   auto it = shaped->find(key);
@@ -213,7 +220,7 @@ PangoLayout* Shaped(const FontChoice& f, double resolution, const std::string& u
     for (auto& kv : *shaped) g_object_unref(kv.second);
     shaped->clear();
   }
-  PangoLayout* layout = pango_layout_copy(Layout(f, resolution, utf8));
+  PangoLayout* layout = pango_layout_copy(Layout(f, resolution, hinted, utf8));
   pango_layout_get_size(layout, nullptr, nullptr);  // lay it out now, once
   shaped->emplace(std::move(key), layout);
   return layout;
@@ -221,25 +228,25 @@ PangoLayout* Shaped(const FontChoice& f, double resolution, const std::string& u
 
 }  // namespace
 
-double TextWidth(const FontChoice& f, double resolution, const std::string& utf8) {
+double TextWidth(const FontChoice& f, double resolution, bool hinted, const std::string& utf8) {
   if (utf8.empty()) return 0;
   int w = 0, h = 0;
-  pango_layout_get_size(Shaped(f, resolution, utf8), &w, &h);
+  pango_layout_get_size(Shaped(f, resolution, hinted, utf8), &w, &h);
   return Units(w);
 }
 
-void ShowText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+void ShowText(cairo_t* cr, const FontChoice& f, double resolution, bool hinted, const std::string& utf8,
               double x, double y, long underline, ULONG wholeFlags) {
   if (utf8.empty()) return;
   PangoLayout* layout;
   bool plain = underline < 0 && !(wholeFlags & (DT_UNDERSCORE | DT_STRIKEOUT));
   if (plain) {
-    layout = Shaped(f, resolution, utf8);
+    layout = Shaped(f, resolution, hinted, utf8);
     cairo_move_to(cr, x, y - Units(pango_layout_get_baseline(layout)));
     pango_cairo_show_layout(cr, layout);
     return;
   }
-  layout = Layout(f, resolution, utf8);
+  layout = Layout(f, resolution, hinted, utf8);
   PangoAttrList* attrs = pango_attr_list_new();
   if (underline >= 0 && static_cast<size_t>(underline) < utf8.size()) {
     const char* p = utf8.c_str() + underline;
@@ -272,10 +279,15 @@ BOOL32 SetFont(HPS hps, const char* spec) {
 
 namespace {
 
-// The device resolution a PS measures with: its device's, or the screen's when it has none.
-double ResolutionOf(Space& ps) {
+// The device resolution a PS measures with, and whether its device is a screen: its
+// device's, or the screen's when it has none.
+double ResolutionOf(Space& ps, bool* hinted) {
   if (ps.hdc)
-    if (auto d = Devices().Get(ps.hdc)) return d->resolution;
+    if (auto d = Devices().Get(ps.hdc)) {
+      *hinted = d->hinted;
+      return d->resolution;
+    }
+  *hinted = true;
   return 96;
 }
 
@@ -293,11 +305,12 @@ BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent, 
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
   }
-  double res = ResolutionOf(*l.ps), s = ScaleOf(*l.ps, res);
+  bool hinted;
+  double res = ResolutionOf(*l.ps, &hinted), s = ScaleOf(*l.ps, res);
   std::string u = ToUtf8(text, static_cast<size_t>(len));
   std::lock_guard<std::mutex> lock(TextLock());
-  const FontMetricsDevice& m = MetricsOf(l->font, res);
-  if (width) *width = Round(TextWidth(l->font, res, u) / s);
+  const FontMetricsDevice& m = MetricsOf(l->font, res, hinted);
+  if (width) *width = Round(TextWidth(l->font, res, hinted, u) / s);
   if (ascent) *ascent = Round(m.ascent / s);
   if (descent) *descent = Round(m.descent / s);
   return TRUE;
@@ -318,17 +331,19 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
   Canvas c;
   bool query = flags & DT_QUERYEXTENT;
   double res, s;
+  bool hinted;
   if (query) {
-    res = ResolutionOf(*l.ps);
+    res = ResolutionOf(*l.ps, &hinted);
     s = ScaleOf(*l.ps, res);
   } else {
     if (!OpenCanvas(*l.ps, &c)) return -1;
     res = c.dev->resolution;
+    hinted = c.dev->hinted;
     s = c.s;
   }
   std::lock_guard<std::mutex> lock(TextLock());
-  const FontMetricsDevice& m = MetricsOf(l->font, res);
-  double w = TextWidth(l->font, res, u) / s, asc = m.ascent / s, desc = m.descent / s;
+  const FontMetricsDevice& m = MetricsOf(l->font, res, hinted);
+  double w = TextWidth(l->font, res, hinted, u) / s, asc = m.ascent / s, desc = m.descent / s;
   double x = box->xLeft;
   if (flags & DT_CENTER) x = (box->xLeft + box->xRight - w) / 2;
   else if (flags & DT_RIGHT) x = box->xRight - w;
@@ -351,7 +366,7 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
     cairo_push_group(c.cr);
     SetSource(c, clrFore == CLR_DEFAULT ? l->color : clrFore);
   }
-  ShowText(c.cr, l->font, res, u, c.X(x), c.Y(base), underline, flags);
+  ShowText(c.cr, l->font, res, hinted, u, c.X(x), c.Y(base), underline, flags);
   if (flags & DT_HALFTONE) {
     cairo_pop_group_to_source(c.cr);
     cairo_paint_with_alpha(c.cr, 0.5);
@@ -377,10 +392,11 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
   std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
   double res = c.dev->resolution;
+  bool hinted = c.dev->hinted;
   std::lock_guard<std::mutex> lock(gpi::TextLock());
   gpi::SetSource(c, l->color);
-  gpi::ShowText(c.cr, l->font, res, u, c.X(l->pos.x), c.Y(l->pos.y), -1, 0);
-  l->pos.x += gpi::Round(gpi::TextWidth(l->font, res, u) / c.s);
+  gpi::ShowText(c.cr, l->font, res, hinted, u, c.X(l->pos.x), c.Y(l->pos.y), -1, 0);
+  l->pos.x += gpi::Round(gpi::TextWidth(l->font, res, hinted, u) / c.s);
   return GPI_OK;
 }
 
@@ -396,12 +412,13 @@ BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
   }
-  double res = gpi::ResolutionOf(*l.ps), s = gpi::ScaleOf(*l.ps, res);
+  bool hinted;
+  double res = gpi::ResolutionOf(*l.ps, &hinted), s = gpi::ScaleOf(*l.ps, res);
   FONTMETRICS fm;
   std::memset(&fm, 0, sizeof fm);
   {
     std::lock_guard<std::mutex> lock(gpi::TextLock());
-    const gpi::FontMetricsDevice& m = gpi::MetricsOf(l->font, res);
+    const gpi::FontMetricsDevice& m = gpi::MetricsOf(l->font, res, hinted);
     auto u = [s](double v) { return gpi::Round(v / s); };
     std::snprintf(fm.szFamilyname, sizeof fm.szFamilyname, "%s", m.family.c_str());
     std::snprintf(fm.szFacename, sizeof fm.szFacename, "%s%s%s", m.family.c_str(),
