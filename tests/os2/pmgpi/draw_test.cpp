@@ -330,9 +330,9 @@ TEST(GpiText, FontMetricsAreSane) {
 // Page units mean the same at a printer's resolution: the page, the metrics (within
 // rounding) and where text lands.
 TEST(GpiText, PageUnitsHoldAtAnyResolution) {
-  FONTMETRICS at[2];
-  LONG res[2] = {96, 300};
-  for (int i = 0; i < 2; ++i) {
+  const LONG res[3] = {96, 300, 600};
+  FONTMETRICS at[3];
+  for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(res[i]);
     HDC hdc = gpi::CreateMemoryDC(res[i], res[i], res[i]);  // one inch square
     ASSERT_NE(hdc, NULLHANDLE);
@@ -351,9 +351,13 @@ TEST(GpiText, PageUnitsHoldAtAnyResolution) {
     GpiDestroyPS(hps);
     gpi::DestroyDC(hdc);
   }
+  // Pages measure exactly: the same at 300 and 600. The screen's metrics are hinted to whole
+  // pels (2.6 units at 96), so they differ by up to a pel each way.
+  EXPECT_EQ(at[1].lEmHeight, at[2].lEmHeight);
+  EXPECT_NEAR(at[1].lMaxCharInc, at[2].lMaxCharInc, 1);
+  EXPECT_NEAR(at[1].lMaxBaselineExt, at[2].lMaxBaselineExt, 1);
   EXPECT_EQ(at[0].lEmHeight, at[1].lEmHeight);
-  EXPECT_NEAR(at[0].lMaxCharInc, at[1].lMaxCharInc, 1);
-  // Ascent and descent are hinted to whole pels: at 96 a pel is 2.6 units.
+  EXPECT_NEAR(at[0].lMaxCharInc, at[1].lMaxCharInc, 3);
   EXPECT_NEAR(at[0].lMaxBaselineExt, at[1].lMaxBaselineExt, 6);
   EXPECT_EQ(gpi::CreateMemoryDC(10, 10, 0), NULLHANDLE);
 }
