@@ -162,7 +162,7 @@ TV_FUNCTION(RxListBoxItemHandle) {
   if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
   int32_t index = IndexArg(call, 2);
   if (call.CountIs(3)) {
-    ULONG handle = ULONG(Send(lb, LM_QUERYITEMHANDLE, Index(index)));
+    ULONG handle = uint32_t(Send(lb, LM_QUERYITEMHANDLE, Index(index)));
     std::string text;
     if (handle != 0 && Handles().Find(handle, &text)) call.Set(text);
     return tv::kHandled;

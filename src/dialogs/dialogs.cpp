@@ -124,10 +124,20 @@ TV_FUNCTION(TvDialogEvent) {
   return tv::kHandled;
 }
 
-// TvDialogClose(hwnd): destroys the dialog.
+// TvDialogClose(hwnd [, picture.png]): destroys the dialog; with a file name it first saves
+// the dialog as it looks as a PNG picture ("Error saving picture" when that fails, and the
+// dialog stays open).
 TV_FUNCTION(TvDialogClose) {
-  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
   HWND hwnd;
-  if (!DialogArg(call, &hwnd) || !pmwin::ui::CloseDialog(hwnd)) return tv::kIncorrectCall;
+  if (!DialogArg(call, &hwnd) || !WinIsWindow(0, hwnd)) return tv::kIncorrectCall;
+  if (call.Present(1)) {
+    std::string host;
+    if (os2::HostPath(call.Text(1), &host) != NO_ERROR || !WinTvSaveWindowPNG(hwnd, host.c_str())) {
+      call.Set("Error saving picture");
+      return tv::kHandled;
+    }
+  }
+  if (!pmwin::ui::CloseDialog(hwnd)) return tv::kIncorrectCall;
   return tv::kHandled;
 }

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "frame.h"
+#include "os2ctl.h"
+#include "os2win.h"
 
 // TvProbeSet(name, value): SetVariable.
 TV_FUNCTION(TvProbeSet) {
@@ -82,5 +84,47 @@ TV_FUNCTION(TvProbeHwnd) {
 // TvProbeNothing(...): does nothing; the cost of calling a package function, for benchmarks.
 TV_FUNCTION(TvProbeNothing) {
   (void)call;
+  return tv::kHandled;
+}
+
+// TvProbeSend(hwnd, msg [, mp1 [, mp2]]): WinSendMsg with numeric parameters; the answer as a
+// signed 32-bit number. Lets a test look at controls in ways the package's functions do not.
+TV_FUNCTION(TvProbeSend) {
+  if (!call.CountIn(2, 4) || !call.Present(0) || !call.Present(1)) return tv::kIncorrectCall;
+  MPARAM mp1 = MPFROMLONG(tv::ReadDecimal(call.Text(2)));
+  MPARAM mp2 = MPFROMLONG(tv::ReadDecimal(call.Text(3)));
+  MRESULT r = WinSendMsg(tv::HwndFromArg(call.Text(0)), tv::ReadDecimal(call.Text(1)), mp1, mp2);
+  call.SetSigned(LONGFROMMR(r));
+  return tv::kHandled;
+}
+
+// TvProbeSpinValues(hwnd): every value of a spin button's array, from its first, joined by
+// '|'; the current value is left where it was.
+TV_FUNCTION(TvProbeSpinValues) {
+  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  HWND spin = tv::HwndFromArg(call.Text(0));
+  LONG start = 0;
+  WinSendMsg(spin, SPBM_QUERYVALUE, MPFROMP(&start), MPFROMLONG(0));
+  std::string all;
+  WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(0), MPVOID);
+  for (LONG i = 0;; ++i) {
+    char text[4096] = "";
+    WinSendMsg(spin, SPBM_QUERYVALUE, MPFROMP(text), MPFROMLONG(sizeof text));
+    LONG index = -1;
+    WinSendMsg(spin, SPBM_QUERYVALUE, MPFROMP(&index), MPFROMLONG(0));
+    if (index != i) break;  // wrapped round, or no values
+    if (i) all += '|';
+    all += text;
+    if (!WinSendMsg(spin, SPBM_SPINUP, MPFROMLONG(1), MPVOID)) break;
+  }
+  WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(uint32_t(start)), MPVOID);
+  call.Set(all);
+  return tv::kHandled;
+}
+
+// TvProbeChild(hwnd, id): WinWindowFromID, the child's handle in unsigned decimal.
+TV_FUNCTION(TvProbeChild) {
+  if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  call.SetUnsigned(WinWindowFromID(tv::HwndFromArg(call.Text(0)), tv::ReadDecimal(call.Text(1))));
   return tv::kHandled;
 }
