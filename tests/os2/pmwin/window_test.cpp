@@ -2,6 +2,8 @@
 // and frame states, focus.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -292,6 +294,49 @@ TEST_F(Tree, Focus) {
   WinDestroyWindow(b);
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), 0u);
   WinDestroyWindow(top);
+}
+
+PFNWP g_before = nullptr;
+
+// Answers a text of its own, as a spin button answers its current value.
+MRESULT OwnTextProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_QUERYWINDOWPARAMS) {
+    auto* wp = static_cast<PWNDPARAMS>(PVOIDFROMMP(mp1));
+    if (wp->fsStatus & WPM_CCHTEXT) wp->cchText = 5;
+    if ((wp->fsStatus & WPM_TEXT) && wp->cchText > 0) {
+      std::strncpy(wp->pszText, "mine!", wp->cchText - 1);
+      wp->pszText[std::min<ULONG>(wp->cchText - 1, 5)] = 0;
+    }
+    return MRFROMLONG(TRUE);
+  }
+  return g_before(hwnd, msg, mp1, mp2);
+}
+
+MRESULT RefuseProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CREATE) return MRFROMLONG(TRUE);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Tree, SubclassingAndRefusedCreation) {
+  HWND w = Make(HWND_DESKTOP);
+  WinSetWindowText(w, "stored");
+  g_before = WinSubclassWindow(w, OwnTextProc);
+  EXPECT_EQ(g_before, PlainProc);
+  EXPECT_EQ(WinQueryWindowTextLength(w), 5);
+  char buf[16];
+  WinQueryWindowText(w, sizeof buf, buf);
+  EXPECT_STREQ(buf, "mine!");
+  EXPECT_EQ(WinSubclassWindow(w, g_before), OwnTextProc);
+  WinQueryWindowText(w, sizeof buf, buf);
+  EXPECT_STREQ(buf, "stored");
+  WinDestroyWindow(w);
+  EXPECT_EQ(WinSubclassWindow(w, OwnTextProc), nullptr);
+
+  WinRegisterClass(0, "TvWinTestRefuse", RefuseProc, 0, 0);
+  EXPECT_EQ(WinCreateWindow(HWND_DESKTOP, "TvWinTestRefuse", "", 0, 0, 0, 5, 5, 0, HWND_TOP, 0,
+                            nullptr, nullptr),
+            0u);
+  EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), 0u);  // nothing half-made stays
 }
 
 TEST(NoQueue, ThreadWithoutQueueOwnsNoWindowsAndNoTable) {
