@@ -13,14 +13,15 @@
 //     BEGIN
 //       CONTROL "text", id, x, y, cx, cy, class [, style]
 //       LISTBOX id, x, y, cx, cy [, style]       SPINBUTTON id, x, y, cx, cy [, style]
-//       PUSHBUTTON / DEFPUSHBUTTON / LTEXT / CTEXT / RTEXT / ENTRYFIELD / AUTOCHECKBOX /
-//       AUTORADIOBUTTON / GROUPBOX "text", id, x, y, cx, cy [, style]
+//       PUSHBUTTON / DEFPUSHBUTTON / LTEXT / CTEXT / RTEXT / ENTRYFIELD / CHECKBOX /
+//       AUTOCHECKBOX / RADIOBUTTON / AUTORADIOBUTTON / GROUPBOX "text", id, x, y, cx, cy [, style]
 //       ICON icon-id, id, x, y, cx, cy [, style]
 //     END
 //   END
 // BEGIN/END may be written { and }. Numbers are decimal or 0x hex, with an optional minus;
-// style expressions join names and numbers with | (and +), and NOT name clears those bits.
-// Comments are /* ... */ and // to the end of the line.
+// style expressions join names and numbers with | (and +), and NOT name clears those bits
+// from the statement's default style. Comments are /* ... */ and // to the end of the line.
+// #include and #pragma lines are skipped; other directives (#if ...) are errors.
 #pragma once
 
 #include <cstdint>
