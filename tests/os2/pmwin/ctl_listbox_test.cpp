@@ -445,3 +445,40 @@ TEST(ListBoxAcrossThreads, SendsFromAnotherThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random insertions, deletions, text changes and reads at random positions, checked step by
+// step against a plain vector: the list box keeps its items in blocks and remembers where it
+// last looked, and this walks every way in and out of both.
+TEST_F(ListBox, RandomEditsMatchAPlainList) {
+  HWND lb = Make();
+  std::vector<std::string> model;
+  std::mt19937 rng(99);
+  for (int step = 0; step < 20000; ++step) {
+    LONG n = static_cast<LONG>(model.size());
+    unsigned op = rng() % 10;
+    if (op < 5 || n == 0) {
+      LONG at = static_cast<LONG>(rng() % (n + 1));
+      std::string s = "s" + std::to_string(step);
+      ASSERT_EQ(LONGFROMMR(WinSendMsg(lb, LM_INSERTITEM, MPL(at), MPFROMP(s.c_str()))), at);
+      model.insert(model.begin() + at, s);
+    } else if (op < 7) {
+      LONG at = static_cast<LONG>(rng() % n);
+      ASSERT_EQ(LONGFROMMR(WinSendMsg(lb, LM_DELETEITEM, MPL(at), 0)), n - 1);
+      model.erase(model.begin() + at);
+    } else if (op < 8) {
+      LONG at = static_cast<LONG>(rng() % n);
+      std::string s = "t" + std::to_string(step);
+      ASSERT_EQ(LONGFROMMR(WinSendMsg(lb, LM_SETITEMTEXT, MPL(at), MPFROMP(s.c_str()))), TRUE);
+      model[at] = s;
+    } else {
+      LONG at = static_cast<LONG>(rng() % n);
+      ASSERT_EQ(ItemText(lb, at), model[at]) << "step " << step << ", item " << at;
+    }
+  }
+  ASSERT_EQ(LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0)), LONG(model.size()));
+  for (LONG i = LONG(model.size()) - 1; i >= 0; --i) ASSERT_EQ(ItemText(lb, i), model[i]) << i;
+}
+
+}  // namespace
