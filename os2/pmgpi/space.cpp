@@ -401,6 +401,8 @@ BOOL32 FillRect(HPS hps, const RECTL* rect, LONG color) {
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
   }
+  // An empty or upside-down rectangle covers nothing (cairo would fill it the other way).
+  if (rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom) return TRUE;
   Canvas c;
   if (!OpenCanvas(*l.ps, &c)) return FALSE;
   SetSource(c, color);
@@ -419,6 +421,7 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
   }
+  if (rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom || width == 0) return TRUE;
   Canvas c;
   if (!OpenCanvas(*l.ps, &c)) return FALSE;
   LONG w = std::min(width, std::min((rect->xRight - rect->xLeft) / 2,

@@ -354,6 +354,7 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
     *box = RECTL{Round(x), Round(base - desc), Round(x + w), Round(base + asc)};
     return len;
   }
+  if (box->xRight <= box->xLeft || box->yTop <= box->yBottom) return len;  // nothing shows
   double L = c.X(box->xLeft), R = c.X(box->xRight), T = c.Y(box->yTop), B = c.Y(box->yBottom);
   cairo_rectangle(c.cr, L, T, R - L, B - T);
   cairo_clip(c.cr);

@@ -196,6 +196,18 @@ TEST(GpiDraw, IndexAndRgbColours) {
     EXPECT_EQ(Pel(s.hdc, 1, 1), c.pel) << c.colour;
     EXPECT_EQ(Pel(s.hdc, 2, 2), kWhite);
   }
+  // Empty and upside-down rectangles cover nothing, whatever draws in them.
+  RECTL empty[] = {{3, 3, 1, 4}, {0, 3, 4, 1}, {2, 2, 2, 4}};
+  for (RECTL& r : empty) {
+    gpi::FillRect(s.hps, &r, CLR_BLUE);
+    gpi::Draw3DBorder(s.hps, &r, CLR_BLUE, CLR_BLUE, 1);
+    gpi::DrawText(s.hps, "Wide", 4, &r, CLR_BLUE, CLR_BLUE, DT_ERASERECT);
+  }
+  for (LONG y = 0; y < 4; ++y)
+    for (LONG x = 0; x < 4; ++x)
+      if (x != 1 || y != 1) {
+        EXPECT_EQ(Pel(s.hdc, x, y), kWhite) << x << "," << y;
+      }
   LONG table[1] = {0};
   EXPECT_FALSE(GpiCreateLogColorTable(s.hps, 0, LCOLF_RGB, 0, 1, table));
 }
