@@ -1,8 +1,9 @@
 // WinSendMsg across threads: a script's thread (no queue of its own) sending to a window of a
 // thread that runs a message loop, as every call of the package to a dialog does. Beside it,
 // the same send within one thread (the procedure called at once) and the floor: a futex
-// ping-pong between two threads, the least any hand-over and answer can cost. No peer does
-// this job, so there is none.
+// ping-pong between two threads, the least any hand-over and answer can cost, once sleeping
+// at every turn and once watching the word for a moment first (as the layer's waits do);
+// the faster of the two is the floor. No peer does this job, so there is none.
 //
 // Run by bench/run.sh; prints each figure per round trip and the ratios in one run.
 #include <linux/futex.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <future>
@@ -33,13 +35,28 @@ long Futex(std::atomic<int>* addr, int op, int val) {
   return syscall(SYS_futex, reinterpret_cast<int*>(addr), op, val, nullptr, nullptr, 0);
 }
 
+// Waits until the word holds `want`: with spin, first watching it for up to 30 us, as the
+// layer's waits do, then sleeping on the futex.
+void AwaitWord(std::atomic<int>* word, int want, bool spin) {
+  if (spin) {
+    auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+    for (unsigned i = 1; word->load(std::memory_order_acquire) != want; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if ((i & 63) == 0 && std::chrono::steady_clock::now() > limit) break;
+    }
+  }
+  while (word->load(std::memory_order_acquire) != want) Futex(word, FUTEX_WAIT_PRIVATE, 1 - want);
+}
+
 // Two threads hand a token back and forth through one futex word: 0 the caller's turn,
 // 1 the other's. Each round trip is one hand-over each way, as a send and its answer are.
-double FutexPingPong() {
+double FutexPingPong(bool spin) {
   std::atomic<int> word{0};
-  std::thread other([&word] {
+  std::thread other([&word, spin] {
     for (int i = 0; i < kRounds; ++i) {
-      while (word.load(std::memory_order_acquire) != 1) Futex(&word, FUTEX_WAIT_PRIVATE, 0);
+      AwaitWord(&word, 1, spin);
       word.store(0, std::memory_order_release);
       Futex(&word, FUTEX_WAKE_PRIVATE, 1);
     }
@@ -48,7 +65,7 @@ double FutexPingPong() {
   for (int i = 0; i < kRounds; ++i) {
     word.store(1, std::memory_order_release);
     Futex(&word, FUTEX_WAKE_PRIVATE, 1);
-    while (word.load(std::memory_order_acquire) != 0) Futex(&word, FUTEX_WAIT_PRIVATE, 1);
+    AwaitWord(&word, 0, spin);
   }
   double s = Seconds(std::chrono::steady_clock::now() - start);
   other.join();
@@ -96,12 +113,15 @@ int main() {
   });
   same.join();
 
-  double floor = FutexPingPong();
+  double sleeping = FutexPingPong(false);
+  double spinning = FutexPingPong(true);
+  double floor = std::min(sleeping, spinning);
   std::printf("%d round trips each\n", kRounds);
   std::printf("cross-thread WinSendMsg  %8.3f us per round trip\n", cross / kRounds * 1e6);
   std::printf("same-thread WinSendMsg   %8.3f us per send\n", sameThread / kRounds * 1e6);
-  std::printf("futex ping-pong (floor)  %8.3f us per round trip\n", floor / kRounds * 1e6);
-  std::printf("cross-thread / floor     %8.2f x\n", cross / floor);
+  std::printf("futex ping-pong, sleeping %7.3f us per round trip\n", sleeping / kRounds * 1e6);
+  std::printf("futex ping-pong, spinning %7.3f us per round trip\n", spinning / kRounds * 1e6);
+  std::printf("cross-thread / floor     %8.2f x  (floor: the faster ping-pong)\n", cross / floor);
   std::printf("cross-thread / same      %8.2f x\n", cross / sameThread);
   WinPostQueueMsg(loopQueue, WM_QUIT, 0, 0);
   loop.join();

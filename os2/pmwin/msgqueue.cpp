@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <thread>
 #include <map>
 
 #include "os2gpi.h"
@@ -61,12 +62,29 @@ std::shared_ptr<Queue> WaitPlace() {
   return ts.waiter;
 }
 
+// A hand-over between two threads that both run costs a few microseconds; going to sleep
+// and being woken costs several times that. So a thread that waits for an answer or for its
+// next message first watches for it for a short while, when there is more than one processor.
+template <typename Ready>
+bool SpinFor(const Ready& ready) {
+  static const bool worth = std::thread::hardware_concurrency() > 1;
+  if (!worth) return ready();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::microseconds(30);
+  for (unsigned i = 1;; ++i) {
+    if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if ((i & 63) == 0 && std::chrono::steady_clock::now() > limit) return ready();
+  }
+}
+
 void Reply(SentMsg* s, MRESULT r) {
   // After done is set the sender may return and drop the record: keep what is needed.
   std::shared_ptr<Queue> rq = s->replyTo;
   std::lock_guard<std::mutex> lock(rq->m);
   s->result = r;
-  s->done = true;
+  s->done.store(true, std::memory_order_release);
   ++rq->seq;
   rq->cv.notify_all();
 }
@@ -137,7 +155,7 @@ bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG 
       if (remove) q->posted.erase(it);
       return true;
     }
-    uint64_t seen = q->seq;
+    uint64_t seen = q->seq.load(std::memory_order_relaxed);
     lock.unlock();
     if (PaintWanted(first, last)) {
       HWND p = NextToPaint(q.get());
@@ -150,8 +168,9 @@ bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG 
       }
     }
     if (!wait) return false;
+    if (SpinFor([&] { return q->seq.load(std::memory_order_acquire) != seen; })) continue;
     lock.lock();
-    q->cv.wait(lock, [&] { return q->seq != seen; });
+    q->cv.wait(lock, [&] { return q->seq.load(std::memory_order_relaxed) != seen; });
   }
 }
 
@@ -387,8 +406,13 @@ MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     ++target->seq;
     target->cv.notify_all();
   }
+  uint64_t seen = me->seq.load(std::memory_order_acquire);
+  SpinFor([&] {
+    return s.done.load(std::memory_order_acquire) ||
+           me->seq.load(std::memory_order_acquire) != seen;
+  });
   std::unique_lock<std::mutex> lock(me->m);
-  while (!s.done) {
+  while (!s.done.load(std::memory_order_relaxed)) {
     if (!me->sent.empty()) {
       SentMsg* in = me->sent.front();
       me->sent.pop_front();

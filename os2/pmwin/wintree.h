@@ -8,6 +8,7 @@
 // holds a reference so that a window destroyed meanwhile stays readable until it is dropped.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -59,7 +60,7 @@ struct SentMsg {
   MPARAM mp1 = nullptr;
   MPARAM mp2 = nullptr;
   MRESULT result = nullptr;
-  bool done = false;             // guarded by replyTo->m
+  std::atomic<bool> done{false}; // set under replyTo->m; read without it while spinning
   std::shared_ptr<Queue> replyTo;
 };
 
@@ -70,7 +71,9 @@ struct Queue {
   std::condition_variable cv;
   std::deque<QMSG> posted;
   std::deque<SentMsg*> sent;
-  uint64_t seq = 0;              // moves on with every change a waiting thread must see
+  // Moves on with every change a waiting thread must see; changed under m, read without it
+  // while spinning.
+  std::atomic<uint64_t> seq{0};
   bool alive = true;
   bool msgQueue = false;
   HMQ hmq = 0;
