@@ -1,9 +1,13 @@
 // Device contexts and presentation spaces: the tables, the page units, attributes, the
 // current position, lines and boxes, and the drawing helpers the controls paint with.
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "pmgpi/internal.h"
 
@@ -329,9 +333,14 @@ BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_paint(cr);
   cairo_destroy(cr);
-  cairo_status_t st = cairo_surface_write_to_png(out, path);
+  // Written beside the target and renamed over it, so a reader never finds half a picture
+  // and a failed save leaves the old file.
+  std::string tmp = std::string(path) + ".tmp" + std::to_string(getpid()) + "." +
+                    std::to_string(reinterpret_cast<uintptr_t>(&r));
+  cairo_status_t st = cairo_surface_write_to_png(out, tmp.c_str());
   cairo_surface_destroy(out);
-  if (st != CAIRO_STATUS_SUCCESS) {
+  if (st != CAIRO_STATUS_SUCCESS || std::rename(tmp.c_str(), path) != 0) {
+    std::remove(tmp.c_str());
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
   }

@@ -440,6 +440,11 @@ TEST(GpiDevice, ResizeKeepsTheLowerLeftAndSavePngWritesThePart) {
   RECTL part{0, 0, 4, 3};
   ASSERT_TRUE(gpi::SavePNG(hdc, &part, path.c_str()));
   EXPECT_FALSE(gpi::SavePNG(hdc, nullptr, "/nonexistent-folder/x.png"));
+  // A save that cannot take the name's place (a folder is there) leaves nothing behind.
+  std::string dir = std::string(TV_BINARY_DIR) + "/test-work/gpi-save-folder";
+  ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/x.png").c_str()), 0);
+  EXPECT_FALSE(gpi::SavePNG(hdc, nullptr, (dir + "/x.png").c_str()));
+  EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) = 1").c_str()), 0);
   EXPECT_FALSE(gpi::SavePNG(0x20000000u, nullptr, path.c_str()));
   GpiDestroyPS(hps);
   gpi::DestroyDC(hdc);
