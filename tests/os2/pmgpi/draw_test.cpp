@@ -488,3 +488,38 @@ TEST(GpiThreads, ManyThreadsDrawTextAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A device resized, read and closed while other threads draw on it: every call either
+// draws or fails cleanly, and nothing is used after it is freed.
+TEST(GpiThreads, DeviceChangesUnderDrawingThreads) {
+  HDC hdc = gpi::CreateMemoryDC(50, 50);
+  std::vector<std::thread> threads;
+  std::vector<HPS> spaces;
+  for (int t = 0; t < 3; ++t) spaces.push_back(GpiCreatePS(0, hdc, nullptr, PU_PELS | GPIA_ASSOC));
+  for (int t = 0; t < 3; ++t)
+    threads.emplace_back([hps = spaces[t]] {
+      for (int i = 0; i < 200; ++i) {
+        RECTL r{i % 40, i % 30, i % 40 + 10, i % 30 + 10};
+        gpi::FillRect(hps, &r, CLR_RED);
+        POINTL p{1, 1};
+        GpiCharStringAt(hps, &p, 2, "ab");
+      }
+    });
+  for (int i = 0; i < 100; ++i) {
+    gpi::ResizeMemoryDC(hdc, 20 + i % 60, 20 + i % 45);
+    ULONG v;
+    gpi::QueryPel(hdc, 5, 5, &v);
+  }
+  gpi::DestroyDC(hdc);
+  for (auto& th : threads) th.join();
+  RECTL r{0, 0, 1, 1};
+  for (HPS hps : spaces) {
+    EXPECT_FALSE(gpi::FillRect(hps, &r, CLR_RED));
+    EXPECT_EQ(gpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
+    GpiDestroyPS(hps);
+  }
+}
+
+}  // namespace
