@@ -24,6 +24,10 @@ struct ListBox {
   int32_t selCount = 0;   // how many items are selected
   bool focus = false;
   int32_t rows = 0;       // visible rows; 0 until measured, and again after WM_SIZE
+  RECTL rect{0, 0, 0, 0}; // the window's rectangle when rows was measured
+  // The scroll bar as last painted, so a change the user would see repaints it.
+  bool paintedBar = false;
+  RECTL paintedThumb{0, 0, 0, 0};
 };
 
 constexpr LONG kBorder = 2;   // the sunken field edge
@@ -34,9 +38,10 @@ LONG RowHeight() { return LineHeight() + 2; }
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
 
-int32_t MeasureRows(HWND hwnd) {
+int32_t MeasureRows(HWND hwnd, RECTL* out) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
+  *out = rc;
   LONG inner = (rc.yTop - rc.yBottom) - 2 * (kBorder + kPad);
   LONG rows = inner / RowHeight();
   return rows < 1 ? 1 : static_cast<int32_t>(rows);
@@ -44,8 +49,13 @@ int32_t MeasureRows(HWND hwnd) {
 
 // Kept in the record, since every insertion asks whether its item can be seen.
 int32_t VisibleRows(HWND hwnd, ListBox* lb) {
-  if (lb->rows == 0) lb->rows = MeasureRows(hwnd);
+  if (lb->rows == 0) lb->rows = MeasureRows(hwnd, &lb->rect);
   return lb->rows;
+}
+
+const RECTL& CachedRect(HWND hwnd, ListBox* lb) {
+  VisibleRows(hwnd, lb);
+  return lb->rect;
 }
 
 void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
@@ -92,6 +102,8 @@ void ClampTop(ListBox* lb) {
   if (lb->cursor >= n) lb->cursor = n > 0 ? n - 1 : 0;
 }
 
+void RedrawBarIfChanged(HWND hwnd, ListBox* lb);
+
 int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   int32_t n = lb->items.count();
   int32_t pos;
@@ -111,8 +123,9 @@ int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   if (got < 0) return LIT_MEMERROR;
   if (n > 0 && got <= lb->cursor) ++lb->cursor;
   // Only repaint when the new item can be seen: a script filling a long list pays nothing
-  // for the rows nobody looks at.
+  // for the rows nobody looks at, only for the scroll bar when its thumb moves.
   if (got < lb->top + VisibleRows(hwnd, lb)) Redraw(hwnd);
+  else RedrawBarIfChanged(hwnd, lb);
   return got;
 }
 
@@ -184,6 +197,25 @@ BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
   return b;
 }
 
+void RedrawBarIfChanged(HWND hwnd, ListBox* lb) {
+  bool bar = HasBar(hwnd, lb);
+  if (!bar && !lb->paintedBar) return;
+  const RECTL& rc = CachedRect(hwnd, lb);
+  if (bar == lb->paintedBar) {
+    RECTL t = Bar(rc, hwnd, lb).thumb;
+    const RECTL& p = lb->paintedThumb;
+    if (t.xLeft == p.xLeft && t.yBottom == p.yBottom && t.xRight == p.xRight && t.yTop == p.yTop)
+      return;
+  }
+  // The bar's coming or going moves the rows' right edge too: then everything.
+  if (bar != lb->paintedBar) {
+    Redraw(hwnd);
+    return;
+  }
+  RECTL strip{rc.xRight - kBorder - kBar, rc.yBottom, rc.xRight, rc.yTop};
+  WinInvalidateRect(hwnd, &strip, FALSE);
+}
+
 bool Inside(const RECTL& r, POINTL p) {
   return p.x >= r.xLeft && p.x < r.xRight && p.y >= r.yBottom && p.y < r.yTop;
 }
@@ -225,8 +257,10 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   LONG left = rc.xLeft + kBorder + kPad;
   LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
   LONG yTop = rc.yTop - kBorder - kPad;
+  lb->paintedBar = bar;
   if (bar) {
     BarParts b = Bar(rc, hwnd, lb);
+    lb->paintedThumb = b.thumb;
     Fill(p.hps, b.track.xLeft, b.track.yBottom, b.track.xRight, b.track.yTop, kTrack);
     for (const RECTL* r : {&b.up, &b.down, &b.thumb}) {
       Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
@@ -356,7 +390,8 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       lb->items.erase(i);
       if (i < lb->cursor) --lb->cursor;
       ClampTop(lb);
-      Redraw(hwnd);
+      if (i < lb->top + VisibleRows(hwnd, lb)) Redraw(hwnd);
+      else RedrawBarIfChanged(hwnd, lb);
       return Answer(lb->items.count());
     }
     case LM_DELETEALL:

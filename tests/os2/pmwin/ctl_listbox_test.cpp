@@ -482,3 +482,34 @@ TEST_F(ListBox, RandomEditsMatchAPlainList) {
 }
 
 }  // namespace
+
+namespace {
+
+// Items added below the visible rows leave the rows alone, but the thumb must shrink.
+TEST_F(ListBox, ThumbFollowsItemsOutOfSight) {
+  HWND lb = Make();
+  auto add = [&](int count) {
+    for (int i = 0; i < count; ++i) WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_END), MPFROMP("x"));
+  };
+  // The thumb's length: the pels of the bar's middle column painted in the face colour.
+  auto thumb = [&] {
+    Pel(0, 0);
+    HDC hdc = WinQueryWindowDC(owner_);
+    int n = 0;
+    for (LONG y = 10 + 2 + 14; y < 10 + 120 - 2 - 14; ++y) {
+      ULONG argb = 0;
+      gpi::QueryPel(hdc, 10 + 150 - 2 - 7, y, &argb);
+      n += (argb & 0xFFFFFF) == 0xD4D4D4;
+    }
+    return n;
+  };
+  add(20);
+  int before = thumb();
+  EXPECT_GT(before, 8);
+  add(60);
+  int after = thumb();
+  EXPECT_GT(after, 0);
+  EXPECT_LT(after, before);
+}
+
+}  // namespace
