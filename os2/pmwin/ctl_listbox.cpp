@@ -344,6 +344,14 @@ MRESULT OnChar(HWND hwnd, ListBox* lb, MPARAM mp1, MPARAM mp2) {
     UserSelect(hwnd, lb, lb->cursor, true);
     return MRFROMLONG(TRUE);
   }
+  // A letter or digit moves to the next item that begins with it, round the list.
+  if ((k.fs & KC_CHAR) && !(k.fs & (KC_CTRL | KC_ALT)) && k.ch > ' ' && k.ch < 0x7F && n > 0) {
+    char want[2] = {static_cast<char>(k.ch), '\0'};
+    LBSEARCH s{LSS_PREFIX, want};
+    int32_t found = Search(lb, lb->cursor + 1 < n ? lb->cursor + 1 : 0, &s);
+    if (found >= 0) UserSelect(hwnd, lb, found, false);
+    return MRFROMLONG(TRUE);
+  }
   return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
 }
 

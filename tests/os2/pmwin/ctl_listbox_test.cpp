@@ -513,3 +513,21 @@ TEST_F(ListBox, ThumbFollowsItemsOutOfSight) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListBox, TypingALetterFindsTheNextItemWithIt) {
+  HWND lb = Make();
+  Fill(lb, "apple|Banana|blueberry|cherry");
+  auto type = [&](char c) {
+    WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_CHAR, 0), MPFROM2SHORT(c, 0));
+    return LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPL(LIT_FIRST), 0));
+  };
+  EXPECT_EQ(type('b'), 1);
+  EXPECT_EQ(type('b'), 2);
+  EXPECT_EQ(type('B'), 1) << "round the list";
+  EXPECT_EQ(type('z'), 1) << "no item: the selection stays";
+  EXPECT_EQ(type('a'), 0);
+}
+
+}  // namespace
