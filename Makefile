@@ -30,7 +30,7 @@ build-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 demo: build
-	$(REGINA_ENV) regina $(CURDIR)/examples/tour.rexx
+	$(REGINA_ENV) TV_TOUR_OUT=$(CURDIR)/$(BUILD) regina $(CURDIR)/examples/tour.rexx
 
 # The plain build's suites, then the same suites under AddressSanitizer and
 # UndefinedBehaviorSanitizer (leaks fail a test). The last lines are CTest's summary.

@@ -89,6 +89,40 @@ end
 call directory here
 say 'This program is' RxGetEXEName()
 
+/* Windows without a display: the dialog companion opens a dialog from the example module
+   (tvdemo.so, built beside the library), and the package's functions drive its controls. */
+call rxfuncadd 'TvDialogLoadFuncs', 'TolvanesDialogs', 'TvDialogLoadFuncs'
+call TvDialogLoadFuncs
+dlg = TvDialogOpen('tvdemo', 100)
+say 'TvDialogOpen gives the frame' dlg', class' RxQueryClassName(dlg)', title' RxWindowQueryText(dlg)
+fruit.0 = 4; fruit.1 = 'pear'; fruit.2 = 'Apple'; fruit.3 = 'banana'; fruit.4 = 'cherry'
+call RxListBoxFromStem dlg, 101, 'fruit.', 'Ascending'
+say 'The list box holds' RxGetListBoxCount(dlg, 101) 'items; "an" is in item' RxSearchItem(dlg, 101, 'AN', 1, 'F')
+say 'RxAddItemAtIndex appends kiwi as item' RxAddItemAtIndex(dlg, 101, 0, 'kiwi')
+call RxListBoxToStem dlg, 101, 'shown.'
+say 'Read back:' shown.1 shown.2 shown.3 shown.4 shown.5
+call RxSetSpinButtonRangeWithIncrement dlg, 102, 0, 100, 25
+say 'The spin button shows' RxWindowQueryText(dlg, 102) 'of 0, 25, 50, 75, 100'
+keys.0 = 2; keys.1.key = 'ctrl f10'; keys.1.id = 1; keys.2.key = 'alt x'; keys.2.id = 2
+call RxSetAccelTable dlg, 'keys.'
+call RxQueryAccelTable dlg, 'table.'
+say 'Its accelerator table has' table.0 'entries; the first sends command' table.1.id
+icon = RxSetIcon(dlg, 'tvdemo', 1)
+if icon = '' then icon = 'set'
+say 'An icon from the module:' icon
+out = value('TV_TOUR_OUT', , 'ENVIRONMENT')
+if out = '' then out = tmp
+call TvDialogClose dlg, out'/tour-dialog.png'
+say 'The dialog was saved as' out'/tour-dialog.png and closed.'
+
+/* Printing: the embedded spooler writes each job as a PDF file (into ~/PDF by default). */
+call RxQueueList 'q.'
+say 'Print queues:' q.0', the first "'q.1'" with driver' q.1.drivername
+text.0 = 3; text.1 = 'Printed by the Tolvanes tour'; text.2 = ''; text.3 = date() time()
+text.jobname = 'Tolvanes tour'; text.pagenumbers = 'yes'
+call RxQueueWriteStem q.1'.'q.1.drivername, 'text.'
+say 'A stem was printed to' value('HOME', , 'ENVIRONMENT')'/PDF/Tolvanes tour*.pdf'
+
 call Tolvane 'DROP'
 say 'Dropped again; RxFuncQuery of the loader now answers' rxfuncquery('Tolvane')
 exit 0

@@ -12,16 +12,17 @@ bool ControlFromArgs(const Call& call, HWND* control, bool test) {
 }
 
 bool ItemText(HWND listbox, int32_t index, std::string* text) {
-  // A text can grow between the two messages when another thread changes the item; ask
-  // again until the copy took all of it, so the answer is never cut.
-  for (;;) {
-    int32_t n = Send(listbox, LM_QUERYITEMTEXTLENGTH, Index(index));
-    if (n < 0) return false;
-    text->assign(size_t(n) + 1, '\0');
-    LBITEMTEXT record{text->data(), ULONG(n) + 1};
+  // The buffer has room beyond the length just asked for: a copy that stops short of filling
+  // it took the whole text, even when another thread made the item longer meanwhile. Only a
+  // copy that fills it is asked for again, with more room.
+  int32_t n = Send(listbox, LM_QUERYITEMTEXTLENGTH, Index(index));
+  if (n < 0) return false;
+  for (size_t room = size_t(n) + 64;; room *= 2) {
+    text->assign(room + 1, '\0');
+    LBITEMTEXT record{text->data(), ULONG(room + 1)};
     int32_t got = Send(listbox, LM_QUERYITEMTEXT, Index(index), MPFROMP(&record));
     if (got < 0) got = 0;
-    if (got < n || Send(listbox, LM_QUERYITEMTEXTLENGTH, Index(index)) <= n) {
+    if (size_t(got) < room) {
       text->resize(size_t(got));
       return true;
     }
