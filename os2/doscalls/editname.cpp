@@ -31,7 +31,7 @@ APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) 
         break;
       case '*': {
         char until = e[1];
-        while (*s && !(until && os2::FoldCase(*s) == os2::FoldCase(until))) out += *s++;
+        while (*s && !(until && os2::FoldLower(*s) == os2::FoldLower(until))) out += *s++;
         break;
       }
       case '.':

@@ -32,7 +32,7 @@ static bool MatchFrom(const char* p, const char* n) {
     if (*p == '*') {
       star = ++p;
       star_name = n;
-    } else if (*p && (*p == '?' || FoldCase(*p) == FoldCase(*n))) {
+    } else if (*p && (*p == '?' || FoldLower(*p) == FoldLower(*n))) {
       ++p;
       ++n;
     } else if (star) {

@@ -19,18 +19,10 @@
 
 namespace os2 {
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (FoldCase(*a) != FoldCase(*b)) return false;
-  return *a == *b;
-}
-
 char DriveOf(const std::string& name) {
   if (name.size() < 2 || name[1] != ':') return 0;
-  char c = name[0];
-  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return c;
-  return 0;
+  char c = FoldUpper(name[0]);
+  return (c >= 'A' && c <= 'Z') ? c : 0;
 }
 
 std::string DrivesFolder() {
@@ -74,7 +66,7 @@ static APIRET LinkedFolder(const std::string& links, char upper, std::string* fo
 
 APIRET DriveFolder(char letter, std::string* folder) {
   folder->clear();
-  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  letter = FoldUpper(letter);
   if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
   APIRET rc = LinkedFolder(DrivesFolder(), letter, folder);
   if (rc == ERROR_INVALID_DRIVE && letter == 'C') {
@@ -167,9 +159,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 bool Lookup(const Listing& l, const std::string& name, std::string* found) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldCase(c);
-  auto it = l.names.find(folded);
+  auto it = l.names.find(LowerCopy(name));
   if (it == l.names.end()) return false;
   *found = it->second;
   return true;
@@ -200,9 +190,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   l.ctime = st.st_ctim;
   size_t count = 0;
   while (struct dirent* e = readdir(folder)) {
-    std::string folded(e->d_name);
-    for (char& c : folded) c = FoldCase(c);
-    auto [it, fresh] = l.names.emplace(std::move(folded), e->d_name);
+    auto [it, fresh] = l.names.emplace(LowerCopy(e->d_name), e->d_name);
     if (!fresh && std::strcmp(e->d_name, it->second.c_str()) < 0) it->second = e->d_name;
     ++count;
   }
@@ -245,12 +233,6 @@ static std::string Joined(const std::string& base, const std::vector<std::string
 static bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-static std::string LowerCopy(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = FoldCase(c);
-  return out;
 }
 
 // The path for parts that are not there as written. Names written on the old platform

@@ -63,7 +63,7 @@ std::vector<pid_t> Descendants(pid_t root) {
 APIRET Signal(pid_t pid) {
   // The one place a process is signalled: never a group (0) or every process (-1).
   if (pid <= 0) return ERROR_INVALID_PROCID;
-  if (ThreadSys().kill(pid, SIGTERM) == 0) return NO_ERROR;
+  if (Sys().kill(pid, SIGTERM) == 0) return NO_ERROR;
   switch (errno) {
     case ESRCH:
       return ERROR_INVALID_PROCID;

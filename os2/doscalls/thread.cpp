@@ -7,7 +7,6 @@
 // ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
 // on that thread, which then stops at its next clause and unwinds normally.
 #include <link.h>
-#include <linux/futex.h>
 #include <pthread.h>
 #include <ucontext.h>
 #include <sys/resource.h>
@@ -289,22 +288,6 @@ thread_local Adopted tls_adopted;
 int SuspendSignal() { return SIGRTMIN + 3; }
 
 pid_t KernelTid() { return pid_t(syscall(SYS_gettid)); }
-
-void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms) {
-  struct timespec ts, *pts = nullptr;
-  if (timeout_ms >= 0) {
-    ts.tv_sec = timeout_ms / 1000;
-    ts.tv_nsec = long(timeout_ms % 1000) * 1000000L;
-    pts = &ts;
-  }
-  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, pts,
-          nullptr, 0);
-}
-
-void FutexWake(std::atomic<int32_t>* word) {
-  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-          nullptr, 0);
-}
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16, "a signal mask fits NoSuspend");
 

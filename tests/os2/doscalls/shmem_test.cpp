@@ -9,7 +9,8 @@
 #include <cerrno>
 #include <string>
 
-#include "doscalls/errno_map.h"
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "os2mem.h"
 #include "store/store.h"

@@ -356,16 +356,16 @@ TEST(Priority, LinuxRefusalsAnswerForWhatWasAsked) {
   s.sleep_ms = 600000;
   TID tid = Start(&s);
   while (s.ran == 0) std::this_thread::yield();
-  os2::ThreadSyscalls saved = os2::ThreadSys();
-  os2::ThreadSys().setscheduler = Refuse;
+  os2::Syscalls saved = os2::Sys();
+  os2::Sys().setscheduler = Refuse;
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid));
-  os2::ThreadSys().setpriority = RefuseNice;
+  os2::Sys().setpriority = RefuseNice;
   EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 5, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_FOREGROUNDSERVER, 0, tid));
   // Nothing to change asks Linux nothing.
   EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 0, tid));
-  os2::ThreadSys() = saved;
+  os2::Sys() = saved;
   PTIB tib = nullptr;
   ASSERT_EQ(NO_ERROR, DosGetInfoBlocks(&tib, nullptr));  // level unchanged by the refusals
   ASSERT_EQ(NO_ERROR, DosKillThread(tid));
