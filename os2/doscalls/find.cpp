@@ -20,8 +20,8 @@
 
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
 #include "paths.h"
+#include "tv/files.h"
 
 namespace os2 {
 

@@ -9,8 +9,8 @@
 
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
 #include "paths.h"
+#include "tv/files.h"
 
 // The directories of a list. Lists are separated by semicolons; a Linux list such as
 // "/usr/bin:/bin" (no semicolon, no drive letter) is separated by its colons instead.

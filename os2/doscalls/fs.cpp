@@ -18,8 +18,8 @@
 
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
 #include "paths.h"
+#include "tv/files.h"
 
 static std::atomic<ULONG> g_hard_errors{FERR_ENABLEHARDERR};
 

@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "os2err.h"
-#include "os2path.h"
+#include "tv/files.h"
 
 namespace os2 {
 

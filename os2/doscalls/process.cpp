@@ -16,6 +16,7 @@
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {

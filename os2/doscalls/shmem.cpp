@@ -14,6 +14,8 @@
 #include "os2mem.h"
 #include "os2thread.h"
 #include "store/store.h"
+#include "tv/shared_text.h"
+#include "tv/threads.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {

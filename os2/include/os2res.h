@@ -3,32 +3,13 @@
 // A program that wants resources links in a table built by tools/tvres (a C file) and
 // exports its one symbol, TvResourceTable (CMake: ENABLE_EXPORTS, or the linker option
 // -Wl,--export-dynamic-symbol=TvResourceTable). DosGetResource with module 0 finds that
-// symbol in the main program itself, never in a library it loaded.
+// symbol in the main program itself, never in a library it loaded. The table's layout is
+// this layer's own: tv/resources.h.
 #pragma once
-
-#include <cstdint>
 
 #include "os2def.h"
 
 typedef PVOID* PPVOID;
-
-// The table's layout, shared with the C code the tool writes.
-struct TvResourceEntry {
-  uint32_t type;
-  uint32_t id;
-  uint32_t size;       // bytes of data
-  uint32_t reserved;
-  const void* data;
-};
-struct TvResourceDirectory {
-  uint32_t magic;      // kTvResourceMagic
-  uint32_t version;    // 1
-  uint32_t count;
-  uint32_t reserved;
-  const TvResourceEntry* entries;
-};
-constexpr uint32_t kTvResourceMagic = 0x53525654;  // "TVRS" read as little-endian
-constexpr const char* kTvResourceSymbol = "TvResourceTable";
 
 // Module 0 is the executable of the calling process; other modules answer
 // ERROR_INVALID_HANDLE. A missing table or resource answers ERROR_INVALID_PARAMETER.
@@ -36,14 +17,3 @@ APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb);
 APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb);
 // Resources live as long as the program: freeing one does nothing.
 APIRET DosFreeResource(PVOID pb);
-
-namespace os2 {
-// The exported function `name` of the module (program or library) whose code holds
-// `inside`, or null. The module is pinned: it stays loaded for the rest of the process,
-// since threads may still run its code after its last user would have unloaded it.
-void* ProcAddressBeside(const void* inside, const char* name);
-
-// The lookup itself, for a given table (the tests use their own).
-APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, const void** data,
-                    ULONG* size);
-}  // namespace os2

@@ -1,8 +1,8 @@
 #include "lines_file.h"
+#include "tv/files.h"
 
 #include <string>
 
-#include "os2path.h"
 
 namespace tv::lines {
 

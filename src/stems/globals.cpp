@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "os2err.h"
 #include "os2mem.h"
+#include "tv/shared_text.h"
 
 namespace {
 

@@ -8,11 +8,12 @@
 
 #include "frame.h"
 #include "os2err.h"
-#include "os2path.h"
 #include "os2res.h"
 #include "os2thread.h"
 #include "registry.h"
 #include "register.h"
+#include "tv/files.h"
+#include "tv/threads.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "os2err.h"
 #include "os2mem.h"
 #include "store/store.h"
+#include "tv/shared_text.h"
 
 namespace {
 

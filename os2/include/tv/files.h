@@ -1,4 +1,5 @@
-// Turning the old platform's file names into host paths.
+// This layer's own file services, beyond the old platform's (os2file.h): turning the old
+// platform's file names into host paths, and the state of the hard-error switch.
 //
 // Every service that takes a file name goes through HostPath, and so may any function that
 // opens a file itself: "C:\CONFIG\a.txt", "d:x\y", ".\SUBPROCS\NAME" and plain Linux paths
@@ -33,3 +34,6 @@ APIRET HostPath(const char* name, std::string* host);
 APIRET DriveFolder(char letter, std::string* folder);
 
 }  // namespace os2
+
+// The hard-error switch DosError last set (FERR_* bits).
+ULONG DosErrorState();
