@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame.h"
+#include "os2err.h"
 #include "os2sem.h"
 
 namespace tv::sem {
@@ -28,5 +29,31 @@ uint32_t HandleFromArg(const char* text);
 inline bool OneOrTwoPresent(const Call& call) {
   return (call.CountIs(1) && call.Present(0)) || (call.CountIs(2) && call.AllPresent(2));
 }
+
+// A semaphore opened by the name in the call's first argument for the length of one call,
+// and closed when the call is done (closing a resource never gives up an ownership the call
+// gained). When there is none by that name, the call's result is set to not_found.
+template <typename Handle, APIRET (*Open)(PCSZ, Handle*), APIRET (*Close)(Handle)>
+class ByName {
+ public:
+  ByName(Call& call, const char* not_found) {
+    rc_ = Open(SemaphoreName(call.Text(0)).c_str(), &handle_);
+    if (rc_ != NO_ERROR) call.Set(not_found);
+  }
+  ~ByName() {
+    if (rc_ == NO_ERROR) Close(handle_);
+  }
+  ByName(const ByName&) = delete;
+  ByName& operator=(const ByName&) = delete;
+  bool ok() const { return rc_ == NO_ERROR; }
+  Handle get() const { return handle_; }
+
+ private:
+  Handle handle_ = 0;
+  APIRET rc_;
+};
+
+using EventByName = ByName<HEV, DosOpenEventSem, DosCloseEventSem>;
+using ResourceByName = ByName<HMTX, DosOpenMutexSem, DosCloseMutexSem>;
 
 }  // namespace tv::sem

@@ -5,7 +5,49 @@
 
 namespace {
 
-void Unknown(tv::Call& call, APIRET rc) { call.SetF("Unknown return code %u", unsigned(rc)); }
+// The answer of a function for each return code it knows.
+struct Message {
+  APIRET rc;
+  const char* text;
+};
+
+constexpr Message kSuspend[] = {
+    {NO_ERROR, "Suspended"},
+    {ERROR_INVALID_THREADID, "Invalid thread id"},
+};
+constexpr Message kResume[] = {
+    {NO_ERROR, "Resumed"},
+    {ERROR_NOT_FROZEN, "Thread not previously suspended"},
+    {ERROR_INVALID_THREADID, "Invalid thread id"},
+};
+constexpr Message kKill[] = {
+    {NO_ERROR, "Killed"},
+    {ERROR_BUSY, "Thread Busy"},
+    {ERROR_INVALID_THREADID, "Invalid thread id"},
+};
+constexpr Message kSetClass[] = {
+    {NO_ERROR, "Class set"},
+    {ERROR_INVALID_PCLASS, "Invalid class"},
+    {ERROR_INVALID_THREADID, "Invalid Thread id"},
+};
+constexpr Message kChangePriority[] = {
+    {NO_ERROR, "Priority Changed"},
+    {ERROR_INVALID_PDELTA, "Invalid delta"},
+    {ERROR_INVALID_THREADID, "Invalid Thread id"},
+};
+
+// Sets the message of rc from the function's table; a code it does not know is answered
+// with the code itself.
+template <size_t N>
+void Answer(tv::Call& call, APIRET rc, const Message (&messages)[N]) {
+  for (const Message& m : messages) {
+    if (m.rc == rc) {
+      call.Set(m.text);
+      return;
+    }
+  }
+  call.SetF("Unknown return code %u", unsigned(rc));
+}
 
 bool OneArgument(const tv::Call& call) { return call.CountIs(1) && call.Present(0); }
 
@@ -15,12 +57,7 @@ bool OneArgument(const tv::Call& call) { return call.CountIs(1) && call.Present(
 TV_FUNCTION(RxSuspendThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
   APIRET rc = DosSuspendThread(tv::ReadNumber(call.Text(0), 10));
-  if (rc == NO_ERROR)
-    call.Set("Suspended");
-  else if (rc == ERROR_INVALID_THREADID)
-    call.Set("Invalid thread id");
-  else
-    Unknown(call, rc);
+  Answer(call, rc, kSuspend);
   return tv::kHandled;
 }
 
@@ -28,14 +65,7 @@ TV_FUNCTION(RxSuspendThread) {
 TV_FUNCTION(RxResumeThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
   APIRET rc = DosResumeThread(tv::ReadNumber(call.Text(0), 10));
-  if (rc == NO_ERROR)
-    call.Set("Resumed");
-  else if (rc == ERROR_NOT_FROZEN)
-    call.Set("Thread not previously suspended");
-  else if (rc == ERROR_INVALID_THREADID)
-    call.Set("Invalid thread id");
-  else
-    Unknown(call, rc);
+  Answer(call, rc, kResume);
   return tv::kHandled;
 }
 
@@ -43,14 +73,7 @@ TV_FUNCTION(RxResumeThread) {
 TV_FUNCTION(RxKillThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
   APIRET rc = DosKillThread(tv::ReadDecimal(call.Text(0)));
-  if (rc == NO_ERROR)
-    call.Set("Killed");
-  else if (rc == ERROR_BUSY)
-    call.Set("Thread Busy");
-  else if (rc == ERROR_INVALID_THREADID)
-    call.Set("Invalid thread id");
-  else
-    Unknown(call, rc);
+  Answer(call, rc, kKill);
   return tv::kHandled;
 }
 
@@ -69,14 +92,7 @@ TV_FUNCTION(RxSetThreadClass) {
     case 'S': pclass = PRTYC_FOREGROUNDSERVER; break;
   }
   APIRET rc = DosSetPriority(PRTYS_THREAD, pclass, 0, tv::ReadNumber(call.Text(0), 10));
-  if (rc == NO_ERROR)
-    call.Set("Class set");
-  else if (rc == ERROR_INVALID_PCLASS)
-    call.Set("Invalid class");
-  else if (rc == ERROR_INVALID_THREADID)
-    call.Set("Invalid Thread id");
-  else
-    Unknown(call, rc);
+  Answer(call, rc, kSetClass);
   return tv::kHandled;
 }
 
@@ -94,13 +110,6 @@ TV_FUNCTION(RxChangeThreadPriority) {
       delta = tv::ReadDecimalSigned(s);
   }
   APIRET rc = DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, delta, tv::ReadNumber(call.Text(0), 10));
-  if (rc == NO_ERROR)
-    call.Set("Priority Changed");
-  else if (rc == ERROR_INVALID_PDELTA)
-    call.Set("Invalid delta");
-  else if (rc == ERROR_INVALID_THREADID)
-    call.Set("Invalid Thread id");
-  else
-    Unknown(call, rc);
+  Answer(call, rc, kChangePriority);
   return tv::kHandled;
 }
