@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
 #include "paths.h"
@@ -34,7 +35,7 @@ static bool Rooted(const char* name) {
   return os2::DriveOf(name) || name[0] == '/' || name[0] == '\\';
 }
 
-APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
+static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
   if (!path || !name || !name[0] || !buffer) return ERROR_INVALID_PARAMETER;
   if (flags & ~ULONG(SEARCH_CUR_DIRECTORY | SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS))
     return ERROR_INVALID_PARAMETER;
@@ -72,4 +73,8 @@ APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) 
     return NO_ERROR;
   }
   return ERROR_FILE_NOT_FOUND;
+}
+
+APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
+  return os2::Guarded([&] { return SearchPath(flags, path, name, buffer, cb); });
 }

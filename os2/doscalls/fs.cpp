@@ -16,6 +16,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
 #include "paths.h"
@@ -183,8 +184,8 @@ static char LetterOfDeviceName(PCSZ device) {
   return os2::DriveOf(d);
 }
 
-APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
-                        PULONG cbBuffer) {
+static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
+                            PULONG cbBuffer) {
   (void)ordinal;  // used by the levels that count devices, which this platform does not have
   if (!buffer || !cbBuffer) return ERROR_INVALID_PARAMETER;
   if (level != FSAIL_QUERYNAME) return ERROR_INVALID_LEVEL;
@@ -217,6 +218,11 @@ APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buf
   return NO_ERROR;
 }
 
+APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
+                        PULONG cbBuffer) {
+  return os2::Guarded([&] { return QueryFSAttach(device, ordinal, level, buffer, cbBuffer); });
+}
+
 // Keeps a block count within 32 bits by making the unit larger, so nothing is cut off.
 static void FitUnits(uint64_t& sectors_per_unit, uint64_t& units, uint64_t& avail) {
   while (units > 0xFFFFFFFFull && sectors_per_unit <= 0x7FFFFFFFull) {
@@ -228,7 +234,7 @@ static void FitUnits(uint64_t& sectors_per_unit, uint64_t& units, uint64_t& avai
   if (avail > 0xFFFFFFFFull) avail = 0xFFFFFFFFull;
 }
 
-APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
+static APIRET QueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (disknum > 26) return ERROR_INVALID_DRIVE;
   char letter = disknum == 0 ? os2::CurrentDrive() : char('A' + disknum - 1);
@@ -266,4 +272,8 @@ APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   out[offsetof(FSINFO, vol.cch)] = static_cast<unsigned char>(label.size());
   std::memcpy(out + offsetof(FSINFO, vol.szVolLabel), label.c_str(), label.size() + 1);
   return NO_ERROR;
+}
+
+APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
+  return os2::Guarded([&] { return QueryFSInfo(disknum, level, buffer, cb); });
 }

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
 
@@ -64,12 +65,16 @@ static APIRET SetMax(unsigned long count) {
 
 }  // namespace os2
 
-APIRET DosSetMaxFH(ULONG count) {
+static APIRET SetMaxFH(ULONG count) {
   std::lock_guard<std::mutex> lock(os2::g_limit_mu);
   return os2::SetMax(count);
 }
 
-APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
+APIRET DosSetMaxFH(ULONG count) {
+  return os2::Guarded([&] { return SetMaxFH(count); });
+}
+
+static APIRET SetRelMaxFH(PLONG change, PULONG total) {
   if (!change || !total) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(os2::g_limit_mu);
   struct rlimit l;
@@ -83,4 +88,8 @@ APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
   }
   *total = now;
   return rc;
+}
+
+APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
+  return os2::Guarded([&] { return SetRelMaxFH(change, total); });
 }

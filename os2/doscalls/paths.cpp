@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "tv/files.h"
 
@@ -64,7 +65,7 @@ static APIRET LinkedFolder(const std::string& links, char upper, std::string* fo
   return ERROR_INVALID_DRIVE;
 }
 
-APIRET DriveFolder(char letter, std::string* folder) {
+static APIRET FolderOfDrive(char letter, std::string* folder) {
   folder->clear();
   letter = FoldUpper(letter);
   if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
@@ -74,6 +75,10 @@ APIRET DriveFolder(char letter, std::string* folder) {
     return NO_ERROR;
   }
   return rc;
+}
+
+APIRET DriveFolder(char letter, std::string* folder) {
+  return os2::Guarded([&] { return FolderOfDrive(letter, folder); });
 }
 
 std::vector<std::pair<char, std::string>> ListDrives() {
@@ -283,7 +288,7 @@ static std::string AnyCase(const std::string& base, const std::vector<std::strin
   return path.empty() ? "." : path;
 }
 
-APIRET HostPath(const char* name, std::string* host) {
+static APIRET HostPathOf(const char* name, std::string* host) {
   host->clear();
   if (name == nullptr) return ERROR_INVALID_PARAMETER;
   std::string s(name);
@@ -326,6 +331,10 @@ APIRET HostPath(const char* name, std::string* host) {
   if (path.size() >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
   *host = std::move(path);
   return NO_ERROR;
+}
+
+APIRET HostPath(const char* name, std::string* host) {
+  return os2::Guarded([&] { return HostPathOf(name, host); });
 }
 
 }  // namespace os2

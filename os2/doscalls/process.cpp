@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
@@ -65,14 +66,7 @@ APIRET Signal(pid_t pid) {
   // The one place a process is signalled: never a group (0) or every process (-1).
   if (pid <= 0) return ERROR_INVALID_PROCID;
   if (Sys().kill(pid, SIGTERM) == 0) return NO_ERROR;
-  switch (errno) {
-    case ESRCH:
-      return ERROR_INVALID_PROCID;
-    case EPERM:
-      return ERROR_NOT_DESCENDANT;  // not ours to end
-    default:
-      return ERROR_INVALID_PARAMETER;
-  }
+  return ErrorFromErrno(Failed::kSignal, errno);
 }
 
 // The command-line area: the executable's full path, a zero, the arguments separated by
@@ -132,7 +126,7 @@ thread_local TIB tls_tib;
 
 using namespace os2;
 
-APIRET DosKillProcess(ULONG action, PID pid) {
+static APIRET KillProcess(ULONG action, PID pid) {
   if (action != DKP_PROCESS && action != DKP_PROCESSTREE) return ERROR_INVALID_DATA;
   // A PID is unsigned; one that reads as 0 or negative as a Linux pid names no process.
   pid_t p = pid_t(pid);
@@ -148,7 +142,11 @@ APIRET DosKillProcess(ULONG action, PID pid) {
   return rc;
 }
 
-APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
+APIRET DosKillProcess(ULONG action, PID pid) {
+  return os2::Guarded([&] { return KillProcess(action, pid); });
+}
+
+static APIRET GetInfoBlocks(PTIB* pptib, PPIB* pppib) {
   if (pppib) {
     NoSuspend hold_off;  // others wait for the first caller's set-up
     *pppib = &ProcessInfo().pib;
@@ -166,4 +164,8 @@ APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
     *pptib = &tls_tib;
   }
   return NO_ERROR;
+}
+
+APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
+  return os2::Guarded([&] { return GetInfoBlocks(pptib, pppib); });
 }

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "base/errors.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 
@@ -67,7 +68,7 @@ void LearnPriority(ThreadEntry& e) {
 
 using namespace os2;
 
-APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
+static APIRET SetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   if (scope != PRTYS_THREAD) return ERROR_INVALID_SCOPE;
   if (pclass > PRTYC_FOREGROUNDSERVER) return ERROR_INVALID_PCLASS;
   if (delta < PRTYD_MINIMUM || delta > PRTYD_MAXIMUM) return ERROR_INVALID_PDELTA;
@@ -108,4 +109,8 @@ APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   e->pclass = to_class;
   e->level = to_level;
   return NO_ERROR;
+}
+
+APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
+  return os2::Guarded([&] { return SetPriority(scope, pclass, delta, id); });
 }
