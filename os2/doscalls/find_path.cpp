@@ -58,6 +58,7 @@ static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG 
     std::string host;
     APIRET rc = os2::HostPath(candidate.c_str(), &host);
     if (rc == ERROR_NOT_READY && !(flags & SEARCH_IGNORENETERRS)) return rc;
+    if (rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
     if (rc != NO_ERROR) continue;  // a letter that is no drive, a name too long
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;

@@ -80,9 +80,17 @@ bool MountOf(const std::string& folder, Mount* mount) {
   if (stat(folder.c_str(), &st) != 0) return false;
   std::ifstream table("/proc/self/mountinfo");
   if (!table) return false;
+  // A stream turns an exception inside a read into a failed read; running out of memory
+  // must not read as "no mount", so it is let through (a read error stays a failed read).
+  table.exceptions(std::ios::badbit);
   bool found = false, found_on_device = false;
   std::string line;
-  while (std::getline(table, line)) {
+  for (;;) {
+    try {
+      if (!std::getline(table, line)) break;
+    } catch (const std::ios_base::failure&) {
+      return false;
+    }
     Mount m;
     unsigned maj = 0, min = 0;
     if (!ParseMountLine(line, &m, &maj, &min) || !Holds(m.point, folder)) continue;
