@@ -64,7 +64,9 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
        }},
       {"DosSearchPath",
        [&] { return DosSearchPath(SEARCH_PATH, "D:\\DATA;D:\\", "REPORT.TXT", buf, sizeof buf); }},
-      {"DosEditName", [&] { return DosEditName(1, "report.txt", "*.bak", buf, sizeof buf); }},
+      // A name longer than a string keeps in place, so building it allocates.
+      {"DosEditName",
+       [&] { return DosEditName(1, "quarterly-report-2026.txt", "*.bak", buf, sizeof buf); }},
       {"DosQueryFSAttach",
        [&] {
          ULONG cb = sizeof buf;
