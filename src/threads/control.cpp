@@ -1,36 +1,31 @@
 // Thread control: suspend, resume, kill, priority class and level.
 #include "frame.h"
+#include "messages.h"
 #include "os2err.h"
 #include "os2thread.h"
 
 namespace {
 
-// The answer of a function for each return code it knows.
-struct Message {
-  APIRET rc;
-  const char* text;
-};
-
-constexpr Message kSuspend[] = {
+constexpr tv::Message kSuspend[] = {
     {NO_ERROR, "Suspended"},
     {ERROR_INVALID_THREADID, "Invalid thread id"},
 };
-constexpr Message kResume[] = {
+constexpr tv::Message kResume[] = {
     {NO_ERROR, "Resumed"},
     {ERROR_NOT_FROZEN, "Thread not previously suspended"},
     {ERROR_INVALID_THREADID, "Invalid thread id"},
 };
-constexpr Message kKill[] = {
+constexpr tv::Message kKill[] = {
     {NO_ERROR, "Killed"},
     {ERROR_BUSY, "Thread Busy"},
     {ERROR_INVALID_THREADID, "Invalid thread id"},
 };
-constexpr Message kSetClass[] = {
+constexpr tv::Message kSetClass[] = {
     {NO_ERROR, "Class set"},
     {ERROR_INVALID_PCLASS, "Invalid class"},
     {ERROR_INVALID_THREADID, "Invalid Thread id"},
 };
-constexpr Message kChangePriority[] = {
+constexpr tv::Message kChangePriority[] = {
     {NO_ERROR, "Priority Changed"},
     {ERROR_INVALID_PDELTA, "Invalid delta"},
     {ERROR_INVALID_THREADID, "Invalid Thread id"},
@@ -39,14 +34,11 @@ constexpr Message kChangePriority[] = {
 // Sets the message of rc from the function's table; a code it does not know is answered
 // with the code itself.
 template <size_t N>
-void Answer(tv::Call& call, APIRET rc, const Message (&messages)[N]) {
-  for (const Message& m : messages) {
-    if (m.rc == rc) {
-      call.Set(m.text);
-      return;
-    }
-  }
-  call.SetF("Unknown return code %u", unsigned(rc));
+void Answer(tv::Call& call, APIRET rc, const tv::Message (&messages)[N]) {
+  if (const char* text = tv::MessageFor(rc, messages))
+    call.Set(text);
+  else
+    call.SetF("Unknown return code %u", unsigned(rc));
 }
 
 bool OneArgument(const tv::Call& call) { return call.CountIs(1) && call.Present(0); }

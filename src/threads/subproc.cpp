@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame.h"
+#include "messages.h"
 #include "os2err.h"
 #include "os2res.h"
 #include "os2thread.h"
@@ -19,6 +20,13 @@ namespace {
 
 constexpr ULONG kSubProcType = 65535;
 constexpr const char* kNotFound = "SubProc not found.";
+// The answers to a thread that could not be started.
+constexpr tv::Message kCreateMessages[] = {
+    {ERROR_NOT_ENOUGH_MEMORY, "Out of memory"},
+    {ERROR_INTERRUPT, "Interrupt"},
+    {ERROR_PROTECTION_VIOLATION, "Protection violation"},
+    {ERROR_MAX_THRDS_REACHED, "Too many threads"},
+};
 
 // What the new thread needs, owned by it from the moment it starts; everything is released
 // when the sub-procedure ends, or at once when no thread starts.
@@ -141,25 +149,13 @@ APIRET StartSubProc(tv::Call& call) {
   }
   TID tid = 0;
   APIRET rc = DosCreateThread(&tid, SubProcThread, ULONG(uintptr_t(req.get())), 0, 65536);
-  switch (rc) {
-    case NO_ERROR:
-      req.release();  // the thread owns it now
-      call.SetF("%u", unsigned(tid));
-      break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-      call.Set("Out of memory");
-      break;
-    case ERROR_INTERRUPT:
-      call.Set("Interrupt");
-      break;
-    case ERROR_PROTECTION_VIOLATION:
-      call.Set("Protection violation");
-      break;
-    case ERROR_MAX_THRDS_REACHED:
-      call.Set("Too many threads");
-      break;
-    default:
-      call.SetF("Unknown return code %d", int32_t(rc));
+  if (rc == NO_ERROR) {
+    req.release();  // the thread owns it now
+    call.SetF("%u", unsigned(tid));
+  } else if (const char* text = tv::MessageFor(rc, kCreateMessages)) {
+    call.Set(text);
+  } else {
+    call.SetF("Unknown return code %d", int32_t(rc));
   }
   return tv::kHandled;
 }
