@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
 #include "paths.h"
@@ -63,10 +64,9 @@ static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG 
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     if (host[0] != '/') {
-      char* cwd = getcwd(nullptr, 0);
+      os2::CText cwd(getcwd(nullptr, 0));
       if (!cwd) return ERROR_PATH_NOT_FOUND;
-      std::string here(cwd);
-      std::free(cwd);
+      std::string here(cwd.get());
       host = (here == "/" ? "" : here) + "/" + host;
     }
     if (host.size() + 1 > cb) return ERROR_BUFFER_OVERFLOW;

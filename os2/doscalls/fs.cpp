@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
 #include "paths.h"
@@ -173,10 +174,7 @@ APIRET LabelOfFolder(const std::string& folder, std::string* label) {
     device = m.source;
   } else if (stat(folder.c_str(), &st) == 0 && major(st.st_dev) != 0) {
     // Sources such as /dev/root name no node; the device number still leads to one.
-    if (char* name = blkid_devno_to_devname(st.st_dev)) {
-      device = name;
-      std::free(name);
-    }
+    if (CText name{blkid_devno_to_devname(st.st_dev)}) device = name.get();
   }
   if (device.empty()) return NO_ERROR;  // tmpfs, proc, overlay, shares: no device, no label
   return ReadLabel(device, label);

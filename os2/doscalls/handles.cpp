@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
 
@@ -19,15 +20,14 @@ static int RealGet(struct rlimit* l) { return ::getrlimit(RLIMIT_NOFILE, l); }
 static int RealSet(const struct rlimit* l) { return ::setrlimit(RLIMIT_NOFILE, l); }
 
 static int HighestFd() {
-  DIR* d = opendir("/proc/self/fd");
+  os2::DirPtr d{opendir("/proc/self/fd")};
   if (!d) return -1;
-  int high = -1, own = dirfd(d);
-  while (struct dirent* e = readdir(d)) {
+  int high = -1, own = dirfd(d.get());
+  while (struct dirent* e = readdir(d.get())) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     int fd = std::atoi(e->d_name);
     if (fd != own && fd > high) high = fd;
   }
-  closedir(d);
   return high;
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "tv/files.h"
 
@@ -52,10 +53,9 @@ static APIRET LinkedFolder(const std::string& links, char upper, std::string* fo
     std::string link = links + "/" + n;
     struct stat st;
     if (lstat(link.c_str(), &st) != 0) continue;
-    char* real = realpath(link.c_str(), nullptr);
+    CText real(realpath(link.c_str(), nullptr));
     if (!real) return ERROR_NOT_READY;
-    *folder = real;
-    std::free(real);
+    *folder = real.get();
     if (stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       folder->clear();
       return ERROR_NOT_READY;
@@ -86,12 +86,11 @@ std::vector<std::pair<char, std::string>> ListDrives() {
   std::string links = DrivesFolder();
   bool have[26] = {};
   if (!links.empty()) {
-    if (DIR* d = opendir(links.c_str())) {
-      while (struct dirent* e = readdir(d)) {
+    if (DirPtr d{opendir(links.c_str())}) {
+      while (struct dirent* e = readdir(d.get())) {
         char letter = DriveOf(e->d_name);
         if (letter && e->d_name[2] == 0) have[letter - 'A'] = true;
       }
-      closedir(d);
     }
   }
   have['C' - 'A'] = true;  // C: is always a drive, / when nothing else is said
@@ -111,10 +110,9 @@ static bool Within(const std::string& path, const std::string& folder) {
 }
 
 char CurrentDrive() {
-  char* cwd = getcwd(nullptr, 0);
+  CText cwd(getcwd(nullptr, 0));
   if (!cwd) return 'C';
-  std::string here(cwd);
-  std::free(cwd);
+  std::string here(cwd.get());
   char best = 'C';
   size_t depth = 0;
   for (const auto& [letter, folder] : ListDrives()) {
@@ -183,23 +181,20 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         SameTime(it->second.ctime, st.st_ctim))
       return Lookup(it->second, name, found);
   }
-  DIR* folder = opendir(d);
+  DirPtr folder{opendir(d)};
   if (!folder) return false;
   // The stamp is taken from the folder as opened, so the listing belongs to what was read.
-  if (fstat(dirfd(folder), &st) != 0) {
-    closedir(folder);
-    return false;
-  }
+  if (fstat(dirfd(folder.get()), &st) != 0) return false;
   Listing l;
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
   size_t count = 0;
-  while (struct dirent* e = readdir(folder)) {
+  while (struct dirent* e = readdir(folder.get())) {
     auto [it, fresh] = l.names.emplace(LowerCopy(e->d_name), e->d_name);
     if (!fresh && std::strcmp(e->d_name, it->second.c_str()) < 0) it->second = e->d_name;
     ++count;
   }
-  closedir(folder);
+  folder.reset();
   bool hit = Lookup(l, name, found);
   // A folder changed within the last two seconds may change again within the same tick of
   // a coarse clock without its stamp moving: such a listing is not kept.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/errors.h"
+#include "base/owners.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
@@ -43,8 +44,8 @@ bool ReadStat(pid_t pid, char* state, pid_t* parent) {
 // Every descendant of root that /proc shows now.
 std::vector<pid_t> Descendants(pid_t root) {
   std::vector<std::pair<pid_t, pid_t>> all;  // (pid, parent)
-  if (DIR* d = opendir("/proc")) {
-    while (struct dirent* ent = readdir(d)) {
+  if (DirPtr d{opendir("/proc")}) {
+    while (struct dirent* ent = readdir(d.get())) {
       char* end = nullptr;
       long pid = std::strtol(ent->d_name, &end, 10);
       if (pid <= 0 || *end) continue;
@@ -52,7 +53,6 @@ std::vector<pid_t> Descendants(pid_t root) {
       pid_t parent;
       if (ReadStat(pid_t(pid), &st, &parent)) all.emplace_back(pid_t(pid), parent);
     }
-    closedir(d);
   }
   std::vector<pid_t> found{root};
   for (size_t i = 0; i < found.size(); ++i)
