@@ -17,7 +17,7 @@
 #include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 
 static APIRET EditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) {
   if (level != 1 || !source || !edit || !target) return ERROR_INVALID_PARAMETER;

@@ -3,7 +3,7 @@
 // A search keeps its directory stream open until it is closed, as a search handle did on
 // the old platform; the handles live in one table behind a lock, each search with a lock
 // of its own so that threads searching apart never wait for one another.
-#include "find.h"
+#include "doscalls/find.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,7 +21,7 @@
 #include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 #include "tv/files.h"
 
 namespace os2 {

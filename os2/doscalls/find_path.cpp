@@ -11,7 +11,7 @@
 #include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 #include "tv/files.h"
 
 // The directories of a list. Lists are separated by semicolons; a Linux list such as

@@ -1,7 +1,7 @@
 // What serves a drive: the file-system type from the mount table, the volume label from
 // the device behind it (libblkid), the block counts from statvfs. And DosError, which has
 // nothing to switch here since the host never shows hard-error messages.
-#include "fs.h"
+#include "doscalls/fs.h"
 
 #include <blkid/blkid.h>
 #include <sys/stat.h>
@@ -20,7 +20,7 @@
 #include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 #include "tv/files.h"
 
 static std::atomic<ULONG> g_hard_errors{FERR_ENABLEHARDERR};

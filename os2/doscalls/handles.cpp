@@ -1,5 +1,5 @@
 // The number of file handles of the process: the soft limit of open files.
-#include "handles.h"
+#include "doscalls/handles.h"
 
 #include <dirent.h>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // The one translation of old-platform names to host paths, and the drive table behind it.
-#include "paths.h"
+#include "doscalls/paths.h"
 
 #include <dirent.h>
 #include <limits.h>

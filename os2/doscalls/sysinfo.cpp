@@ -9,7 +9,7 @@
 #include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 
 // One value; false for an index this platform has nothing to say about.
 static bool SysValue(ULONG index, uint32_t* v) {
