@@ -225,7 +225,10 @@ bool StartPokes(ThreadEntry& e) {
   struct itimerspec every {};
   every.it_value.tv_nsec = 1000000;
   every.it_interval.tv_nsec = 1000000;
-  syscall(SYS_timer_settime, id, 0, &every, nullptr);
+  if (syscall(SYS_timer_settime, id, 0, &every, nullptr) != 0) {
+    syscall(SYS_timer_delete, id);
+    return false;
+  }
   e.poke_timer = id;
   return true;
 }
