@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "os2def.h"
 
@@ -208,3 +210,46 @@ APIRET DosSetMaxFH(ULONG count);
 // Changes the number by *change (which may be negative) and writes the total in force
 // afterwards into *total, whether or not the change was made.
 APIRET DosSetRelMaxFH(PLONG change, PULONG total);
+
+// --- text files ---
+namespace os2 {
+
+// Opens an old-platform or host name for reading bytes as text. A directory, and a character
+// device (a terminal, /dev/zero, /dev/null), are no text files: ERROR_ACCESS_DENIED, for a
+// device would be read without end. Other codes as HostPath and the open give them.
+APIRET OpenTextFile(const char* name, std::FILE** file);
+
+// A file written from start to end, for writers that must never leave a file half written.
+// A regular file (new, or one whose name is its only link) is written beside itself in the
+// same folder and put in place by a rename only once Commit has flushed every byte, so a
+// writer that fails or is killed halfway leaves the old file as it was. The new file keeps
+// the old one's mode and owner; through a symbolic link the link's target is replaced and
+// the link stays. What is not such a file (a FIFO, a device, a file with several links,
+// whose other names must keep seeing the new content) is written straight through, as is a
+// file whose folder cannot take another file or whose owner cannot be kept.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  ~FileWriter();  // without a Commit, the old file stays and the new bytes are dropped
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Opens an old-platform or host name for writing. The old platform's codes when it cannot
+  // (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
+  APIRET Open(const char* name);
+  // Appends bytes; a failure sticks, and Commit then answers it.
+  APIRET Write(const char* data, size_t size);
+  // Puts the file in place. NO_ERROR only when every byte written has reached the file.
+  APIRET Commit();
+  // True when the file is written beside its final name (tests use it).
+  bool Replacing() const { return !temp_.empty(); }
+
+ private:
+  void Drop();
+  int fd_ = -1;
+  std::string target_;  // the final host path, links resolved
+  std::string temp_;    // the file being written, when it is put in place at the end
+  APIRET failed_ = 0;
+};
+
+}  // namespace os2

@@ -14,7 +14,8 @@ class EventByName {
   // Opens the semaphore named by the first argument; when there is none, the call's
   // result says so.
   explicit EventByName(tv::Call& call) {
-    rc_ = DosOpenEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev_);
+    rc_ = call.HasZero(0) ? ERROR_SEM_NOT_FOUND
+                          : DosOpenEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev_);
     if (rc_ != NO_ERROR) call.Set(kNotFound);
   }
   ~EventByName() {
@@ -39,7 +40,8 @@ TV_FUNCTION(RxEventCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 posted = tv::sem::CreateSignalled(call) ? 1 : 0;
   HEV hev = 0;
-  if (DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
     call.Set("Error creating event");
   else
     call.SetUnsigned(hev);

@@ -15,7 +15,8 @@ class ResourceByName {
   // Opens the semaphore named by the first argument; when there is none, the call's
   // result says so.
   explicit ResourceByName(tv::Call& call) {
-    rc_ = DosOpenMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hmtx_);
+    rc_ = call.HasZero(0) ? ERROR_SEM_NOT_FOUND
+                          : DosOpenMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hmtx_);
     if (rc_ != NO_ERROR) call.Set(kNotFound);
   }
   ~ResourceByName() {
@@ -39,7 +40,8 @@ TV_FUNCTION(RxResourceCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 owned = tv::sem::CreateSignalled(call) ? 1 : 0;
   HMTX h = 0;
-  if (DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
     call.Set("Error creating resource");
   else
     call.SetUnsigned(h);

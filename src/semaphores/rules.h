@@ -8,8 +8,9 @@
 
 namespace tv::sem {
 
-// "\SEM32\JXT\" and the name argument upper-cased (a to z only), up to its first zero byte.
-// Blanks stay: 'job done' and ' job done' are different semaphores.
+// "\SEM32\JXT\" and the name argument upper-cased (a to z only). Blanks stay: 'job done'
+// and ' job done' are different semaphores. A name holding a zero byte names no semaphore
+// (cut there it would be another's): the functions answer it as a name they cannot use.
 std::string SemaphoreName(const char* arg);
 
 // The optional second argument of a create: its trimmed, upper-cased text beginning with
