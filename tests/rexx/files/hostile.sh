@@ -1,0 +1,64 @@
+# Hostile input for the file functions (_hostile_files.rexx), and what a write leaves when it
+# fails or its process is killed halfway: the old file, whole.
+set -u
+status=0
+root=0; [ "$(id -u)" = 0 ] && root=1
+"$REGINA" "$TV_SOURCE/tests/rexx/files/_hostile_files.rexx" "$root" || status=1
+
+ok()   { echo "ok    $1"; }
+fail() { echo "FAIL  $1"; status=1; }
+
+# The old file: 1,000 numbered lines.
+seq 1000 > old.txt
+cp old.txt keep.txt
+cat > writer.rexx <<'REXX'
+parse arg file n size
+call rxfuncadd 'Tolvane', 'Tolvanes', 'Tolvane'
+call Tolvane 'LOAD'
+w.0 = n
+line = copies('y', size)
+do i = 1 to n; w.i = line; end
+call lineout 'ready', 'yes'; call lineout 'ready'
+signal on syntax
+call RxWrite 'w.', file
+say 'written'
+exit 0
+syntax: say 'error' rc; exit 0
+REXX
+
+# A write that fails (the file may not grow beyond 64 kB): error 40, the old file stays.
+answer=$( (ulimit -f 64; trap '' XFSZ; exec "$REGINA" ./writer.rexx old.txt 2000 100) )
+[ "$answer" = "error 40" ] && ok "a failed write answers 40" || fail "a failed write answered '$answer'"
+cmp -s old.txt keep.txt && ok "a failed write leaves the old file" || fail "a failed write changed the old file"
+
+# Killed while writing: the old file stays whole, or the new one is there whole; never a
+# part. The kill comes once the new content has begun to reach the disk: old.txt has
+# changed, or a file beside it that is newer than the stem has bytes in it.
+killed_midway=0
+for size in 200 2000 20000; do
+  rm -f ready
+  "$REGINA" ./writer.rexx old.txt 20000 "$size" > writer.out &
+  writer=$!
+  for _ in $(seq 20000); do
+    if [ -e ready ]; then
+      beside=$(find . -maxdepth 1 -type f -newer ready -size +0 ! -name writer.out | head -1)
+      if [ -n "$beside" ] || ! cmp -s old.txt keep.txt; then kill -KILL $writer; break; fi
+    fi
+    kill -0 $writer 2>/dev/null || break
+  done
+  wait $writer 2>/dev/null
+  if cmp -s old.txt keep.txt; then
+    killed_midway=1
+    ok "killed halfway ($size-byte lines): the old file is whole"
+  elif [ "$(wc -l < old.txt)" = 20000 ] && [ "$(sort -u old.txt | wc -l)" = 1 ]; then
+    echo "      the write of $size-byte lines ended before the kill; the new file is whole"
+    cp keep.txt old.txt
+  else
+    fail "killed halfway ($size-byte lines): old.txt is torn ($(wc -c < old.txt) bytes)"
+    cp keep.txt old.txt
+  fi
+  rm -f .tolvanes-*.part  # what a killed writer leaves beside the file
+  [ $killed_midway = 1 ] && break
+done
+[ $killed_midway = 1 ] || fail "no write was seen halfway to be killed"
+exit $status
