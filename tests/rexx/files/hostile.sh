@@ -30,6 +30,8 @@ REXX
 answer=$( (ulimit -f 64; trap '' XFSZ; exec "$REGINA" ./writer.rexx old.txt 2000 100) )
 [ "$answer" = "error 40" ] && ok "a failed write answers 40" || fail "a failed write answered '$answer'"
 cmp -s old.txt keep.txt && ok "a failed write leaves the old file" || fail "a failed write changed the old file"
+[ -z "$(compgen -G '.tolvanes-*')" ] && ok "a failed write leaves nothing beside it" \
+  || fail "a failed write left $(compgen -G '.tolvanes-*')"
 
 # Killed while writing: the old file stays whole, or the new one is there whole; never a
 # part. The kill comes once the new content has begun to reach the disk: old.txt has
