@@ -29,4 +29,18 @@ fails = fails + CHECK('  stores nothing under the name before it', '', RxGetGlob
 fails = fails + CHECK('  nor the stem items', '', RxGetGlobal(t'c.1'))
 fails = fails + CHECK('prefix with a zero byte', 'Stem set', RxSetGlobal(t'd.', 'opt'z))
 fails = fails + CHECK('  matches nothing', '', RxGetGlobal(t'd..1'))
+
+/* Stem names and prefixes with a zero byte name no variables of the part before it. */
+drop s.; s.0 = 2; s.1 = 'b'; s.2 = 'a'
+call RxSort 's.'z
+fails = fails + CHECK('RxSort of a stem with a zero byte sorts nothing', 'b a', s.1 s.2)
+call RxStemCopy 's'z, 'c.'
+fails = fails + CHECK('RxStemCopy from a prefix with a zero byte copies nothing', 'LIT LIT',,
+                      symbol('C..0') symbol('C..1'))
+call RxStemCopy 's.', 'd'z'.'
+fails = fails + CHECK('RxStemCopy to a prefix with a zero byte sets no D.', 'LIT LIT',,
+                      symbol('D.0') symbol('D.1'))
+call RxVarDump 'v'z
+fails = fails + CHECK('RxVarDump into a stem with a zero byte sets no V', 'LIT LIT',,
+                      symbol('V0') symbol('V1.NAME'))
 exit fails > 0
