@@ -124,6 +124,13 @@ APIRET FileWriter::Open(const char* name) {
   bool exists = false;
   if (!ResolveLinks(host, &target_, &st, &exists)) return ErrorFromErrno(errno);
 
+  if (exists && S_ISREG(st.st_mode)) {
+    // The rename would replace a file this user may not write (read-only, say) as readily as
+    // any other: ask for the right to write it first, as opening it to write would.
+    int probe = RobustOpen(target_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (probe < 0) return ErrorFromErrno(errno);
+    ::close(probe);
+  }
   if (!exists || (S_ISREG(st.st_mode) && st.st_nlink == 1)) {
     // A new file gets the mode the umask leaves of 0666, as any new file; an old one its own,
     // set after the owner (a change of owner clears the set-id bits).

@@ -234,15 +234,14 @@ class FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
 
-  // Opens an old-platform or host name for writing. The old platform's codes when it cannot
+  // Opens an old-platform or host name for writing; a file this user may not write is
+  // refused as an open for writing would refuse it. The old platform's codes when it cannot
   // (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
   APIRET Open(const char* name);
   // Appends bytes; a failure sticks, and Commit then answers it.
   APIRET Write(const char* data, size_t size);
   // Puts the file in place. NO_ERROR only when every byte written has reached the file.
   APIRET Commit();
-  // True when the file is written beside its final name (tests use it).
-  bool Replacing() const { return !temp_.empty(); }
 
  private:
   void Drop();
