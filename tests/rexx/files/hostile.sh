@@ -46,31 +46,31 @@ fi
 
 # Killed while writing: the old file stays whole, or the new one is there whole; never a
 # part. The kill comes once the new content has begun to reach the disk: old.txt has
-# changed, or a file beside it that is newer than the stem has bytes in it.
+# changed, or another file in its folder (which holds nothing else) has bytes in it.
 killed_midway=0
+rm -rf midway; mkdir midway
 for size in 200 2000 20000; do
+  cp keep.txt midway/old.txt
   rm -f ready
-  "$REGINA" ./writer.rexx old.txt 20000 "$size" > writer.out &
+  "$REGINA" ./writer.rexx midway/old.txt 20000 "$size" > writer.out &
   writer=$!
   for _ in $(seq 20000); do
     if [ -e ready ]; then
-      beside=$(find . -maxdepth 1 -type f -newer ready -size +0 ! -name writer.out | head -1)
-      if [ -n "$beside" ] || ! cmp -s old.txt keep.txt; then kill -KILL $writer; break; fi
+      beside=$(find midway -type f ! -name old.txt -size +0 | head -1)
+      if [ -n "$beside" ] || ! cmp -s midway/old.txt keep.txt; then kill -KILL $writer; break; fi
     fi
     kill -0 $writer 2>/dev/null || break
   done
   wait $writer 2>/dev/null
-  if cmp -s old.txt keep.txt; then
+  if cmp -s midway/old.txt keep.txt; then
     killed_midway=1
     ok "killed halfway ($size-byte lines): the old file is whole"
-  elif [ "$(wc -l < old.txt)" = 20000 ] && [ "$(sort -u old.txt | wc -l)" = 1 ]; then
+  elif [ "$(wc -l < midway/old.txt)" = 20000 ] && [ "$(sort -u midway/old.txt | wc -l)" = 1 ]; then
     echo "      the write of $size-byte lines ended before the kill; the new file is whole"
-    cp keep.txt old.txt
   else
-    fail "killed halfway ($size-byte lines): old.txt is torn ($(wc -c < old.txt) bytes)"
-    cp keep.txt old.txt
+    fail "killed halfway ($size-byte lines): old.txt is torn ($(wc -c < midway/old.txt) bytes)"
   fi
-  rm -f .tolvanes-*.part  # what a killed writer leaves beside the file
+  rm -f midway/.tolvanes-*.part  # what a killed writer leaves beside the file
   [ $killed_midway = 1 ] && break
 done
 [ $killed_midway = 1 ] || fail "no write was seen halfway to be killed"
