@@ -16,7 +16,8 @@ TV_FUNCTION(RxEventCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 posted = tv::sem::CreateSignalled(call) ? 1 : 0;
   HEV hev = 0;
-  if (DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
     call.Set("Error creating event");
   else
     call.SetUnsigned(hev);

@@ -15,7 +15,8 @@ TV_FUNCTION(RxResourceCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 owned = tv::sem::CreateSignalled(call) ? 1 : 0;
   HMTX h = 0;
-  if (DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
     call.Set("Error creating resource");
   else
     call.SetUnsigned(h);

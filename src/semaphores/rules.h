@@ -9,8 +9,9 @@
 
 namespace tv::sem {
 
-// "\SEM32\JXT\" and the name argument upper-cased (a to z only), up to its first zero byte.
-// Blanks stay: 'job done' and ' job done' are different semaphores.
+// "\SEM32\JXT\" and the name argument upper-cased (a to z only). Blanks stay: 'job done'
+// and ' job done' are different semaphores. A name holding a zero byte names no semaphore
+// (cut there it would be another's): the functions answer it as a name they cannot use.
 std::string SemaphoreName(const char* arg);
 
 // The optional second argument of a create: its trimmed, upper-cased text beginning with
@@ -37,7 +38,8 @@ template <typename Handle, APIRET (*Open)(PCSZ, Handle*), APIRET (*Close)(Handle
 class ByName {
  public:
   ByName(Call& call, const char* not_found) {
-    rc_ = Open(SemaphoreName(call.Text(0)).c_str(), &handle_);
+    // A name holding a zero byte would name another semaphore: it names none.
+    rc_ = call.HasZero(0) ? ERROR_SEM_NOT_FOUND : Open(SemaphoreName(call.Text(0)).c_str(), &handle_);
     if (rc_ != NO_ERROR) call.Set(not_found);
   }
   ~ByName() {

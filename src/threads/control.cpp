@@ -43,12 +43,24 @@ void Answer(tv::Call& call, APIRET rc, const tv::Message (&messages)[N]) {
 
 bool OneArgument(const tv::Call& call) { return call.CountIs(1) && call.Present(0); }
 
+// The thread id of the first argument; false when the text is no id. Read strictly, since a
+// misread id acts on another thread ('4294967298' read modulo 2^32 is thread 2, '3abc' is
+// 3): digits alone, blanks around them allowed, within 32 bits. A text without any digit
+// reads as 0 as it always did, which names the calling thread where the service takes 0.
+bool ThreadId(const tv::Call& call, TID* tid) {
+  uint32_t id = 0;
+  tv::IdText kind = tv::ReadId(call.Bytes(0), 0xFFFFFFFFu, &id);
+  *tid = id;
+  return kind != tv::IdText::kInvalid;
+}
+
 }  // namespace
 
 // RxSuspendThread(tid): "Suspended". The calling thread cannot suspend itself.
 TV_FUNCTION(RxSuspendThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
-  APIRET rc = DosSuspendThread(tv::ReadNumber(call.Text(0), 10));
+  TID tid;
+  APIRET rc = ThreadId(call, &tid) ? DosSuspendThread(tid) : ERROR_INVALID_THREADID;
   Answer(call, rc, kSuspend);
   return tv::kHandled;
 }
@@ -56,7 +68,8 @@ TV_FUNCTION(RxSuspendThread) {
 // RxResumeThread(tid): "Resumed", or "Thread not previously suspended".
 TV_FUNCTION(RxResumeThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
-  APIRET rc = DosResumeThread(tv::ReadNumber(call.Text(0), 10));
+  TID tid;
+  APIRET rc = ThreadId(call, &tid) ? DosResumeThread(tid) : ERROR_INVALID_THREADID;
   Answer(call, rc, kResume);
   return tv::kHandled;
 }
@@ -64,7 +77,8 @@ TV_FUNCTION(RxResumeThread) {
 // RxKillThread(tid): "Killed"; the sub-procedure on that thread halts at its next clause.
 TV_FUNCTION(RxKillThread) {
   if (!OneArgument(call)) return tv::kIncorrectCall;
-  APIRET rc = DosKillThread(tv::ReadDecimal(call.Text(0)));
+  TID tid;
+  APIRET rc = ThreadId(call, &tid) ? DosKillThread(tid) : ERROR_INVALID_THREADID;
   Answer(call, rc, kKill);
   return tv::kHandled;
 }
@@ -83,7 +97,9 @@ TV_FUNCTION(RxSetThreadClass) {
     case 'F':
     case 'S': pclass = PRTYC_FOREGROUNDSERVER; break;
   }
-  APIRET rc = DosSetPriority(PRTYS_THREAD, pclass, 0, tv::ReadNumber(call.Text(0), 10));
+  TID tid;
+  APIRET rc = ThreadId(call, &tid) ? DosSetPriority(PRTYS_THREAD, pclass, 0, tid)
+                                   : ERROR_INVALID_THREADID;
   Answer(call, rc, kSetClass);
   return tv::kHandled;
 }
@@ -101,7 +117,9 @@ TV_FUNCTION(RxChangeThreadPriority) {
     else if (*s == '+' || *s == '-' || tv::IsDigit(static_cast<unsigned char>(*s)))
       delta = tv::ReadDecimalSigned(s);
   }
-  APIRET rc = DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, delta, tv::ReadNumber(call.Text(0), 10));
+  TID tid;
+  APIRET rc = ThreadId(call, &tid) ? DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, delta, tid)
+                                   : ERROR_INVALID_THREADID;
   Answer(call, rc, kChangePriority);
   return tv::kHandled;
 }

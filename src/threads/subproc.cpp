@@ -103,8 +103,11 @@ bool FindInTable(const char* count, ULONG count_size, const std::string& name, R
 }
 
 // The file form: SUBPROCS\NAME below the current directory. It must be there now, so that
-// a missing file is answered here instead of by a thread that can never run it.
+// a missing file is answered here instead of by a thread that can never run it. A name is
+// one file of that folder: with a separator or as '..' it would reach outside it
+// ('..\EVIL'), so such a name is not found.
 bool FindFile(const std::string& name, Request* req) {
+  if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return false;
   std::string host;
   if (os2::HostPath((".\\SUBPROCS\\" + name).c_str(), &host) != NO_ERROR) return false;
   std::error_code ec;
@@ -115,6 +118,11 @@ bool FindFile(const std::string& name, Request* req) {
 
 APIRET StartSubProc(tv::Call& call) {
   if (!call.CountAtLeast(1) || !call.Present(0)) return tv::kIncorrectCall;
+  // Cut at a zero byte, the name would be another sub-procedure's.
+  if (call.HasZero(0)) {
+    call.Set(kNotFound);
+    return tv::kHandled;
+  }
   std::string name = tv::UpperCopy(call.View(0));
 
   auto req = std::make_unique<Request>();

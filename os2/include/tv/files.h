@@ -11,6 +11,7 @@
 // says otherwise; a letter without a link is no drive.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 #include "os2def.h"
@@ -37,3 +38,45 @@ APIRET DriveFolder(char letter, std::string* folder);
 
 // The hard-error switch DosError last set (FERR_* bits).
 ULONG DosErrorState();
+
+// --- text files ---
+namespace os2 {
+
+// Opens an old-platform or host name for reading bytes as text. A directory, and a character
+// device (a terminal, /dev/zero, /dev/null), are no text files: ERROR_ACCESS_DENIED, for a
+// device would be read without end. Other codes as HostPath and the open give them.
+APIRET OpenTextFile(const char* name, std::FILE** file);
+
+// A file written from start to end, for writers that must never leave a file half written.
+// A regular file (new, or one whose name is its only link) is written beside itself in the
+// same folder and put in place by a rename only once Commit has flushed every byte, so a
+// writer that fails or is killed halfway leaves the old file as it was. The new file keeps
+// the old one's mode and owner; through a symbolic link the link's target is replaced and
+// the link stays. What is not such a file (a FIFO, a device, a file with several links,
+// whose other names must keep seeing the new content) is written straight through, as is a
+// file whose folder cannot take another file or whose owner cannot be kept.
+class FileWriter {
+ public:
+  FileWriter() = default;
+  ~FileWriter();  // without a Commit, the old file stays and the new bytes are dropped
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+
+  // Opens an old-platform or host name for writing; a file this user may not write is
+  // refused as an open for writing would refuse it. The old platform's codes when it cannot
+  // (ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED, ...).
+  APIRET Open(const char* name);
+  // Appends bytes; a failure sticks, and Commit then answers it.
+  APIRET Write(const char* data, size_t size);
+  // Puts the file in place. NO_ERROR only when every byte written has reached the file.
+  APIRET Commit();
+
+ private:
+  void Drop();
+  int fd_ = -1;
+  std::string target_;  // the final host path, links resolved
+  std::string temp_;    // the file being written, when it is put in place at the end
+  APIRET failed_ = 0;
+};
+
+}  // namespace os2
