@@ -1,6 +1,6 @@
 #!/bin/bash
 # Lines and stems: RxRead, RxWrite, RxLineCount, RxSort, RxStemCopy and RxVarDump on 10^6
-# items (the dump on 10^5 variables), beside regutil's functions for the same job, a plain
+# items (the dump on 10^5 variables; writebig is RxWrite of 300 items of 1 MB), beside regutil's functions for the same job, a plain
 # REXX loop, plain C++ and the variable pool alone. Each REXX job runs in a process of its
 # own (lines_stems/job.rexx), timed inside the script around the one call.
 #   BUILD=<build folder> bash bench/lines_stems.sh
@@ -20,7 +20,7 @@ echo "pool alone, 10^6 items: set ${floor[pool.set]} s, fetch ${floor[pool.fetch
 printf '%-9s %9s %9s %9s %9s %9s  %-22s %s\n' job ours regutil loop 'c++' floor \
   'ours/regutil/loop/c++' 'ours/floor'
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b == "" || b == "n/a" || b + 0 == 0) print "-"; else printf "%.2f", a / b }'; }
-for work in sort sortcols read write count copy dump; do
+for work in sort sortcols read write writebig count copy dump; do
   declare -A t=() mem=()
   for who in ours regutil loop; do
     line=$(cd "$data" && regina "$here/lines_stems/job.rexx" $work $who "$data")
@@ -35,6 +35,7 @@ for work in sort sortcols read write count copy dump; do
     sort|sortcols) pool=$(awk -v f="${floor[pool.fetch]}" -v s="${floor[pool.set]}" 'BEGIN{print f+s}') ;;
     read) pool=${floor[pool.set]} ;;
     write) pool=${floor[pool.fetch]} ;;
+    writebig) pool=0 ;;  # 300 fetches
     copy) pool=$(awk -v f="${floor[pool.scan]}" -v s="${floor[pool.set]}" 'BEGIN{print f+s}') ;;
     dump) pool=$(awk -v f="${floor[pool.scan]}" -v s="${floor[pool.set]}" 'BEGIN{print (f+2*s)/10}') ;;
     *) pool=0 ;;

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "rexx.h"
 
@@ -60,6 +62,21 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 void Report(const char* name, double seconds) { std::printf("%s %.3f\n", name, seconds); }
+
+// What RxWrite does for a regular file: write the lines beside it, put the data on the disk,
+// rename over the old file.
+void WriteWhole(const std::string& path, const std::vector<std::string>& lines) {
+  std::string temp = path + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  for (const std::string& l : lines) {
+    std::fwrite(l.data(), 1, l.size(), f);
+    std::fputc('\n', f);
+  }
+  std::fflush(f);
+  fdatasync(fileno(f));
+  std::fclose(f);
+  std::rename(temp.c_str(), path.c_str());
+}
 
 // One chain of requests for the items S.first ... S.(first + n - 1).
 void Chain(std::vector<std::string>& names, std::vector<SHVBLOCK>& blocks, uint32_t first,
@@ -129,13 +146,15 @@ void Floor(const std::string& dir) {
   std::vector<std::string> lines = ReadLines(dir + "/lines.txt");
   Report("cpp.read", Now() - t);
   t = Now();
-  std::FILE* f = std::fopen((dir + "/out.floor.txt").c_str(), "wb");
-  for (const std::string& l : lines) {
-    std::fwrite(l.data(), 1, l.size(), f);
-    std::fputc('\n', f);
-  }
-  std::fclose(f);
+  WriteWhole(dir + "/out.floor.txt", lines);
   Report("cpp.write", Now() - t);
+  {
+    // 300 items of 1 MB, as the writebig job writes them.
+    std::vector<std::string> big(300, std::string(size_t(1) << 20, 'b'));
+    t = Now();
+    WriteWhole(dir + "/out.floor.txt", big);
+    Report("cpp.writebig", Now() - t);
+  }
   t = Now();
   std::vector<std::string> copy = lines;
   Report("cpp.copy", Now() - t);

@@ -10,7 +10,7 @@
 
 #include "os2ctl.h"
 #include "os2win.h"
-#include "pmwin/uithread.h"
+#include "tv/uithread.h"
 
 namespace {
 

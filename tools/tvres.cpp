@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "os2res.h"
+#include "tv/resources.h"
 #include "pmwin/dlgtemplate.h"
 
 namespace {
@@ -185,7 +186,7 @@ int main(int argc, char** argv) {
   FILE* out = std::fopen(output.c_str(), "w");
   if (!out) Fail("cannot write " + output);
   std::fprintf(out, "// Resource table written by tvres; rebuild it rather than edit it.\n");
-  std::fprintf(out, "#include \"os2res.h\"\n\nnamespace {\n\n");
+  std::fprintf(out, "#include \"os2res.h\"\n#include \"tv/resources.h\"\n\nnamespace {\n\n");
   // Equal contents (one dialog file holding several templates) are written once.
   std::map<std::string, size_t> blobs;
   std::vector<size_t> blob_of(table.size());

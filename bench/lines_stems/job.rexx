@@ -18,6 +18,12 @@ select
   when work = 'sort' | work = 'sortcols' then call RxRead 's.', keys
   when work = 'write' | work = 'copy' then call RxRead 's.', lines
   when work = 'dump' then call RxRead 's.', dir'/dump.txt'
+  when work = 'writebig' then do  /* 300 items of 1 MB */
+    s.0 = 300
+    item = copies('b', 1048576)
+    do i = 1 to s.0; s.i = item; end
+    drop item
+  end
   otherwise nop
 end
 if work = 'dump' then do  /* 100,000 variables of their own names */
@@ -45,9 +51,9 @@ select
     end
     s.0 = n
   end
-  when work = 'write' & who = 'ours' then call RxWrite 's.', out
-  when work = 'write' & who = 'regutil' then call RegStemWrite out, 's.'
-  when work = 'write' & who = 'loop' then do
+  when (work = 'write' | work = 'writebig') & who = 'ours' then call RxWrite 's.', out
+  when (work = 'write' | work = 'writebig') & who = 'regutil' then call RegStemWrite out, 's.'
+  when (work = 'write' | work = 'writebig') & who = 'loop' then do
     do i = 1 to s.0
       call lineout out, s.i
     end

@@ -14,11 +14,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 
-APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) {
+static APIRET EditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) {
   if (level != 1 || !source || !edit || !target) return ERROR_INVALID_PARAMETER;
   // Both texts are single names: a path part in either is no name to edit.
   if (std::strpbrk(source, "\\/") || std::strpbrk(edit, "\\/")) return ERROR_INVALID_NAME;
@@ -31,7 +32,7 @@ APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) 
         break;
       case '*': {
         char until = e[1];
-        while (*s && !(until && os2::FoldCase(*s) == os2::FoldCase(until))) out += *s++;
+        while (*s && !(until && os2::FoldLower(*s) == os2::FoldLower(until))) out += *s++;
         break;
       }
       case '.':
@@ -48,4 +49,8 @@ APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) 
   if (out.size() + 1 > cb) return ERROR_BUFFER_OVERFLOW;
   std::memcpy(target, out.c_str(), out.size() + 1);
   return NO_ERROR;
+}
+
+APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) {
+  return os2::Guarded([&] { return EditName(level, source, edit, target, cb); });
 }

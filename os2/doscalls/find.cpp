@@ -3,7 +3,7 @@
 // A search keeps its directory stream open until it is closed, as a search handle did on
 // the old platform; the handles live in one table behind a lock, each search with a lock
 // of its own so that threads searching apart never wait for one another.
-#include "find.h"
+#include "doscalls/find.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,10 +18,11 @@
 #include <optional>
 #include <string>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
-#include "paths.h"
+#include "doscalls/paths.h"
+#include "tv/files.h"
 
 namespace os2 {
 
@@ -32,7 +33,7 @@ static bool MatchFrom(const char* p, const char* n) {
     if (*p == '*') {
       star = ++p;
       star_name = n;
-    } else if (*p && (*p == '?' || FoldCase(*p) == FoldCase(*n))) {
+    } else if (*p && (*p == '?' || FoldLower(*p) == FoldLower(*n))) {
       ++p;
       ++n;
     } else if (star) {
@@ -259,8 +260,8 @@ APIRET Start(PCSZ wanted, ULONG attr, Search* s) {
 
 using os2::Search;
 
-APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
-                    PULONG count, ULONG level) {
+static APIRET FindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
+                        PULONG count, ULONG level) {
   if (!wanted || !phdir || !buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;
   if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   HDIR h = *phdir;
@@ -289,7 +290,12 @@ APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb
   return NO_ERROR;
 }
 
-APIRET DosFindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
+APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
+                    PULONG count, ULONG level) {
+  return os2::Guarded([&] { return FindFirst(wanted, phdir, attr, buffer, cb, count, level); });
+}
+
+static APIRET FindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
   if (!buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;
   std::shared_ptr<Search> s;
   {
@@ -302,7 +308,11 @@ APIRET DosFindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
   return os2::Fill(*s, buffer, cb, count);
 }
 
-APIRET DosFindClose(HDIR hdir) {
+APIRET DosFindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
+  return os2::Guarded([&] { return FindNext(hdir, buffer, cb, count); });
+}
+
+static APIRET FindClose(HDIR hdir) {
   std::shared_ptr<Search> s;  // released outside the table's lock
   std::lock_guard<std::mutex> lock(os2::g_table_mu);
   auto it = os2::Table().find(hdir);
@@ -310,4 +320,8 @@ APIRET DosFindClose(HDIR hdir) {
   s = std::move(it->second);
   os2::Table().erase(it);
   return NO_ERROR;
+}
+
+APIRET DosFindClose(HDIR hdir) {
+  return os2::Guarded([&] { return FindClose(hdir); });
 }

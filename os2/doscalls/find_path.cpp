@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
-#include "paths.h"
+#include "doscalls/paths.h"
+#include "tv/files.h"
 
 // The directories of a list. Lists are separated by semicolons; a Linux list such as
 // "/usr/bin:/bin" (no semicolon, no drive letter) is separated by its colons instead.
@@ -34,7 +36,7 @@ static bool Rooted(const char* name) {
   return os2::DriveOf(name) || name[0] == '/' || name[0] == '\\';
 }
 
-APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
+static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
   if (!path || !name || !name[0] || !buffer) return ERROR_INVALID_PARAMETER;
   if (flags & ~ULONG(SEARCH_CUR_DIRECTORY | SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS))
     return ERROR_INVALID_PARAMETER;
@@ -57,14 +59,14 @@ APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) 
     std::string host;
     APIRET rc = os2::HostPath(candidate.c_str(), &host);
     if (rc == ERROR_NOT_READY && !(flags & SEARCH_IGNORENETERRS)) return rc;
+    if (rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
     if (rc != NO_ERROR) continue;  // a letter that is no drive, a name too long
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     if (host[0] != '/') {
-      char* cwd = getcwd(nullptr, 0);
+      os2::CText cwd(getcwd(nullptr, 0));
       if (!cwd) return ERROR_PATH_NOT_FOUND;
-      std::string here(cwd);
-      std::free(cwd);
+      std::string here(cwd.get());
       host = (here == "/" ? "" : here) + "/" + host;
     }
     if (host.size() + 1 > cb) return ERROR_BUFFER_OVERFLOW;
@@ -72,4 +74,8 @@ APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) 
     return NO_ERROR;
   }
   return ERROR_FILE_NOT_FOUND;
+}
+
+APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
+  return os2::Guarded([&] { return SearchPath(flags, path, name, buffer, cb); });
 }

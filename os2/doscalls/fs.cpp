@@ -1,7 +1,7 @@
 // What serves a drive: the file-system type from the mount table, the volume label from
 // the device behind it (libblkid), the block counts from statvfs. And DosError, which has
 // nothing to switch here since the host never shows hard-error messages.
-#include "fs.h"
+#include "doscalls/fs.h"
 
 #include <blkid/blkid.h>
 #include <sys/stat.h>
@@ -16,10 +16,12 @@
 #include <fstream>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "os2path.h"
-#include "paths.h"
+#include "doscalls/paths.h"
+#include "tv/files.h"
 
 static std::atomic<ULONG> g_hard_errors{FERR_ENABLEHARDERR};
 
@@ -79,9 +81,17 @@ bool MountOf(const std::string& folder, Mount* mount) {
   if (stat(folder.c_str(), &st) != 0) return false;
   std::ifstream table("/proc/self/mountinfo");
   if (!table) return false;
+  // A stream turns an exception inside a read into a failed read; running out of memory
+  // must not read as "no mount", so it is let through (a read error stays a failed read).
+  table.exceptions(std::ios::badbit);
   bool found = false, found_on_device = false;
   std::string line;
-  while (std::getline(table, line)) {
+  for (;;) {
+    try {
+      if (!std::getline(table, line)) break;
+    } catch (const std::ios_base::failure&) {
+      return false;
+    }
     Mount m;
     unsigned maj = 0, min = 0;
     if (!ParseMountLine(line, &m, &maj, &min) || !Holds(m.point, folder)) continue;
@@ -164,10 +174,7 @@ APIRET LabelOfFolder(const std::string& folder, std::string* label) {
     device = m.source;
   } else if (stat(folder.c_str(), &st) == 0 && major(st.st_dev) != 0) {
     // Sources such as /dev/root name no node; the device number still leads to one.
-    if (char* name = blkid_devno_to_devname(st.st_dev)) {
-      device = name;
-      std::free(name);
-    }
+    if (CText name{blkid_devno_to_devname(st.st_dev)}) device = name.get();
   }
   if (device.empty()) return NO_ERROR;  // tmpfs, proc, overlay, shares: no device, no label
   return ReadLabel(device, label);
@@ -183,8 +190,8 @@ static char LetterOfDeviceName(PCSZ device) {
   return os2::DriveOf(d);
 }
 
-APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
-                        PULONG cbBuffer) {
+static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
+                            PULONG cbBuffer) {
   (void)ordinal;  // used by the levels that count devices, which this platform does not have
   if (!buffer || !cbBuffer) return ERROR_INVALID_PARAMETER;
   if (level != FSAIL_QUERYNAME) return ERROR_INVALID_LEVEL;
@@ -217,6 +224,11 @@ APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buf
   return NO_ERROR;
 }
 
+APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
+                        PULONG cbBuffer) {
+  return os2::Guarded([&] { return QueryFSAttach(device, ordinal, level, buffer, cbBuffer); });
+}
+
 // Keeps a block count within 32 bits by making the unit larger, so nothing is cut off.
 static void FitUnits(uint64_t& sectors_per_unit, uint64_t& units, uint64_t& avail) {
   while (units > 0xFFFFFFFFull && sectors_per_unit <= 0x7FFFFFFFull) {
@@ -228,7 +240,7 @@ static void FitUnits(uint64_t& sectors_per_unit, uint64_t& units, uint64_t& avai
   if (avail > 0xFFFFFFFFull) avail = 0xFFFFFFFFull;
 }
 
-APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
+static APIRET QueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (disknum > 26) return ERROR_INVALID_DRIVE;
   char letter = disknum == 0 ? os2::CurrentDrive() : char('A' + disknum - 1);
@@ -266,4 +278,8 @@ APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   out[offsetof(FSINFO, vol.cch)] = static_cast<unsigned char>(label.size());
   std::memcpy(out + offsetof(FSINFO, vol.szVolLabel), label.c_str(), label.size() + 1);
   return NO_ERROR;
+}
+
+APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
+  return os2::Guarded([&] { return QueryFSInfo(disknum, level, buffer, cb); });
 }

@@ -1,5 +1,5 @@
 // The number of file handles of the process: the soft limit of open files.
-#include "handles.h"
+#include "doscalls/handles.h"
 
 #include <dirent.h>
 #include <unistd.h>
@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
 #include "os2file.h"
 
@@ -18,15 +20,14 @@ static int RealGet(struct rlimit* l) { return ::getrlimit(RLIMIT_NOFILE, l); }
 static int RealSet(const struct rlimit* l) { return ::setrlimit(RLIMIT_NOFILE, l); }
 
 static int HighestFd() {
-  DIR* d = opendir("/proc/self/fd");
+  os2::DirPtr d{opendir("/proc/self/fd")};
   if (!d) return -1;
-  int high = -1, own = dirfd(d);
-  while (struct dirent* e = readdir(d)) {
+  int high = -1, own = dirfd(d.get());
+  while (struct dirent* e = readdir(d.get())) {
     if (e->d_name[0] < '0' || e->d_name[0] > '9') continue;
     int fd = std::atoi(e->d_name);
     if (fd != own && fd > high) high = fd;
   }
-  closedir(d);
   return high;
 }
 
@@ -64,12 +65,16 @@ static APIRET SetMax(unsigned long count) {
 
 }  // namespace os2
 
-APIRET DosSetMaxFH(ULONG count) {
+static APIRET SetMaxFH(ULONG count) {
   std::lock_guard<std::mutex> lock(os2::g_limit_mu);
   return os2::SetMax(count);
 }
 
-APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
+APIRET DosSetMaxFH(ULONG count) {
+  return os2::Guarded([&] { return SetMaxFH(count); });
+}
+
+static APIRET SetRelMaxFH(PLONG change, PULONG total) {
   if (!change || !total) return ERROR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> lock(os2::g_limit_mu);
   struct rlimit l;
@@ -83,4 +88,8 @@ APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
   }
   *total = now;
   return rc;
+}
+
+APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
+  return os2::Guarded([&] { return SetRelMaxFH(change, total); });
 }

@@ -1,4 +1,4 @@
-#include "interrupt.h"
+#include "doscalls/interrupt.h"
 
 namespace os2 {
 

@@ -22,12 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "doscalls/module.h"
 #include "doscalls/paths.h"
 #include "os2err.h"
-#include "os2path.h"
+#include "tv/files.h"
 #include "os2res.h"
+#include "tv/resources.h"
 #include "os2thread.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {
@@ -162,7 +165,10 @@ const MainProgram& Main() {
 
 bool EndsWithNoCase(const std::string& s, const char* tail) {
   size_t n = std::strlen(tail);
-  return s.size() >= n && SameNoCase(s.c_str() + s.size() - n, tail);
+  if (s.size() < n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (FoldLower(s[s.size() - n + i]) != FoldLower(tail[i])) return false;
+  return true;
 }
 
 bool IsRegularFile(const std::string& path) {

@@ -8,6 +8,7 @@
 
 #include "os2def.h"
 #include "os2res.h"
+#include "tv/resources.h"
 
 namespace os2 {
 

@@ -1,5 +1,5 @@
 // The one translation of old-platform names to host paths, and the drive table behind it.
-#include "paths.h"
+#include "doscalls/paths.h"
 
 #include <dirent.h>
 #include <limits.h>
@@ -14,23 +14,17 @@
 #include <map>
 #include <mutex>
 
+#include "base/errors.h"
+#include "base/owners.h"
 #include "os2err.h"
-#include "os2path.h"
+#include "tv/files.h"
 
 namespace os2 {
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (FoldCase(*a) != FoldCase(*b)) return false;
-  return *a == *b;
-}
-
 char DriveOf(const std::string& name) {
   if (name.size() < 2 || name[1] != ':') return 0;
-  char c = name[0];
-  if (c >= 'a' && c <= 'z') return char(c - 'a' + 'A');
-  if (c >= 'A' && c <= 'Z') return c;
-  return 0;
+  char c = FoldUpper(name[0]);
+  return (c >= 'A' && c <= 'Z') ? c : 0;
 }
 
 std::string DrivesFolder() {
@@ -59,10 +53,9 @@ static APIRET LinkedFolder(const std::string& links, char upper, std::string* fo
     std::string link = links + "/" + n;
     struct stat st;
     if (lstat(link.c_str(), &st) != 0) continue;
-    char* real = realpath(link.c_str(), nullptr);
+    CText real(realpath(link.c_str(), nullptr));
     if (!real) return ERROR_NOT_READY;
-    *folder = real;
-    std::free(real);
+    *folder = real.get();
     if (stat(folder->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
       folder->clear();
       return ERROR_NOT_READY;
@@ -72,9 +65,9 @@ static APIRET LinkedFolder(const std::string& links, char upper, std::string* fo
   return ERROR_INVALID_DRIVE;
 }
 
-APIRET DriveFolder(char letter, std::string* folder) {
+static APIRET FolderOfDrive(char letter, std::string* folder) {
   folder->clear();
-  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  letter = FoldUpper(letter);
   if (letter < 'A' || letter > 'Z') return ERROR_INVALID_DRIVE;
   APIRET rc = LinkedFolder(DrivesFolder(), letter, folder);
   if (rc == ERROR_INVALID_DRIVE && letter == 'C') {
@@ -84,17 +77,20 @@ APIRET DriveFolder(char letter, std::string* folder) {
   return rc;
 }
 
+APIRET DriveFolder(char letter, std::string* folder) {
+  return os2::Guarded([&] { return FolderOfDrive(letter, folder); });
+}
+
 std::vector<std::pair<char, std::string>> ListDrives() {
   std::vector<std::pair<char, std::string>> drives;
   std::string links = DrivesFolder();
   bool have[26] = {};
   if (!links.empty()) {
-    if (DIR* d = opendir(links.c_str())) {
-      while (struct dirent* e = readdir(d)) {
+    if (DirPtr d{opendir(links.c_str())}) {
+      while (struct dirent* e = readdir(d.get())) {
         char letter = DriveOf(e->d_name);
         if (letter && e->d_name[2] == 0) have[letter - 'A'] = true;
       }
-      closedir(d);
     }
   }
   have['C' - 'A'] = true;  // C: is always a drive, / when nothing else is said
@@ -114,10 +110,9 @@ static bool Within(const std::string& path, const std::string& folder) {
 }
 
 char CurrentDrive() {
-  char* cwd = getcwd(nullptr, 0);
+  CText cwd(getcwd(nullptr, 0));
   if (!cwd) return 'C';
-  std::string here(cwd);
-  std::free(cwd);
+  std::string here(cwd.get());
   char best = 'C';
   size_t depth = 0;
   for (const auto& [letter, folder] : ListDrives()) {
@@ -167,9 +162,7 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 }
 
 bool Lookup(const Listing& l, const std::string& name, std::string* found) {
-  std::string folded(name);
-  for (char& c : folded) c = FoldCase(c);
-  auto it = l.names.find(folded);
+  auto it = l.names.find(LowerCopy(name));
   if (it == l.names.end()) return false;
   *found = it->second;
   return true;
@@ -188,25 +181,20 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
         SameTime(it->second.ctime, st.st_ctim))
       return Lookup(it->second, name, found);
   }
-  DIR* folder = opendir(d);
+  DirPtr folder{opendir(d)};
   if (!folder) return false;
   // The stamp is taken from the folder as opened, so the listing belongs to what was read.
-  if (fstat(dirfd(folder), &st) != 0) {
-    closedir(folder);
-    return false;
-  }
+  if (fstat(dirfd(folder.get()), &st) != 0) return false;
   Listing l;
   l.mtime = st.st_mtim;
   l.ctime = st.st_ctim;
   size_t count = 0;
-  while (struct dirent* e = readdir(folder)) {
-    std::string folded(e->d_name);
-    for (char& c : folded) c = FoldCase(c);
-    auto [it, fresh] = l.names.emplace(std::move(folded), e->d_name);
+  while (struct dirent* e = readdir(folder.get())) {
+    auto [it, fresh] = l.names.emplace(LowerCopy(e->d_name), e->d_name);
     if (!fresh && std::strcmp(e->d_name, it->second.c_str()) < 0) it->second = e->d_name;
     ++count;
   }
-  closedir(folder);
+  folder.reset();
   bool hit = Lookup(l, name, found);
   // A folder changed within the last two seconds may change again within the same tick of
   // a coarse clock without its stamp moving: such a listing is not kept.
@@ -245,12 +233,6 @@ static std::string Joined(const std::string& base, const std::vector<std::string
 static bool Exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
-}
-
-static std::string LowerCopy(const std::string& s) {
-  std::string out(s);
-  for (char& c : out) c = FoldCase(c);
-  return out;
 }
 
 // The path for parts that are not there as written. Names written on the old platform
@@ -301,7 +283,7 @@ static std::string AnyCase(const std::string& base, const std::vector<std::strin
   return path.empty() ? "." : path;
 }
 
-APIRET HostPath(const char* name, std::string* host) {
+static APIRET HostPathOf(const char* name, std::string* host) {
   host->clear();
   if (name == nullptr) return ERROR_INVALID_PARAMETER;
   std::string s(name);
@@ -344,6 +326,10 @@ APIRET HostPath(const char* name, std::string* host) {
   if (path.size() >= PATH_MAX) return ERROR_FILENAME_EXCED_RANGE;
   *host = std::move(path);
   return NO_ERROR;
+}
+
+APIRET HostPath(const char* name, std::string* host) {
+  return os2::Guarded([&] { return HostPathOf(name, host); });
 }
 
 }  // namespace os2

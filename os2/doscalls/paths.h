@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii.h"
 #include "os2def.h"
 
 namespace os2 {
@@ -25,10 +26,6 @@ char BootDrive();
 // The entry of `dir` whose name equals `name` ignoring the case of A to Z; the first in
 // byte order when several do. False when there is none or the folder cannot be read.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string* found);
-
-// ASCII-only case folding, as the old file systems compared names.
-inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-bool SameNoCase(const char* a, const char* b);
 
 // "X:" at the start of a name (X a letter): the upper-case letter, else 0.
 char DriveOf(const std::string& name);

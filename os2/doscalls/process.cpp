@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/owners.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {
@@ -41,8 +44,8 @@ bool ReadStat(pid_t pid, char* state, pid_t* parent) {
 // Every descendant of root that /proc shows now.
 std::vector<pid_t> Descendants(pid_t root) {
   std::vector<std::pair<pid_t, pid_t>> all;  // (pid, parent)
-  if (DIR* d = opendir("/proc")) {
-    while (struct dirent* ent = readdir(d)) {
+  if (DirPtr d{opendir("/proc")}) {
+    while (struct dirent* ent = readdir(d.get())) {
       char* end = nullptr;
       long pid = std::strtol(ent->d_name, &end, 10);
       if (pid <= 0 || *end) continue;
@@ -50,7 +53,6 @@ std::vector<pid_t> Descendants(pid_t root) {
       pid_t parent;
       if (ReadStat(pid_t(pid), &st, &parent)) all.emplace_back(pid_t(pid), parent);
     }
-    closedir(d);
   }
   std::vector<pid_t> found{root};
   for (size_t i = 0; i < found.size(); ++i)
@@ -63,15 +65,8 @@ std::vector<pid_t> Descendants(pid_t root) {
 APIRET Signal(pid_t pid) {
   // The one place a process is signalled: never a group (0) or every process (-1).
   if (pid <= 0) return ERROR_INVALID_PROCID;
-  if (ThreadSys().kill(pid, SIGTERM) == 0) return NO_ERROR;
-  switch (errno) {
-    case ESRCH:
-      return ERROR_INVALID_PROCID;
-    case EPERM:
-      return ERROR_NOT_DESCENDANT;  // not ours to end
-    default:
-      return ERROR_INVALID_PARAMETER;
-  }
+  if (Sys().kill(pid, SIGTERM) == 0) return NO_ERROR;
+  return ErrorFromErrno(Failed::kSignal, errno);
 }
 
 // The command-line area: the executable's full path, a zero, the arguments separated by
@@ -131,7 +126,7 @@ thread_local TIB tls_tib;
 
 using namespace os2;
 
-APIRET DosKillProcess(ULONG action, PID pid) {
+static APIRET KillProcess(ULONG action, PID pid) {
   if (action != DKP_PROCESS && action != DKP_PROCESSTREE) return ERROR_INVALID_DATA;
   // A PID is unsigned; one that reads as 0 or negative as a Linux pid names no process.
   pid_t p = pid_t(pid);
@@ -147,7 +142,11 @@ APIRET DosKillProcess(ULONG action, PID pid) {
   return rc;
 }
 
-APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
+APIRET DosKillProcess(ULONG action, PID pid) {
+  return os2::Guarded([&] { return KillProcess(action, pid); });
+}
+
+static APIRET GetInfoBlocks(PTIB* pptib, PPIB* pppib) {
   if (pppib) {
     NoSuspend hold_off;  // others wait for the first caller's set-up
     *pppib = &ProcessInfo().pib;
@@ -165,4 +164,8 @@ APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
     *pptib = &tls_tib;
   }
   return NO_ERROR;
+}
+
+APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
+  return os2::Guarded([&] { return GetInfoBlocks(pptib, pppib); });
 }

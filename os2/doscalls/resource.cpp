@@ -9,7 +9,8 @@
 #include "doscalls/module.h"
 #include "os2err.h"
 #include "os2res.h"
-#include "os2thread.h"
+#include "tv/resources.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {

@@ -8,11 +8,14 @@
 #include <cstring>
 #include <new>
 
-#include "doscalls/errno_map.h"
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "os2mem.h"
 #include "os2thread.h"
 #include "store/store.h"
+#include "tv/shared_text.h"
+#include "tv/threads.h"
 
 namespace {
 

@@ -5,27 +5,11 @@
 
 #include <cerrno>
 
+#include "base/timespec.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
-
-namespace {
-
-void Add(struct timespec* t, long ms) {
-  t->tv_sec += ms / 1000;
-  t->tv_nsec += (ms % 1000) * 1000000L;
-  if (t->tv_nsec >= 1000000000L) {
-    t->tv_sec += 1;
-    t->tv_nsec -= 1000000000L;
-  }
-}
-
-bool Before(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-}  // namespace
 
 APIRET DosSleep(ULONG msec) {
   if (os2::InterruptPending()) return ERROR_INTERRUPT;
@@ -35,13 +19,12 @@ APIRET DosSleep(ULONG msec) {
   }
   struct timespec now, deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
-  Add(&deadline, long(msec));
+  deadline = os2::PlusMs(deadline, msec);
   for (;;) {
     clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!Before(now, deadline)) return NO_ERROR;
-    struct timespec slice = now;
-    Add(&slice, os2::kInterruptSliceMs);
-    if (Before(deadline, slice)) slice = deadline;
+    if (!os2::Before(now, deadline)) return NO_ERROR;
+    struct timespec slice = os2::PlusMs(now, os2::kInterruptSliceMs);
+    if (os2::Before(deadline, slice)) slice = deadline;
     // EINTR (a suspend, a kill) just brings us back to look at the flag and the clock.
     os2::LayerWait(true);
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);

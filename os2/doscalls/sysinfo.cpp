@@ -6,9 +6,10 @@
 
 #include <cstring>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "os2file.h"
-#include "paths.h"
+#include "doscalls/paths.h"
 
 // One value; false for an index this platform has nothing to say about.
 static bool SysValue(ULONG index, uint32_t* v) {
@@ -52,7 +53,7 @@ static bool SysValue(ULONG index, uint32_t* v) {
   }
 }
 
-APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
+static APIRET QuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
   if (!buffer || first < 1 || last > QSV_MAX || first > last) return ERROR_INVALID_PARAMETER;
   if (cb < (last - first + 1) * 4) return ERROR_BUFFER_OVERFLOW;
   uint32_t values[QSV_MAX];
@@ -61,4 +62,8 @@ APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
   // Written only once every value is known, so a refused range leaves the buffer alone.
   std::memcpy(buffer, values, (last - first + 1) * 4);
   return NO_ERROR;
+}
+
+APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
+  return os2::Guarded([&] { return QuerySysInfo(first, last, buffer, cb); });
 }

@@ -7,7 +7,6 @@
 // ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
 // on that thread, which then stops at its next clause and unwinds normally.
 #include <link.h>
-#include <linux/futex.h>
 #include <pthread.h>
 #include <ucontext.h>
 #include <sys/resource.h>
@@ -23,9 +22,11 @@
 #define INCL_RXARI
 #include <rexxsaa.h>
 
+#include "base/errors.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
+#include "tv/threads.h"
 
 namespace os2 {
 namespace {
@@ -34,6 +35,9 @@ struct Table {
   std::mutex mu;
   std::unordered_map<TID, std::shared_ptr<ThreadEntry>> live;
   TID next = 2;
+  // False when the signal handlers could not be installed: the layer's signals would then
+  // end the process (their default action), so none is ever sent.
+  bool handlers = false;
 };
 
 // Read by the signal handlers, so initial-exec: a plain load, never a lazy allocation.
@@ -113,7 +117,7 @@ __attribute__((no_sanitize("address", "undefined"))) bool HoldsStaticLock(pid_t 
 void OnSuspend(int, siginfo_t*, void*);
 void OnInterrupt(int);
 
-void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
+bool Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
   struct sigaction sa {};
   if (action) {
     sa.sa_sigaction = action;
@@ -123,7 +127,7 @@ void Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void
   }
   sigemptyset(&sa.sa_mask);
   // No SA_RESTART: a blocked wait must come back with EINTR.
-  sigaction(sig, &sa, nullptr);
+  return Sys().sigaction(sig, &sa, nullptr) == 0;
 }
 
 // Never destroyed: threads may still run while the process exits.
@@ -137,8 +141,8 @@ Table& T() {
     g_main_entry = main.get();
     t->live[1] = main;
     dl_iterate_phdr(NoteRanges, nullptr);
-    Install(SuspendSignal(), nullptr, OnSuspend);
-    Install(InterruptSignal(), OnInterrupt, nullptr);
+    t->handlers = Install(SuspendSignal(), nullptr, OnSuspend) &&
+                  Install(InterruptSignal(), OnInterrupt, nullptr);
     return t;
   }();
   return *table;
@@ -209,19 +213,24 @@ int SignalThread(pid_t ktid, int sig) {
 }
 
 // Sends the suspend signal now and every millisecond after, until the thread is held.
-void StartPokes(ThreadEntry& e) {
+// False when no timer could be made: the suspender then sends the signal again itself.
+bool StartPokes(ThreadEntry& e) {
   SignalThread(e.ktid, SuspendSignal());
   struct sigevent ev {};
   ev.sigev_notify = SIGEV_THREAD_ID;
   ev.sigev_signo = SuspendSignal();
   ev._sigev_un._tid = e.ktid;
   int id = -1;
-  if (syscall(SYS_timer_create, CLOCK_MONOTONIC, &ev, &id) != 0) return;
+  if (Sys().timer_create(CLOCK_MONOTONIC, &ev, &id) != 0) return false;
   struct itimerspec every {};
   every.it_value.tv_nsec = 1000000;
   every.it_interval.tv_nsec = 1000000;
-  syscall(SYS_timer_settime, id, 0, &every, nullptr);
+  if (syscall(SYS_timer_settime, id, 0, &every, nullptr) != 0) {
+    syscall(SYS_timer_delete, id);
+    return false;
+  }
   e.poke_timer = id;
+  return true;
 }
 
 void StopPokes(ThreadEntry& e) {
@@ -289,22 +298,6 @@ thread_local Adopted tls_adopted;
 int SuspendSignal() { return SIGRTMIN + 3; }
 
 pid_t KernelTid() { return pid_t(syscall(SYS_gettid)); }
-
-void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms) {
-  struct timespec ts, *pts = nullptr;
-  if (timeout_ms >= 0) {
-    ts.tv_sec = timeout_ms / 1000;
-    ts.tv_nsec = long(timeout_ms % 1000) * 1000000L;
-    pts = &ts;
-  }
-  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAIT_PRIVATE, expected, pts,
-          nullptr, 0);
-}
-
-void FutexWake(std::atomic<int32_t>* word) {
-  syscall(SYS_futex, reinterpret_cast<int32_t*>(word), FUTEX_WAKE_PRIVATE, INT32_MAX, nullptr,
-          nullptr, 0);
-}
 
 static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16, "a signal mask fits NoSuspend");
 
@@ -388,14 +381,18 @@ std::shared_ptr<ThreadEntry> CurrentThread() {
 
 using namespace os2;
 
-APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
+static APIRET CreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
   if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
   Table& t = T();
+  if (!t.handlers) return ERROR_INVALID_PARAMETER;  // it could be neither held nor killed
   auto e = std::make_shared<ThreadEntry>();
   e->created = true;
   e->fn = fn;
   e->param = param;
   if (flags & CREATE_SUSPENDED) e->suspend = 1;
+  // Owned here until the thread takes it, so running out of memory anywhere below leaves
+  // nothing behind.
+  std::unique_ptr<Start> start(new Start{e});
   {
     ThreadsLock lock;
     e->id = NextId(t);
@@ -408,16 +405,14 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
   size_t deflt = 0;
   pthread_attr_getstacksize(&attr, &deflt);
   if (cbStack > deflt) pthread_attr_setstacksize(&attr, cbStack);
-  auto* start = new Start{e};
   pthread_t pt;
-  int err = pthread_create(&pt, &attr, ThreadMain, start);
+  int err = pthread_create(&pt, &attr, ThreadMain, start.get());
   pthread_attr_destroy(&attr);
+  if (err == 0) start.release();  // the thread deletes it
   if (err != 0) {
-    delete start;
     ThreadsLock lock;
     t.live.erase(e->id);
-    return err == EAGAIN ? ERROR_MAX_THRDS_REACHED
-                         : err == ENOMEM ? ERROR_NOT_ENOUGH_MEMORY : ERROR_INVALID_PARAMETER;
+    return ErrorFromErrno(Failed::kThread, err);
   }
   // No waiting for the thread to run: until it does, suspend and kill only mark its entry,
   // and it looks at the marks before it calls fn.
@@ -425,21 +420,28 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
   return NO_ERROR;
 }
 
+APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
+  return Guarded([&] { return CreateThread(ptid, fn, param, flags, cbStack); });
+}
+
 APIRET DosSuspendThread(TID tid) {
   if (tid == 0) return ERROR_INVALID_THREADID;
   std::shared_ptr<ThreadEntry> e;
+  bool poked = true;
   {
     ThreadsLock lock;
     ThreadEntry* found = FindThreadLocked(tid);
     if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+    if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
     e = T().live[tid];
-    if (e->suspend.fetch_add(1) == 0 && e->started.load()) StartPokes(*e);
+    if (e->suspend.fetch_add(1) == 0 && e->started.load()) poked = StartPokes(*e);
   }
   // Answer once the thread is held, so that "suspended" is true when the caller hears it.
   // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
   // long time, ends the wait.
   for (int waited = 0; waited < 5000; waited += 10) {
     if (e->parked.load() || e->suspend.load() <= 0 || e->killed.load()) break;
+    if (!poked) SignalThread(e->ktid, SuspendSignal());  // no timer to send it again
     FutexWait(&e->parked, 0, 10);
   }
   return NO_ERROR;
@@ -465,6 +467,7 @@ APIRET DosKillThread(TID tid) {
   ThreadEntry* e = FindThreadLocked(tid);
   if (!e) return ERROR_INVALID_THREADID;
   if (!e->created) return ERROR_BUSY;
+  if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
   e->killed.store(true);
   StopPokes(*e);
   Wake(*e);  // a suspended thread must run again to end

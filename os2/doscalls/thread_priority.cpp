@@ -12,6 +12,7 @@
 
 #include <cerrno>
 
+#include "base/errors.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 
@@ -24,18 +25,7 @@ int LevelForNice(int nice) {
   return level < 0 ? 0 : level > 31 ? 31 : level;
 }
 
-int RealSetScheduler(pid_t tid, int policy, const struct sched_param* param) {
-  return sched_setscheduler(tid, policy, param);
-}
-int RealSetPriority(int which, id_t who, int prio) { return setpriority(which, who, prio); }
-int RealKill(pid_t pid, int sig) { return kill(pid, sig); }
-
 }  // namespace
-
-ThreadSyscalls& ThreadSys() {
-  static ThreadSyscalls sys = {RealSetScheduler, RealSetPriority, RealKill};
-  return sys;
-}
 
 KernelPriority KernelFor(ULONG pclass, int level) {
   switch (pclass) {
@@ -78,7 +68,7 @@ void LearnPriority(ThreadEntry& e) {
 
 using namespace os2;
 
-APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
+static APIRET SetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   if (scope != PRTYS_THREAD) return ERROR_INVALID_SCOPE;
   if (pclass > PRTYC_FOREGROUNDSERVER) return ERROR_INVALID_PCLASS;
   if (delta < PRTYD_MINIMUM || delta > PRTYD_MAXIMUM) return ERROR_INVALID_PDELTA;
@@ -105,18 +95,22 @@ APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   if (to.policy != from.policy || to.rt != from.rt) {
     struct sched_param p {};
     p.sched_priority = to.rt;
-    if (ThreadSys().setscheduler(tid, to.policy, &p) != 0) return refused;
+    if (Sys().setscheduler(tid, to.policy, &p) != 0) return refused;
     policy_changed = true;
   }
-  if (to.policy != SCHED_RR && ThreadSys().setpriority(PRIO_PROCESS, id_t(tid), to.nice) != 0) {
+  if (to.policy != SCHED_RR && Sys().setpriority(PRIO_PROCESS, id_t(tid), to.nice) != 0) {
     if (policy_changed) {
       struct sched_param p {};
       p.sched_priority = from.rt;
-      ThreadSys().setscheduler(tid, from.policy, &p);
+      Sys().setscheduler(tid, from.policy, &p);
     }
     return refused;
   }
   e->pclass = to_class;
   e->level = to_level;
   return NO_ERROR;
+}
+
+APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
+  return os2::Guarded([&] { return SetPriority(scope, pclass, delta, id); });
 }

@@ -1,5 +1,5 @@
 // Inside the platform layer only: the table of this process's threads, shared by thread
-// control, priorities and sleep, and the system calls that tests replace.
+// control, priorities and sleep.
 #pragma once
 
 #include <sched.h>
@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/futex.h"
+#include "base/syscalls.h"
 #include "os2def.h"
 #include "os2thread.h"
 
@@ -60,14 +62,6 @@ int SuspendSignal();
 // may be held at once (elsewhere in the C library it is held only once it has left it).
 void LayerWait(bool on);
 
-// System calls of priority changes, swapped by tests to see each refusal's answer.
-struct ThreadSyscalls {
-  int (*setscheduler)(pid_t tid, int policy, const struct sched_param* param);
-  int (*setpriority)(int which, id_t who, int prio);
-  int (*kill)(pid_t pid, int sig);
-};
-ThreadSyscalls& ThreadSys();
-
 // The lock over the table and every entry's priority fields. While it is held the calling
 // thread cannot be suspended, so a suspended thread never holds it.
 class ThreadsLock {
@@ -82,9 +76,5 @@ class ThreadsLock {
 };
 // The entry of a live thread, with the lock held by the caller.
 ThreadEntry* FindThreadLocked(TID tid);
-
-// Futex waits and wakes on 32-bit words.
-void FutexWait(std::atomic<int32_t>* word, int32_t expected, int timeout_ms);
-void FutexWake(std::atomic<int32_t>* word);
 
 }  // namespace os2

@@ -17,9 +17,9 @@
 #define FERR_DISABLEEXCEPTION 0x0002
 
 // Switches the system's hard-error messages for the calling process off or on. No message
-// is ever shown on this platform; the switch is kept so DosErrorState can tell it.
+// is ever shown on this platform; the switch is kept so DosErrorState (tv/files.h) can
+// tell it.
 APIRET DosError(ULONG error);
-ULONG DosErrorState();
 
 // --- what serves a drive ---
 #define FSAIL_QUERYNAME 1

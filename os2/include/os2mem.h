@@ -5,10 +5,6 @@
 // again gets the same base address back: it is mapped once per process.
 #pragma once
 
-#include <cstddef>
-#include <string>
-#include <string_view>
-
 #include "os2def.h"
 
 #define PAG_READ 0x0001UL
@@ -28,18 +24,3 @@ APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags);
 APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags);
 // Gives up one access the process got by either call above.
 APIRET DosFreeMem(PVOID base);
-
-namespace os2 {
-
-// Services of this platform beyond the old ones: a shared object used as one text cell,
-// replaced whole. A store is never seen half done by a fetch in any process, a value of any
-// length is kept (beyond the object's own size), and a process killed in the middle of a
-// store leaves the previous value in place.
-APIRET SharedTextStore(PVOID base, std::string_view text);
-APIRET SharedTextFetch(PVOID base, std::string* text);
-// The same into a buffer of the caller's: the text's length in *length, and its bytes in
-// buffer when they fit in capacity, else ERROR_BUFFER_OVERFLOW (and buffer's bytes are
-// undefined).
-APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length);
-
-}  // namespace os2

@@ -7,10 +7,9 @@
 //
 // A resource module is a shared object that exports the same symbol (tvres --module, or the
 // CMake function tv_add_resource_module). DosLoadModule opens it and answers a handle;
-// DosGetResource with that handle reads its table.
+// DosGetResource with that handle reads its table. The table's layout is this layer's own:
+// tv/resources.h.
 #pragma once
-
-#include <cstdint>
 
 #include "os2def.h"
 
@@ -30,25 +29,6 @@ typedef APIRET (*PFN)();
 #define RT_STRING 5
 #define RT_ACCELTABLE 8
 #define RT_SUBPROCS 65535
-
-// The table's layout, shared with the C code the tool writes.
-struct TvResourceEntry {
-  uint32_t type;
-  uint32_t id;
-  uint32_t size;       // bytes of data
-  uint32_t reserved;
-  const void* data;
-};
-struct TvResourceDirectory {
-  uint32_t magic;      // kTvResourceMagic
-  uint32_t version;    // 1
-  uint32_t count;
-  uint32_t reserved;
-  const TvResourceEntry* entries;
-};
-constexpr uint32_t kTvResourceMagic = 0x53525654;  // "TVRS" read as little-endian
-constexpr uint32_t kTvResourceVersion = 1;
-constexpr const char* kTvResourceSymbol = "TvResourceTable";
 
 // Module 0 is the executable of the calling process; any other module is a handle from
 // DosLoadModule. A handle that names no loaded module (never given, or freed) answers
@@ -87,13 +67,3 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn);
 // given; ERROR_MOD_NOT_FOUND when it is not loaded.
 APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod);
 
-namespace os2 {
-// The exported function `name` of the module (program or library) whose code holds
-// `inside`, or null. The module is pinned: it stays loaded for the rest of the process,
-// since threads may still run its code after its last user would have unloaded it.
-void* ProcAddressBeside(const void* inside, const char* name);
-
-// The lookup itself, for a given table (the tests use their own).
-APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, const void** data,
-                    ULONG* size);
-}  // namespace os2

@@ -77,12 +77,6 @@ APIRET DosResumeThread(TID tid);
 // layer did not start) answer ERROR_BUSY; 0 and unknown ids ERROR_INVALID_THREADID.
 APIRET DosKillThread(TID tid);
 
-// Marks the calling thread as running REXX programs (TRUE) or as no longer doing so (FALSE).
-// Call it with TRUE after the thread's first call of the REXX API, so that the interpreter is
-// set up on it; DosKillThread then halts the program at its next clause, also when the kill
-// came before the program started.
-void DosRexxThread(BOOL32 on);
-
 // Scope PRTYS_THREAD only; id 0 is the calling thread. Delta -31 to +31 moves the level,
 // which stays within 0 to 31. See the README for the mapping to Linux.
 APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id);
@@ -96,18 +90,3 @@ APIRET DosKillProcess(ULONG action, PID pid);
 APIRET DosSleep(ULONG msec);
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
-
-namespace os2 {
-// While one lives, DosSuspendThread cannot hold the calling thread: use it around a lock or
-// a one-time set-up that other threads may wait for. The hold comes when it ends.
-class NoSuspend {
- public:
-  NoSuspend();
-  ~NoSuspend();
-  NoSuspend(const NoSuspend&) = delete;
-  NoSuspend& operator=(const NoSuspend&) = delete;
-
- private:
-  unsigned long saved_[16];  // the signal mask before (a sigset_t)
-};
-}  // namespace os2

@@ -1,5 +1,5 @@
 // The user-interface thread and the dialogs it keeps for programs without a message loop.
-#include "pmwin/uithread.h"
+#include "tv/uithread.h"
 
 #include <algorithm>
 #include <chrono>

@@ -19,7 +19,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "doscalls/errno_map.h"
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 
 namespace os2::store {

@@ -10,8 +10,7 @@
 
 #include "control.h"
 #include "os2err.h"
-#include "os2path.h"
-#include "tvreplace.h"
+#include "tv/files.h"
 
 using tv::controls::Send;
 
@@ -110,15 +109,21 @@ TV_FUNCTION(RxListBoxToFile) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
   if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
-  os2::ReplacingFile file;
+  os2::FileWriter file;
   if (file.Open(call.Text(2)) != NO_ERROR) return tv::kHandled;
   int32_t count = Send(lb, LM_QUERYITEMCOUNT);
-  std::string text;
+  // Lines are gathered and written a megabyte at a time.
+  std::string text, pending;
   for (int32_t i = 0; i < count; ++i) {
     if (!tv::controls::ItemText(lb, i, &text)) text.clear();
-    text.push_back('\n');
-    if (file.Write(text.data(), text.size()) != NO_ERROR) return tv::kHandled;
+    pending += text;
+    pending.push_back('\n');
+    if (pending.size() >= (size_t(1) << 20)) {
+      if (file.Write(pending.data(), pending.size()) != NO_ERROR) return tv::kHandled;
+      pending.clear();
+    }
   }
+  if (file.Write(pending.data(), pending.size()) != NO_ERROR) return tv::kHandled;
   file.Commit();
   return tv::kHandled;
 }

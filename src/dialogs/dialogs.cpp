@@ -13,10 +13,10 @@
 
 #include "frame.h"
 #include "os2err.h"
-#include "os2path.h"
+#include "tv/files.h"
 #include "os2res.h"
 #include "os2win.h"
-#include "pmwin/uithread.h"
+#include "tv/uithread.h"
 
 namespace {
 

@@ -13,6 +13,10 @@
 // NOTREADY. 'c', ' c ' and 'C:' all name drive C:.
 TV_FUNCTION(RxQueryDriveType) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  if (call.HasZero(0)) {
+    call.Set("NOTREADY");  // no drive has a zero byte in its name
+    return tv::kHandled;
+  }
   const char* arg = call.Text(0);
   while (*arg == ' ') ++arg;
   std::string device(arg, std::min<size_t>(std::char_traits<char>::length(arg), 14));
@@ -71,6 +75,11 @@ TV_FUNCTION(RxBootDrive) {
 // 1 when at least one file (never a directory) matches.
 TV_FUNCTION(RxFileExists) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  // No file has a zero byte in its name; cut there, the name would be another file's.
+  if (call.HasZero(0)) {
+    call.Set("0");
+    return tv::kHandled;
+  }
   std::string name = call.Copy(0);
   HDIR handle = HDIR_CREATE;
   FILEFINDBUF3 found;
@@ -88,6 +97,7 @@ TV_FUNCTION(RxFileExists) {
 // forgive); empty when the file is nowhere.
 TV_FUNCTION(RxSearchPath) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  if (call.AnyHasZero(2)) return tv::kHandled;  // found nowhere: no name holds a zero byte
   std::string list = tv::UpperCopy(call.View(0));
   // Room for any host path, so a long name is found rather than refused.
   ULONG size = 256;
@@ -110,6 +120,10 @@ TV_FUNCTION(RxSearchPath) {
 // The result is left as the interpreter gave it until the arguments have passed.
 TV_FUNCTION_RAW(RxMatchWildCard) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  if (call.AnyHasZero(2)) {
+    call.Set("Invalid name");  // cut at the zero byte, it would be another name
+    return tv::kHandled;
+  }
   const char* source = call.Text(0);
   const char* edit = call.Text(1);
   // An edited name is never longer than source and pattern together.

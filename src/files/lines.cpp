@@ -11,22 +11,29 @@
 
 #include "frame.h"
 #include "lines_file.h"
+#include "os2err.h"
+#include "os2file.h"
+#include "tv/files.h"
 
 namespace {
 
 // Items fetched per pool call while writing a file.
 constexpr uint32_t kWriteBatch = 4096;
+// Short items are gathered up to this many bytes before they go to the file; a long item
+// goes to the file by itself. So a write needs the stem, one item and this, whatever the
+// items' sizes.
+constexpr size_t kWriteChunk = size_t(1) << 20;
 
 }  // namespace
 
 // count = RxLineCount(file): the number of lines RxRead would store.
 TV_FUNCTION(RxLineCount) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  // A name with a zero byte in it would name another file if cut there.
+  if (call.HasZero(0)) return tv::kIncorrectCall;
   tv::lines::Reader file;
   if (!file.Open(call.Text(0))) return tv::kIncorrectCall;
-  uint32_t count = 0;
-  file.ForEachLine([&](std::string_view) { ++count; }, [] {});
-  call.SetUnsigned(count);
+  call.SetF("%llu", static_cast<unsigned long long>(file.CountLines()));
   return tv::kHandled;
 }
 
@@ -34,6 +41,7 @@ TV_FUNCTION(RxLineCount) {
 // left as they were.
 TV_FUNCTION(RxRead) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  if (call.AnyHasZero(2)) return tv::kIncorrectCall;
   tv::lines::Reader file;
   if (!file.Open(call.Text(1))) return tv::kIncorrectCall;
   std::string stem = tv::UpperCopy(call.View(0));
@@ -51,33 +59,38 @@ TV_FUNCTION(RxRead) {
 
 // call RxWrite stem, file: writes stem.1 ... stem.n (n from stem.0) as lines ended by a line
 // feed. An item that has no value is written as its own name, as REXX gives it.
+// The old file is replaced only once the new one is whole: a write that fails, or a process
+// killed halfway, leaves it as it was. A count that is negative or beyond 32 bits is a wrong
+// call, refused before the file is touched.
 TV_FUNCTION(RxWrite) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
+  if (call.AnyHasZero(2)) return tv::kIncorrectCall;
   std::string_view stem = call.View(0);
-  uint32_t count = tv::FetchCount(stem);
-  std::FILE* file = tv::lines::OpenFile(call.Text(1), "wb");
-  if (!file) return tv::kIncorrectCall;
+  uint32_t count = 0;
+  if (!tv::FetchCount(stem, &count)) return tv::kIncorrectCall;
+  os2::FileWriter file;
+  if (file.Open(call.Text(1)) != NO_ERROR) return tv::kIncorrectCall;
   std::string chunk;
-  chunk.reserve(size_t(1) << 20);
+  chunk.reserve(kWriteChunk);
   bool failed = false;
-  tv::FetchedItems items;
-  for (uint64_t first = 1; first <= count && !failed; first += kWriteBatch) {
-    uint32_t n = uint32_t(std::min<uint64_t>(kWriteBatch, count - first + 1));
-    items.Clear();
-    items.Fetch(stem, uint32_t(first), n);
-    for (size_t i = 0; i < items.size(); ++i) {
-      chunk.append(items[i]);
-      chunk.push_back('\n');
+  auto send = [&] {
+    if (!chunk.empty() && file.Write(chunk.data(), chunk.size()) != NO_ERROR) failed = true;
+    chunk.clear();
+  };
+  tv::VisitItems(stem, 1, count, [&](std::string_view item) {
+    if (item.size() >= kWriteChunk) {
+      send();
+      if (!failed && file.Write(item.data(), item.size()) != NO_ERROR) failed = true;
+    } else {
+      if (chunk.size() + item.size() + 1 > kWriteChunk) send();
+      chunk.append(item);
     }
-    if (chunk.size() >= (size_t(1) << 20)) {
-      failed = std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size();
-      chunk.clear();
-    }
-  }
-  if (!failed && !chunk.empty())
-    failed = std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size();
+    chunk.push_back('\n');
+    return !failed;
+  }, kWriteBatch);
+  if (!failed) send();
   // A file that could not be written whole (a full disk, say) is a failed call, not a
-  // silent loss of the lines that did not reach it.
-  if (std::fclose(file) != 0) failed = true;
-  return failed ? tv::kIncorrectCall : tv::kHandled;
+  // silent loss of the lines that did not reach it; the old file then stays.
+  if (failed || file.Commit() != NO_ERROR) return tv::kIncorrectCall;
+  return tv::kHandled;
 }

@@ -1,8 +1,9 @@
 #include "lines_file.h"
+#include "tv/files.h"
 
 #include <string>
 
-#include "os2path.h"
+#include "tv/files.h"
 
 namespace tv::lines {
 
@@ -10,11 +11,6 @@ namespace {
 constexpr size_t kChunk = size_t(1) << 20;
 }
 
-std::FILE* OpenFile(const char* name, const char* mode) {
-  std::string host;
-  if (os2::HostPath(name, &host) != 0 || host.empty()) return nullptr;
-  return std::fopen(host.c_str(), mode);
-}
 
 Reader::Reader() = default;
 
@@ -23,8 +19,7 @@ Reader::~Reader() {
 }
 
 bool Reader::Open(const char* name) {
-  file_ = OpenFile(name, "rb");
-  if (!file_) return false;
+  if (os2::OpenTextFile(name, &file_) != 0) return false;
   // The host opens a directory for reading; only the first read fails. The old platform
   // refused to open it, so a file that cannot be read at all counts as not opened.
   buffer_.resize(kChunk);
@@ -37,6 +32,26 @@ bool Reader::Open(const char* name) {
   first_pending_ = true;
   first_end_ = first_ < buffer_.size();
   return true;
+}
+
+uint64_t Reader::CountLines() {
+  uint64_t count = 0;
+  bool open_line = false;  // bytes after the last line feed seen so far
+  size_t got = first_;
+  first_pending_ = false;
+  while (true) {
+    const char* p = buffer_.data();
+    const char* end = p + got;
+    while (const void* lf = std::memchr(p, '\n', size_t(end - p))) {
+      ++count;
+      p = static_cast<const char*>(lf) + 1;
+    }
+    if (got) open_line = p < end;
+    if (got < buffer_.size()) break;  // the end of the file, or a read error
+    got = std::fread(buffer_.data(), 1, buffer_.size(), file_);
+    if (got == 0) break;
+  }
+  return count + (open_line ? 1 : 0);
 }
 
 bool Reader::Fill(size_t* kept) {

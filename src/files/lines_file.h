@@ -1,6 +1,7 @@
 // Reading a text file line by line in large chunks, for RxRead and RxLineCount.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -8,10 +9,6 @@
 #include "lines_split.h"
 
 namespace tv::lines {
-
-// Opens an old-style or host file name for reading in binary (line ends are ours to handle).
-// Null when it cannot be mapped or opened.
-std::FILE* OpenFile(const char* name, const char* mode);
 
 class Reader {
  public:
@@ -22,6 +19,10 @@ class Reader {
 
   // False when the file cannot be opened, or cannot be read at all (a directory, say).
   bool Open(const char* name);
+
+  // The number of lines ForEachLine would give, counted chunk by chunk: no line is held, so
+  // the memory is one chunk whatever the file holds (a line of gigabytes, say).
+  uint64_t CountLines();
 
   // Calls emit(line) for every line in order. The lines point into the reader's buffer:
   // before that buffer is reused, and once more after the last line, release() is called,

@@ -50,6 +50,17 @@ std::string_view Call::View(ULONG i) const {
   return std::string_view(p, strnlen(p, argv_[i].strlength));
 }
 
+bool Call::HasZero(ULONG i) const {
+  if (!Present(i)) return false;
+  return std::memchr(argv_[i].strptr, 0, argv_[i].strlength) != nullptr;
+}
+
+bool Call::AnyHasZero(ULONG n) const {
+  for (ULONG i = 0; i < n && i < argc_; ++i)
+    if (HasZero(i)) return true;
+  return false;
+}
+
 std::string_view Call::Bytes(ULONG i) const {
   if (!Present(i)) return {};
   return std::string_view(argv_[i].strptr, argv_[i].strlength);
@@ -79,10 +90,16 @@ void Call::SetEmpty() {
 }
 
 void Call::Set(std::string_view text) {
-  if (!result_) return;
   // A result never holds a zero byte: its length is the count of bytes before the first.
   size_t n = text.size();
   if (const void* z = std::memchr(text.data(), 0, n)) n = size_t(static_cast<const char*>(z) - text.data());
+  Store(text.data(), n);
+}
+
+void Call::SetBytes(std::string_view bytes) { Store(bytes.data(), bytes.size()); }
+
+void Call::Store(const char* data, size_t n) {
+  if (!result_) return;
   char* dest;
   bool owned = false;
   if (buffer_ && n < buffer_size_) {
@@ -95,7 +112,7 @@ void Call::Set(std::string_view text) {
     }
     owned = true;
   }
-  if (n) std::memmove(dest, text.data(), n);
+  if (n) std::memmove(dest, data, n);
   dest[n] = '\0';
   Replace(dest, n, owned);
 }

@@ -54,12 +54,21 @@ class Call {
   std::string_view Given(ULONG i) const {
     return Omitted(i) ? std::string_view() : std::string_view(argv_[i].strptr, argv_[i].strlength);
   }
+  // True when the argument holds a zero byte. The text forms above stop at the first one,
+  // so a name read through them would name another object: 'keep'||'00'x||'.txt' would be
+  // the file keep. Functions that take names refuse such a name instead.
+  bool HasZero(ULONG i) const;
+  // True when any of the first n arguments holds a zero byte.
+  bool AnyHasZero(ULONG n) const;
   // A writable copy cut at the first zero byte.
   std::string Copy(ULONG i) const { return std::string(Text(i)); }
 
   // --- the result ---
   void SetEmpty();
   void Set(std::string_view text);
+  // The text whole, zero bytes included, for a function that hands data back unchanged (a
+  // global's value); every other result stops at its first zero byte.
+  void SetBytes(std::string_view bytes);
   void SetF(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void SetVF(const char* format, va_list ap);
   void SetUnsigned(uint32_t v);
@@ -84,6 +93,7 @@ class Call {
   mutable uint32_t text_made_ = 0;
 
   void Replace(char* p, size_t n, bool owned);
+  void Store(const char* data, size_t n);
 };
 
 using Body = APIRET (*)(Call&);

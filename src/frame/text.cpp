@@ -80,6 +80,38 @@ uint32_t ReadNumber(const char* s, int base) {
   return negative ? 0u - v : v;
 }
 
+IdText ReadId(std::string_view text, uint32_t max, uint32_t* id) {
+  *id = 0;
+  std::string_view t = TrimView(text);
+  bool any_digit = false;
+  for (char c : text)
+    if (IsDigit(static_cast<unsigned char>(c))) any_digit = true;
+  if (!any_digit) return IdText::kNoDigits;
+  uint64_t value = 0;
+  for (char c : t) {
+    if (!IsDigit(static_cast<unsigned char>(c))) return IdText::kInvalid;
+    value = value * 10u + uint64_t(c - '0');
+    if (value > max) return IdText::kInvalid;
+  }
+  *id = uint32_t(value);
+  return IdText::kId;
+}
+
+bool ReadCount(const char* s, uint32_t* count) {
+  *count = 0;
+  if (s == nullptr) return true;
+  bool negative;
+  s = SkipWhiteAndSign(s, &negative);
+  uint64_t value = 0;
+  for (; IsDigit(static_cast<unsigned char>(*s)); ++s) {
+    value = value * 10u + uint64_t(*s - '0');
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  if (negative && value != 0) return false;
+  *count = uint32_t(value);
+  return true;
+}
+
 std::string_view TrimView(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsWhite(static_cast<unsigned char>(s[b]))) ++b;

@@ -31,6 +31,19 @@ inline int32_t ReadDecimalSigned(const char* s) { return int32_t(ReadDecimal(s))
 // ones whatever the sign. In base 16 a "0x" prefix is taken only when a hex digit follows.
 uint32_t ReadNumber(const char* s, int base);
 
+// Ids of processes and threads, read strictly, since a misread id acts on another process or
+// thread: decimal digits alone, white space around them allowed, the value at most `max`.
+// A sign, a point, an exponent, a zero byte or any other character, and a value beyond
+// `max` (however many digits), make the text no id. A text without any digit is told
+// apart: where a thread id of 0 has a meaning, such a text keeps reading as 0.
+enum class IdText { kId, kNoDigits, kInvalid };
+IdText ReadId(std::string_view text, uint32_t max, uint32_t* id);
+
+// A stem's count as the decimal reading gives it ('3', ' 3 ', '1E1' as 1, 'S.0' as 0), but
+// false for a count that is negative or needs more than 32 bits, which would make a loop
+// over the items run for ever or stop at a wrapped count.
+bool ReadCount(const char* text, uint32_t* count);
+
 // The text without leading and trailing white space; white space inside stays.
 std::string_view TrimView(std::string_view s);
 // The same as a copy.

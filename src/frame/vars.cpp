@@ -344,6 +344,47 @@ void FetchedItems::Fetch(std::string_view stem, uint32_t first, uint32_t count, 
   }
 }
 
+void VisitItems(std::string_view stem, uint32_t first, uint32_t count,
+                const std::function<bool(std::string_view)>& visit, size_t batch) {
+  if (batch == 0) batch = 1;
+  std::string upper_stem = UpperCopy(stem);
+  size_t chain = std::min<size_t>(batch, count);
+  std::vector<std::string> names(chain);
+  std::unique_ptr<char[]> slots(new char[std::max<size_t>(chain, 1) * kSlot]);
+  std::vector<SHVBLOCK> blocks;
+  for (uint64_t start = 0; start < count; start += batch) {
+    size_t n = size_t(std::min<uint64_t>(batch, count - start));
+    blocks.assign(n, SHVBLOCK{});
+    for (size_t i = 0; i < n; ++i) {
+      std::string& name = names[i];
+      name.assign(upper_stem);
+      name.append(std::to_string(uint64_t(first) + start + i));
+      SHVBLOCK& b = blocks[i];
+      b.shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+      b.shvcode = RXSHV_SYFET;
+      FillName(&b, name);
+      b.shvvalue.strptr = slots.get() + i * kSlot;
+      b.shvvalue.strlength = kSlot;
+      b.shvvaluelen = kSlot;
+    }
+    RexxVariablePool(blocks.data());
+    for (size_t i = 0; i < n; ++i) {
+      const SHVBLOCK& b = blocks[i];
+      bool go_on;
+      if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
+        go_on = visit(std::string_view());  // a name the pool refuses reads as the empty text
+      } else if (b.shvret & RXSHV_TRUNC) {
+        Value whole;
+        FetchVariable(names[i], &whole);
+        go_on = visit(whole.view());
+      } else {
+        go_on = visit(std::string_view(b.shvvalue.strptr, std::min<size_t>(b.shvvalue.strlength, kSlot)));
+      }
+      if (!go_on) return;
+    }
+  }
+}
+
 bool IsPlainStem(std::string_view stem) {
   if (stem.empty() || IsDigit(static_cast<unsigned char>(stem[0])) || stem[0] == '.') return false;
   for (size_t i = 0; i < stem.size(); ++i) {
@@ -355,10 +396,10 @@ bool IsPlainStem(std::string_view stem) {
   return true;
 }
 
-uint32_t FetchCount(std::string_view stem) {
+bool FetchCount(std::string_view stem, uint32_t* count) {
   Value v;
   FetchVariableF("%.*s0", &v, int(stem.size()), stem.data());
-  return ReadDecimal(std::string(v.text()).c_str());
+  return ReadCount(std::string(v.text()).c_str(), count);
 }
 
 }  // namespace tv

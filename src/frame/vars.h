@@ -9,6 +9,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -188,7 +189,16 @@ class FetchedItems {
   std::vector<std::string_view> views_;
 };
 
-// Reads "<stem>0" as a decimal count (an unset count reads as 0).
-uint32_t FetchCount(std::string_view stem);
+// Hands stem items first ... first + count - 1 to visit, in order, fetched in chains of
+// `batch`. A value is valid only during its call: short values sit in the chain's own slots
+// and a long one is fetched by itself and released after its call, so the memory used is one
+// chain and one value, however large the stem. Unset items come as their upper-case names.
+// visit answers false to stop early.
+void VisitItems(std::string_view stem, uint32_t first, uint32_t count,
+                const std::function<bool(std::string_view)>& visit, size_t batch = 4096);
+
+// Reads "<stem>0" as a decimal count (an unset count reads as 0). False for a count that
+// is negative or needs more than 32 bits (ReadCount), which the caller refuses.
+bool FetchCount(std::string_view stem, uint32_t* count);
 
 }  // namespace tv

@@ -8,29 +8,6 @@ namespace {
 
 constexpr const char* kNotFound = "Error finding event name";
 
-// An event opened by name for one call and closed when the call is done.
-class EventByName {
- public:
-  // Opens the semaphore named by the first argument; when there is none, the call's
-  // result says so.
-  explicit EventByName(tv::Call& call) {
-    rc_ = DosOpenEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev_);
-    if (rc_ != NO_ERROR) call.Set(kNotFound);
-  }
-  ~EventByName() {
-    if (rc_ == NO_ERROR) DosCloseEventSem(hev_);
-  }
-  EventByName(const EventByName&) = delete;
-  EventByName& operator=(const EventByName&) = delete;
-  bool ok() const { return rc_ == NO_ERROR; }
-  HEV get() const { return hev_; }
-
- private:
-  HEV hev_ = 0;
-  APIRET rc_;
-};
-
-
 }  // namespace
 
 // RxEventCreate(name [, 'Occurred']) -> handle, or "Error creating event" when the name is
@@ -39,7 +16,8 @@ TV_FUNCTION(RxEventCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 posted = tv::sem::CreateSignalled(call) ? 1 : 0;
   HEV hev = 0;
-  if (DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateEventSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hev, 0, posted) != NO_ERROR)
     call.Set("Error creating event");
   else
     call.SetUnsigned(hev);
@@ -58,7 +36,7 @@ TV_FUNCTION(RxEventDestroy) {
 TV_FUNCTION(RxEventWaitFor) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   ULONG timeout = tv::sem::Timeout(call);
-  EventByName ev(call);
+  tv::sem::EventByName ev(call, kNotFound);
   if (!ev.ok()) return tv::kHandled;
   switch (DosWaitEventSem(ev.get(), timeout)) {
     case NO_ERROR: call.Set("Event occurred"); break;
@@ -72,7 +50,7 @@ TV_FUNCTION(RxEventWaitFor) {
 // RxEventOccurred(name): posts the event and releases every waiter.
 TV_FUNCTION(RxEventOccurred) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call);
+  tv::sem::EventByName ev(call, kNotFound);
   if (!ev.ok()) return tv::kHandled;
   switch (DosPostEventSem(ev.get())) {
     case NO_ERROR: break;
@@ -85,7 +63,7 @@ TV_FUNCTION(RxEventOccurred) {
 // RxEventReset(name) -> how often it was posted since the last reset.
 TV_FUNCTION(RxEventReset) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call);
+  tv::sem::EventByName ev(call, kNotFound);
   if (!ev.ok()) return tv::kHandled;
   ULONG count = 0;
   switch (DosResetEventSem(ev.get(), &count)) {
@@ -99,7 +77,7 @@ TV_FUNCTION(RxEventReset) {
 // RxEventQuery(name) -> the post count.
 TV_FUNCTION(RxEventQuery) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  EventByName ev(call);
+  tv::sem::EventByName ev(call, kNotFound);
   if (!ev.ok()) return tv::kHandled;
   ULONG count = 0;
   switch (DosQueryEventSem(ev.get(), &count)) {

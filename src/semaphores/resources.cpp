@@ -8,30 +8,6 @@ namespace {
 
 constexpr const char* kNotFound = "Error finding resource name";
 
-// A resource opened by name for one call and closed when the call is done. Closing does
-// not give up an ownership the call gained.
-class ResourceByName {
- public:
-  // Opens the semaphore named by the first argument; when there is none, the call's
-  // result says so.
-  explicit ResourceByName(tv::Call& call) {
-    rc_ = DosOpenMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &hmtx_);
-    if (rc_ != NO_ERROR) call.Set(kNotFound);
-  }
-  ~ResourceByName() {
-    if (rc_ == NO_ERROR) DosCloseMutexSem(hmtx_);
-  }
-  ResourceByName(const ResourceByName&) = delete;
-  ResourceByName& operator=(const ResourceByName&) = delete;
-  bool ok() const { return rc_ == NO_ERROR; }
-  HMTX get() const { return hmtx_; }
-
- private:
-  HMTX hmtx_ = 0;
-  APIRET rc_;
-};
-
-
 }  // namespace
 
 // RxResourceCreate(name [, 'Owned']) -> handle, or "Error creating resource".
@@ -39,7 +15,8 @@ TV_FUNCTION(RxResourceCreate) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   BOOL32 owned = tv::sem::CreateSignalled(call) ? 1 : 0;
   HMTX h = 0;
-  if (DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
+  if (call.HasZero(0) ||
+      DosCreateMutexSem(tv::sem::SemaphoreName(call.Text(0)).c_str(), &h, 0, owned) != NO_ERROR)
     call.Set("Error creating resource");
   else
     call.SetUnsigned(h);
@@ -59,7 +36,7 @@ TV_FUNCTION(RxResourceDestroy) {
 TV_FUNCTION(RxResourceRequest) {
   if (!tv::sem::OneOrTwoPresent(call)) return tv::kIncorrectCall;
   ULONG timeout = tv::sem::Timeout(call);
-  ResourceByName res(call);
+  tv::sem::ResourceByName res(call, kNotFound);
   if (!res.ok()) return tv::kHandled;
   switch (DosRequestMutexSem(res.get(), timeout)) {
     case NO_ERROR: call.Set("Resource available"); break;
@@ -74,7 +51,7 @@ TV_FUNCTION(RxResourceRequest) {
 // thread does not own the resource.
 TV_FUNCTION(RxResourceRelease) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  ResourceByName res(call);
+  tv::sem::ResourceByName res(call, kNotFound);
   if (!res.ok()) return tv::kHandled;
   DosReleaseMutexSem(res.get());
   return tv::kHandled;
@@ -83,7 +60,7 @@ TV_FUNCTION(RxResourceRelease) {
 // RxResourceQuery(name) -> how many requests its owner holds (0 when free).
 TV_FUNCTION(RxResourceQuery) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  ResourceByName res(call);
+  tv::sem::ResourceByName res(call, kNotFound);
   if (!res.ok()) return tv::kHandled;
   PID pid = 0;
   TID tid = 0;

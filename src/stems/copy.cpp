@@ -67,8 +67,9 @@ TV_FUNCTION(RxStemCopy) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
   // Names in the pool are upper case in their stem part; the prefix is compared without
   // regard to case, and the rest of each name is kept as it is.
-  std::string from = tv::UpperCopy(call.View(0));
-  std::string to = tv::UpperCopy(call.View(1));
+  // Whole, zero bytes included: cut at one, a prefix would name other variables.
+  std::string from = tv::UpperCopy(call.Bytes(0));
+  std::string to = tv::UpperCopy(call.Bytes(1));
 
   struct Found {
     std::string name;
@@ -106,7 +107,8 @@ TV_FUNCTION(RxVarDump) {
     names.push_back(scan.TakeName());
     values.push_back(scan.TakeValue());
   }
-  std::string stem = tv::UpperCopy(call.View(0));
+  // Whole, zero bytes included: the pool refuses such a name rather than set another stem.
+  std::string stem = tv::UpperCopy(call.Bytes(0));
   tv::VariableWriter out;
   out.FetchBetweenSets();
   out.Set(stem + "0", std::to_string(names.size()));

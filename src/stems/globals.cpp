@@ -10,6 +10,7 @@
 #include "frame.h"
 #include "os2err.h"
 #include "os2mem.h"
+#include "tv/shared_text.h"
 
 namespace {
 
@@ -55,14 +56,13 @@ PVOID GlobalMemory(const GlobalName& shared) {
   return rc == NO_ERROR ? base : nullptr;
 }
 
+// A name holding a zero byte names no global: cut there, it would be another global's.
+bool Usable(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
 bool StoreGlobal(std::string_view name, std::string_view value) {
+  if (!Usable(name)) return false;
   PVOID base = GlobalMemory(GlobalName(name));
   return base && os2::SharedTextStore(base, value) == NO_ERROR;
-}
-
-std::string_view CutAtZero(std::string_view v) {
-  size_t z = v.find('\0');
-  return z == std::string_view::npos ? v : v.substr(0, z);
 }
 
 }  // namespace
@@ -71,20 +71,21 @@ std::string_view CutAtZero(std::string_view v) {
 // RxSetGlobal('cfg.', 'opt.') -> "Stem set": every variable whose name begins with OPT.
 // becomes the global CFG. followed by the rest of its name.
 // An omitted value reads as the empty text (and as a prefix, matches every variable).
+// Values are kept whole, zero bytes included; a name holding a zero byte stores nothing.
 TV_FUNCTION(RxSetGlobal) {
   if (!call.CountIs(2) || !call.Present(0)) return tv::kIncorrectCall;
-  std::string_view name = tv::TrimView(call.View(0));
+  std::string_view name = tv::TrimView(call.Bytes(0));
   if (name.empty() || name.back() != '.') {
-    std::string_view value = call.View(1);
-    if (StoreGlobal(name, value)) call.Set(value);
+    std::string_view value = call.Given(1);
+    if (StoreGlobal(name, value)) call.SetBytes(value);
     return tv::kHandled;
   }
-  std::string_view prefix = tv::TrimView(call.View(1));
+  std::string_view prefix = tv::TrimView(call.Given(1));
   tv::VariableScan scan;
   while (scan.Next()) {
     std::string_view var = scan.Name();
     if (!tv::StartsWithNoCase(var, prefix)) continue;
-    StoreGlobal(std::string(name).append(var.substr(prefix.size())), CutAtZero(scan.ValueView()));
+    StoreGlobal(std::string(name).append(var.substr(prefix.size())), scan.ValueView());
   }
   call.Set("Stem set");
   return tv::kHandled;
@@ -93,6 +94,7 @@ TV_FUNCTION(RxSetGlobal) {
 // RxGetGlobal(name) -> the value; '' for a global that was never set (or set to '').
 TV_FUNCTION(RxGetGlobal) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  if (!Usable(call.Bytes(0))) return tv::kHandled;
   PVOID base = nullptr;
   if (DosGetNamedSharedMem(&base, GlobalName(call.View(0)).c_str(),
                            PAG_READ | PAG_WRITE | PAG_EXECUTE) != NO_ERROR)
@@ -102,10 +104,10 @@ TV_FUNCTION(RxGetGlobal) {
   size_t length;
   APIRET rc = os2::SharedTextFetch(base, small, sizeof small, &length);
   if (rc == NO_ERROR) {
-    call.Set(std::string_view(small, length));
+    call.SetBytes(std::string_view(small, length));
   } else if (rc == ERROR_BUFFER_OVERFLOW) {
     std::string value;
-    if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.Set(value);
+    if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.SetBytes(value);
   }
   return tv::kHandled;
 }

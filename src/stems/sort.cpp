@@ -32,8 +32,12 @@ TV_FUNCTION(RxSort) {
   if (call.Present(2)) columns.start = tv::ReadDecimalSigned(call.Text(2));
   if (call.Present(3)) columns.end = tv::ReadDecimalSigned(call.Text(3));
 
+  // A stem name with a zero byte names no stem (cut there it would be another): nothing to sort.
+  if (call.HasZero(0)) return tv::kHandled;
   std::string_view stem = call.View(0);
-  uint32_t count = tv::FetchCount(stem);
+  uint32_t count = 0;
+  // A negative count, or one beyond 32 bits, is a wrong call rather than a count that wraps.
+  if (!tv::FetchCount(stem, &count)) return tv::kIncorrectCall;
   if (count == 0) return tv::kHandled;
 
   tv::FetchedItems values(stem, 1, count);

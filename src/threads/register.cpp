@@ -11,6 +11,7 @@
 #include "os2res.h"
 #include "registry.h"
 #include "register.h"
+#include "tv/resources.h"
 
 TV_API APIRET APIENTRY RxThread(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING);
 

@@ -7,17 +7,27 @@
 #include <vector>
 
 #include "frame.h"
+#include "messages.h"
 #include "os2err.h"
-#include "os2path.h"
 #include "os2res.h"
 #include "os2thread.h"
+#include "os2win.h"
 #include "registry.h"
 #include "register.h"
+#include "tv/files.h"
+#include "tv/threads.h"
 
 namespace {
 
 constexpr ULONG kSubProcType = 65535;
 constexpr const char* kNotFound = "SubProc not found.";
+// The answers to a thread that could not be started.
+constexpr tv::Message kCreateMessages[] = {
+    {ERROR_NOT_ENOUGH_MEMORY, "Out of memory"},
+    {ERROR_INTERRUPT, "Interrupt"},
+    {ERROR_PROTECTION_VIOLATION, "Protection violation"},
+    {ERROR_MAX_THRDS_REACHED, "Too many threads"},
+};
 
 // What the new thread needs, owned by it from the moment it starts; everything is released
 // when the sub-procedure ends, or at once when no thread starts.
@@ -35,6 +45,9 @@ void SubProcThread(ULONG param) {
   // not call the package.
   tv::RegisterOnThisThread();
   DosRexxThread(TRUE);
+  // A sub-procedure may own windows: its thread gets an anchor block and a message queue
+  // before it runs, as the old platform gave every such thread.
+  WinThreadQueueSetup();
 
   RXSTRING instore[2];
   MAKERXSTRING(instore[0], req->source.data(), ULONG(req->source.size()));
@@ -94,8 +107,11 @@ bool FindInTable(const char* count, ULONG count_size, const std::string& name, R
 }
 
 // The file form: SUBPROCS\NAME below the current directory. It must be there now, so that
-// a missing file is answered here instead of by a thread that can never run it.
+// a missing file is answered here instead of by a thread that can never run it. A name is
+// one file of that folder: with a separator or as '..' it would reach outside it
+// ('..\EVIL'), so such a name is not found.
 bool FindFile(const std::string& name, Request* req) {
+  if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") return false;
   std::string host;
   if (os2::HostPath((".\\SUBPROCS\\" + name).c_str(), &host) != NO_ERROR) return false;
   std::error_code ec;
@@ -106,6 +122,11 @@ bool FindFile(const std::string& name, Request* req) {
 
 APIRET StartSubProc(tv::Call& call) {
   if (!call.CountAtLeast(1) || !call.Present(0)) return tv::kIncorrectCall;
+  // Cut at a zero byte, the name would be another sub-procedure's.
+  if (call.HasZero(0)) {
+    call.Set(kNotFound);
+    return tv::kHandled;
+  }
   std::string name = tv::UpperCopy(call.View(0));
 
   auto req = std::make_unique<Request>();
@@ -140,25 +161,13 @@ APIRET StartSubProc(tv::Call& call) {
   }
   TID tid = 0;
   APIRET rc = DosCreateThread(&tid, SubProcThread, ULONG(uintptr_t(req.get())), 0, 65536);
-  switch (rc) {
-    case NO_ERROR:
-      req.release();  // the thread owns it now
-      call.SetF("%u", unsigned(tid));
-      break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-      call.Set("Out of memory");
-      break;
-    case ERROR_INTERRUPT:
-      call.Set("Interrupt");
-      break;
-    case ERROR_PROTECTION_VIOLATION:
-      call.Set("Protection violation");
-      break;
-    case ERROR_MAX_THRDS_REACHED:
-      call.Set("Too many threads");
-      break;
-    default:
-      call.SetF("Unknown return code %d", int32_t(rc));
+  if (rc == NO_ERROR) {
+    req.release();  // the thread owns it now
+    call.SetF("%u", unsigned(tid));
+  } else if (const char* text = tv::MessageFor(rc, kCreateMessages)) {
+    call.Set(text);
+  } else {
+    call.SetF("Unknown return code %d", int32_t(rc));
   }
   return tv::kHandled;
 }

@@ -13,8 +13,8 @@
 #include "doscalls/paths.h"
 #include "fuzz.h"
 #include "os2err.h"
-#include "os2path.h"
 #include "scratch.h"
+#include "tv/files.h"
 
 namespace {
 

@@ -18,7 +18,7 @@ bool Model(const std::string& p, const std::string& n) {
     for (size_t j = n.size() + 1; j-- > 0;) {
       if (p[i] == '*')
         m[i][j] = m[i + 1][j] || (j < n.size() && m[i][j + 1]);
-      else if (j < n.size() && (p[i] == '?' || os2::FoldCase(p[i]) == os2::FoldCase(n[j])))
+      else if (j < n.size() && (p[i] == '?' || os2::FoldLower(p[i]) == os2::FoldLower(n[j])))
         m[i][j] = m[i + 1][j + 1];
     }
   }

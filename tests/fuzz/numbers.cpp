@@ -65,6 +65,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::snprintf(hex, sizeof hex, "%u", unsigned(x));
   TV_FUZZ_CHECK(tv::HwndFromArg(hex) == x);
 
+  // A strict id is exactly the digits between white space, within its bound: whatever the
+  // text holds (zero bytes too), an id that is read back is the text's only number.
+  for (uint32_t max : {0x7FFFFFFFu, 0xFFFFFFFFu}) {
+    uint32_t id = 1;
+    tv::IdText kind = tv::ReadId(text, max, &id);
+    std::string core = tv::TrimCopy(text);
+    bool digits_only = !core.empty() && core.find_first_not_of("0123456789") == std::string::npos;
+    bool any_digit = text.find_first_of("0123456789") != std::string::npos;
+    // The digits' value, or more than any bound when they need over 40 bits.
+    uint64_t value = 0;
+    if (digits_only) {
+      size_t first = core.find_first_not_of('0');
+      std::string significant = first == std::string::npos ? "0" : core.substr(first);
+      value = significant.size() > 12 ? (uint64_t(1) << 40) : std::stoull(significant);
+    }
+    if (!any_digit) {
+      TV_FUZZ_CHECK(kind == tv::IdText::kNoDigits && id == 0);
+    } else if (kind == tv::IdText::kId) {
+      TV_FUZZ_CHECK(digits_only && value <= max && id == value);
+    } else {
+      TV_FUZZ_CHECK(kind == tv::IdText::kInvalid && id == 0);
+      TV_FUZZ_CHECK(!digits_only || value > max);
+    }
+  }
+
   // Trimming leaves no white space at either end and keeps the middle as it was.
   std::string t = tv::TrimCopy(text);
   TV_FUZZ_CHECK(t.empty() || (!White(t.front()) && !White(t.back())));

@@ -3,6 +3,7 @@
 //   4 a sound table with one entry whose length runs past the end (its other entry is fine).
 // Each also exports TvTestAnswer, so procedure lookups have something to find.
 #include "os2res.h"
+#include "tv/resources.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// The registration table against the export map, and the loader's walk over it. The
-// interpreter's registration calls are replaced here by recorders (this program's own
-// definitions win over the shared library's).
+// The registration table against the export map and the README, and the loader's walk over
+// it. The interpreter's registration calls are replaced here by recorders (this program's
+// own definitions win over the shared library's).
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -42,7 +43,7 @@ TEST(Registry, SeventyFourUniqueNamesLoaderEighth) {
 }
 
 TEST(Registry, ExportMapNamesExactlyTheTable) {
-  std::ifstream map(TV_SOURCE_DIR "/src/frame/exports.map");
+  std::ifstream map(TV_BINARY_DIR "/src/exports.map");
   ASSERT_TRUE(map);
   std::vector<std::string> exported;
   std::regex entry(R"(^\s+([A-Za-z]\w*);\s*$)");
@@ -51,6 +52,43 @@ TEST(Registry, ExportMapNamesExactlyTheTable) {
     if (std::regex_match(line, m, entry)) exported.push_back(m[1]);
   }
   EXPECT_EQ(exported, Table());
+}
+
+// The README's table of functions: number, name and description as the list has them, and
+// "yes" exactly for the functions the built library exports.
+TEST(Registry, ReadmeTableIsTheListAndTellsWhatIsBuilt) {
+  struct Listed {
+    const char* name;
+    const char* what;
+  };
+  const Listed listed[] = {
+#define TV_FN(name, what) {#name, what},
+#include "functions.def"
+#undef TV_FN
+  };
+  void* lib = dlopen(TV_BINARY_DIR "/libTolvanes.so", RTLD_LAZY | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << dlerror();
+  // A row as "number name | description | yes-or-nothing", cells trimmed.
+  std::vector<std::string> want;
+  for (size_t i = 0; i < sizeof listed / sizeof listed[0]; ++i) {
+    bool built = dlsym(lib, listed[i].name) != nullptr;
+    want.push_back(std::to_string(i + 1) + " " + listed[i].name + " | " + listed[i].what + " | " +
+                   (built ? "yes" : ""));
+  }
+  dlclose(lib);
+
+  std::ifstream readme(TV_SOURCE_DIR "/README.md");
+  ASSERT_TRUE(readme);
+  // Every row that names a function by number, anywhere in the README.
+  std::regex row(R"(^\|\s*(\d+)\s*\|\s*`(\w+)`\s*\|\s*([^|]*?)\s*\|\s*([^|]*?)\s*\|\s*$)");
+  std::vector<std::string> got;
+  for (std::string line; std::getline(readme, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, row))
+      got.push_back(m[1].str() + " " + m[2].str() + " | " + m[3].str() + " | " + m[4].str());
+  }
+  ASSERT_EQ(got.size(), want.size()) << "rows in the README";
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]);
 }
 
 TEST(Registry, LoadSkipsOnlyTheLoaderInTableOrderDropTakesAll) {

@@ -51,6 +51,71 @@ TEST(Readings, Table) {
   EXPECT_EQ(tv::ReadDecimalSigned("4294967295"), -1);
 }
 
+struct IdCase {
+  std::string text;
+  uint32_t max;
+  tv::IdText kind;
+  uint32_t id;
+};
+
+TEST(Readings, StrictIds) {
+  using K = tv::IdText;
+  const uint32_t pid = 0x7FFFFFFFu, tid = 0xFFFFFFFFu;
+  const IdCase cases[] = {
+      {"42", pid, K::kId, 42},
+      {" \t42  ", pid, K::kId, 42},
+      {"007", pid, K::kId, 7},
+      {"0", pid, K::kId, 0},  // the caller decides what 0 is
+      {"2147483647", pid, K::kId, 2147483647u},
+      {"2147483648", pid, K::kInvalid, 0},       // beyond 31 bits
+      {"4294967295", tid, K::kId, 4294967295u},
+      {"4294967296", tid, K::kInvalid, 0},       // would wrap to 0
+      {"4294967297", pid, K::kInvalid, 0},       // would wrap to 1
+      {"99999999999999999999999", tid, K::kInvalid, 0},
+      {"000000000000000000001", pid, K::kId, 1},  // leading zeros never overflow
+      {"12.5", pid, K::kInvalid, 0},
+      {"12.0", pid, K::kInvalid, 0},
+      {"4.29499145E+9", pid, K::kInvalid, 0},
+      {"1E1", pid, K::kInvalid, 0},
+      {"3abc", tid, K::kInvalid, 0},
+      {"x3", tid, K::kInvalid, 0},
+      {"+3", tid, K::kInvalid, 0},
+      {"-3", tid, K::kInvalid, 0},
+      {"1 2", tid, K::kInvalid, 0},
+      {std::string("5\0", 2), tid, K::kInvalid, 0},
+      {std::string("\0" "5", 2), tid, K::kInvalid, 0},
+      {"abc", tid, K::kNoDigits, 0},
+      {"-", tid, K::kNoDigits, 0},
+      {"", tid, K::kNoDigits, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE("text '" + c.text + "'");
+    uint32_t id = 12345;
+    EXPECT_EQ(tv::ReadId(c.text, c.max, &id), c.kind);
+    EXPECT_EQ(id, c.id);
+  }
+}
+
+TEST(Readings, StemCounts) {
+  struct Case {
+    const char* text;
+    bool ok;
+    uint32_t count;
+  };
+  const Case cases[] = {
+      {"3", true, 3},          {" 3 apples", true, 3}, {"1E1", true, 1},
+      {"S.0", true, 0},        {"-0", true, 0},        {"4294967295", true, 4294967295u},
+      {"-1", false, 0},        {" -5", false, 0},      {"4294967296", false, 0},
+      {"4294967297", false, 0}, {"99999999999999999999", false, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("text '") + c.text + "'");
+    uint32_t count = 12345;
+    EXPECT_EQ(tv::ReadCount(c.text, &count), c.ok);
+    EXPECT_EQ(count, c.count);
+  }
+}
+
 TEST(CharacterClasses, WhiteDigitsUpper) {
   for (int c = 0; c < 256; ++c) {
     bool white = c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

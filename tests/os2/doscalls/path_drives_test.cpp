@@ -14,6 +14,7 @@
 #include "os2err.h"
 #include "os2file.h"
 #include "path_fixture.h"
+#include "tv/files.h"
 
 namespace {
 

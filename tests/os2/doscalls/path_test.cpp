@@ -6,8 +6,8 @@
 
 #include "doscalls/paths.h"
 #include "os2err.h"
-#include "os2path.h"
 #include "path_fixture.h"
+#include "tv/files.h"
 
 namespace {
 

@@ -29,13 +29,13 @@ int FakeKill(pid_t pid, int sig) {
 }
 
 struct FakeKillScope {
-  os2::ThreadSyscalls saved = os2::ThreadSys();
+  os2::Syscalls saved = os2::Sys();
   FakeKillScope() {
     g_sent.clear();
     g_errno = 0;
-    os2::ThreadSys().kill = FakeKill;
+    os2::Sys().kill = FakeKill;
   }
-  ~FakeKillScope() { os2::ThreadSys() = saved; }
+  ~FakeKillScope() { os2::Sys() = saved; }
 };
 
 TEST(KillProcess, IdsThatAreNotPositiveSignalNothing) {

@@ -5,6 +5,7 @@
 
 #include "os2err.h"
 #include "os2res.h"
+#include "tv/resources.h"
 
 namespace {
 

@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <string>
 
-#include "doscalls/errno_map.h"
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "os2mem.h"
 #include "store/store.h"
+#include "tv/shared_text.h"
 
 namespace {
 

@@ -7,7 +7,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -16,6 +18,7 @@
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
+#include "tv/threads.h"
 
 namespace {
 
@@ -356,16 +359,16 @@ TEST(Priority, LinuxRefusalsAnswerForWhatWasAsked) {
   s.sleep_ms = 600000;
   TID tid = Start(&s);
   while (s.ran == 0) std::this_thread::yield();
-  os2::ThreadSyscalls saved = os2::ThreadSys();
-  os2::ThreadSys().setscheduler = Refuse;
+  os2::Syscalls saved = os2::Sys();
+  os2::Sys().setscheduler = Refuse;
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid));
-  os2::ThreadSys().setpriority = RefuseNice;
+  os2::Sys().setpriority = RefuseNice;
   EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 5, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_FOREGROUNDSERVER, 0, tid));
   // Nothing to change asks Linux nothing.
   EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 0, tid));
-  os2::ThreadSys() = saved;
+  os2::Sys() = saved;
   PTIB tib = nullptr;
   ASSERT_EQ(NO_ERROR, DosGetInfoBlocks(&tib, nullptr));  // level unchanged by the refusals
   ASSERT_EQ(NO_ERROR, DosKillThread(tid));
@@ -418,6 +421,76 @@ TEST(Threads, AProgramKilledBeforeItBeganHaltsAtItsFirstClause) {
   while (!r.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_NE(0u, r.started) << "the program ran to its end";
   EXPECT_NE("ran", r.result);
+}
+
+// Without a kernel timer to send the suspend signal again, the suspender sends it itself
+// until the thread is held: a thread that spends its time in the C library (where a
+// signal never holds it) is still held before DosSuspendThread answers.
+int NoTimer(clockid_t, struct sigevent*, int*) {
+  errno = EAGAIN;
+  return -1;
+}
+
+struct Allocator {
+  std::atomic<uint64_t> count{0};
+  std::atomic<bool> stop{false};
+};
+
+void Allocate(ULONG p) {
+  auto* a = reinterpret_cast<Allocator*>(p);
+  while (!a->stop) {
+    void* block = std::malloc(64);
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
+    a->count++;
+  }
+}
+
+TEST(Threads, ASuspendHoldsWithoutItsTimer) {
+  os2::Syscalls saved = os2::Sys();
+  os2::Sys().timer_create = NoTimer;
+  Allocator a;
+  TID tid = 0;
+  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, Allocate, ULONG(uintptr_t(&a)), 0, 65536));
+  while (a.count < 1000) std::this_thread::yield();
+  EXPECT_EQ(NO_ERROR, DosSuspendThread(tid));
+  std::shared_ptr<os2::ThreadEntry> e = os2::FindThread(tid);
+  ASSERT_TRUE(e);
+  EXPECT_EQ(1, e->parked.load()) << "answered before the thread was held";
+  uint64_t held = a.count.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(held, a.count.load()) << "suspended thread kept running";
+  a.stop = true;
+  EXPECT_EQ(NO_ERROR, DosResumeThread(tid));
+  WaitGone(tid);
+  os2::Sys() = saved;
+}
+
+// When the layer cannot install its signal handlers, its signals would end the process
+// (their default action): it starts no thread and suspends none, and says so. Run in a
+// fresh process, since the handlers are installed once per process.
+int NoHandler(int, const struct sigaction*, struct sigaction*) {
+  errno = EINVAL;
+  return -1;
+}
+
+void Nothing(ULONG) {}
+
+TEST(ThreadsDeathTest, WithoutSignalHandlersNoThreadIsStartedOrSuspended) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        os2::Sys().sigaction = NoHandler;
+        TID tid = 0;
+        APIRET created = DosCreateThread(&tid, Nothing, 0, 0, 0);
+        APIRET suspended = NO_ERROR;
+        std::thread other([&] { suspended = DosSuspendThread(1); });  // the main thread
+        other.join();
+        std::fprintf(stderr, "create %lu suspend %lu\n", created, suspended);
+        std::exit(created == ERROR_INVALID_PARAMETER && suspended == ERROR_INVALID_PARAMETER
+                      ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "create 87 suspend 87");
 }
 
 }  // namespace

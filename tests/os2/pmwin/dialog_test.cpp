@@ -12,7 +12,7 @@
 #include "os2thread.h"
 #include "os2win.h"
 #include "pmwin/dialog.h"
-#include "pmwin/uithread.h"
+#include "tv/uithread.h"
 
 namespace {
 

@@ -42,7 +42,10 @@ do bad = 1 to 3
   fails = fails + check('count' in.0 'inserts nothing', '', items())
 end
 
-/* files: CR LF or LF line ends, a last line without one, a Ctrl-Z at the end */
+/* files: CR LF or LF line ends, a last line without one, a Ctrl-Z at the end (the scratch
+   folder stays between runs, so every file is made anew) */
+address system 'rm -f crlf.txt eof.txt long.txt out.txt target.txt link.txt'
+
 call charout 'crlf.txt', 'alpha' || '0d0a'x || 'beta' || '0d0a'x || 'gamma'
 call charout 'crlf.txt'
 call clear

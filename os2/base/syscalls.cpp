@@ -1,0 +1,47 @@
+#include "base/syscalls.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace os2 {
+namespace {
+
+int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealSetScheduler(pid_t tid, int policy, const struct sched_param* param) {
+  return ::sched_setscheduler(tid, policy, param);
+}
+int RealSetPriority(int which, id_t who, int prio) { return ::setpriority(which, who, prio); }
+int RealKill(pid_t pid, int sig) { return ::kill(pid, sig); }
+int RealTimerCreate(clockid_t clock, struct sigevent* event, int* id) {
+  return int(::syscall(SYS_timer_create, clock, event, id));
+}
+int RealSigaction(int sig, const struct sigaction* action, struct sigaction* old) {
+  return ::sigaction(sig, action, old);
+}
+
+const Syscalls kReal = {RealOpen,         ::ftruncate,      ::mmap,   RealSetScheduler,
+                        RealSetPriority,  RealKill,         RealTimerCreate, RealSigaction};
+
+}  // namespace
+
+const Syscalls& RealSys() { return kReal; }
+
+Syscalls& Sys() {
+  static Syscalls table = kReal;
+  return table;
+}
+
+int RobustOpen(const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = Sys().open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+}  // namespace os2

@@ -1,0 +1,31 @@
+// The system calls whose failures the layer reports, in one table that tests replace to
+// make each of them fail and see what the caller answers.
+#pragma once
+
+#include <sched.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <time.h>
+
+namespace os2 {
+
+struct Syscalls {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*ftruncate)(int fd, off_t length);
+  void* (*mmap)(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
+  int (*setscheduler)(pid_t tid, int policy, const struct sched_param* param);
+  int (*setpriority)(int which, id_t who, int prio);
+  int (*kill)(pid_t pid, int sig);
+  // The kernel's own timer call: the timer's id comes back in *id (SIGEV_THREAD_ID works).
+  int (*timer_create)(clockid_t clock, struct sigevent* event, int* id);
+  int (*sigaction)(int sig, const struct sigaction* action, struct sigaction* old);
+};
+// The table in use; a test saves it, swaps entries and puts it back.
+Syscalls& Sys();
+// The real calls, for a test's stand-in that fails only some of the time.
+const Syscalls& RealSys();
+
+// open() with close-on-exec, retried on EINTR.
+int RobustOpen(const char* path, int flags, mode_t mode = 0);
+
+}  // namespace os2

@@ -1,0 +1,12 @@
+# Fails on any quoted include in os2/ or src/ that leaves its own folder with "..".
+file(GLOB_RECURSE files ${ROOT}/os2/*.h ${ROOT}/os2/*.cpp ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
+set(found "")
+foreach(f ${files})
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]*\\.\\./")
+  foreach(l ${lines})
+    string(APPEND found "\n  ${f}: ${l}")
+  endforeach()
+endforeach()
+if(found)
+  message(FATAL_ERROR "includes that climb out of their folder:${found}")
+endif()

@@ -1,0 +1,110 @@
+// Running out of memory inside a service: each allocation of a call is made to fail in turn,
+// and the service must answer ERROR_NOT_ENOUGH_MEMORY (or its usual answer, when the failed
+// allocation was one it can do without), never let the exception out to its caller.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+
+#include "os2err.h"
+#include "os2file.h"
+#include "os2thread.h"
+#include "path_fixture.h"
+#include "tv/files.h"
+
+namespace {
+// The allocation of this thread that fails next: 0 the next one, -1 none.
+thread_local long t_fail_in = -1;
+thread_local bool t_failed = false;
+}  // namespace
+
+void* operator new(size_t n) {
+  if (t_fail_in >= 0 && t_fail_in-- == 0) {
+    t_failed = true;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+void Nothing(ULONG) {}
+
+class OutOfMemory : public ScratchHome {};
+
+TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
+  MakeDir("root/DATA");
+  MakeFile("root/DATA/report.txt");
+  Link("d:", At("root"));
+  char buf[1024];
+  struct Case {
+    const char* what;
+    std::function<APIRET()> call;
+  };
+  const Case cases[] = {
+      {"HostPath", [] { std::string host; return os2::HostPath("d:\\DATA\\REPORT.TXT", &host); }},
+      {"DosFindFirst",
+       [&] {
+         HDIR h = HDIR_CREATE;
+         ULONG count = 1;
+         APIRET rc = DosFindFirst("D:\\DATA\\*.TXT", &h, FILE_NORMAL, buf, sizeof buf, &count,
+                                  FIL_STANDARD);
+         if (rc == NO_ERROR) DosFindClose(h);
+         return rc;
+       }},
+      {"DosSearchPath",
+       [&] { return DosSearchPath(SEARCH_PATH, "D:\\DATA;D:\\", "REPORT.TXT", buf, sizeof buf); }},
+      // A name longer than a string keeps in place, so building it allocates.
+      {"DosEditName",
+       [&] { return DosEditName(1, "quarterly-report-2026.txt", "*.bak", buf, sizeof buf); }},
+      {"DosQueryFSAttach",
+       [&] {
+         ULONG cb = sizeof buf;
+         return DosQueryFSAttach("D:", 0, FSAIL_QUERYNAME, reinterpret_cast<PFSQBUFFER2>(buf),
+                                 &cb);
+       }},
+      {"DosQuerySysInfo",
+       [&] { return DosQuerySysInfo(QSV_BOOT_DRIVE, QSV_BOOT_DRIVE, buf, sizeof buf); }},
+      {"DosSetPriority", [] { return DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 0, 0); }},
+      {"DosKillProcess", [] { return DosKillProcess(DKP_PROCESSTREE, 0x3FFFFFFF); }},
+      {"DosCreateThread",
+       [] {
+         TID tid = 0;
+         return DosCreateThread(&tid, Nothing, 0, 0, 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const APIRET usual = c.call();  // also does each service's one-time set-up
+    for (long n = 0;; ++n) {
+      t_failed = false;
+      t_fail_in = n;
+      APIRET rc = 0;
+      try {
+        rc = c.call();
+      } catch (...) {
+        t_fail_in = -1;
+        ADD_FAILURE() << "an exception left the service at allocation " << n;
+        break;
+      }
+      t_fail_in = -1;
+      if (!t_failed) {  // every allocation of the call has been failed once
+        EXPECT_EQ(usual, rc);
+        break;
+      }
+      if (rc != ERROR_NOT_ENOUGH_MEMORY) EXPECT_EQ(usual, rc) << "at allocation " << n;
+    }
+  }
+}
+
+}  // namespace
