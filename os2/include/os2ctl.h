@@ -30,6 +30,11 @@
 // Frame messages of our own beyond the common WM_* ones (WM_SETICON, WM_QUERYICON).
 // WM_QUERYFRAMECTLCOUNT answers how many frame controls the frame made; WM_UPDATEFRAME
 // (first parameter: FCF_* flags) adds the frame controls named and lays them out again.
+// WM_CALCFRAMERECT: first parameter a PRECTL in the frame's parent's coordinates; second
+// parameter TRUE turns a frame rectangle into the rectangle its client (or a dialog's
+// controls) gets, FALSE turns a client rectangle into the frame rectangle around it. Answers
+// TRUE. The dialog manager places a template's controls inside that client rectangle.
+#define WM_CALCFRAMERECT      0x0051
 #define WM_FORMATFRAME        0x0041
 #define WM_UPDATEFRAME        0x0042
 #define WM_QUERYFRAMECTLCOUNT 0x0059

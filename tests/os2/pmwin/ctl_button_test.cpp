@@ -278,6 +278,16 @@ TEST_F(Buttons, FrameMakesItsControlsAndTakesAnIcon) {
   SWP tpos{};
   WinQueryWindowPos(title, &tpos);
   EXPECT_EQ(swp.y + swp.cy, tpos.y);
+  // The client's rectangle is what WM_CALCFRAMERECT answers, and back again.
+  RECTL r{0, 0, 300, 200};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(f, WM_CALCFRAMERECT, MPFROMP(&r), MPL(TRUE))), TRUE);
+  EXPECT_EQ(r.xLeft, swp.x);
+  EXPECT_EQ(r.yBottom, swp.y);
+  EXPECT_EQ(r.xRight, swp.x + swp.cx);
+  EXPECT_EQ(r.yTop, swp.y + swp.cy);
+  WinSendMsg(f, WM_CALCFRAMERECT, MPFROMP(&r), MPL(FALSE));
+  EXPECT_EQ(r.xLeft, 0);
+  EXPECT_EQ(r.yTop, 200);
   std::string path = std::string(TV_BINARY_DIR) + "/ctl-test-frame.png";
   EXPECT_TRUE(WinTvSaveWindowPNG(f, path.c_str()));
   WinDestroyWindow(f);
