@@ -294,3 +294,30 @@ TEST_F(Buttons, FrameMakesItsControlsAndTakesAnIcon) {
 }
 
 }  // namespace
+
+namespace {
+
+// The mark in a check box or radio button shows its state: dark pels inside the box only
+// when checked (the box's own outline is mid grey).
+TEST_F(Buttons, PaintCheckMarks) {
+  struct Case {
+    const char* name;
+    ULONG style;
+    USHORT check;
+    bool marked;
+  } cases[] = {
+      {"check box, unchecked", BS_AUTOCHECKBOX, 0, false},
+      {"check box, checked", BS_AUTOCHECKBOX, 1, true},
+      {"radio button, unchecked", BS_AUTORADIOBUTTON, 0, false},
+      {"radio button, checked", BS_AUTORADIOBUTTON, 1, true},
+  };
+  for (const Case& c : cases) {
+    HWND b = Make(WC_BUTTON, c.style, "", 100, 20);
+    WinSendMsg(b, BM_SETCHECK, MPL(c.check), 0);
+    // The box is 13 pels square at the left, centred: (11, 13) to (24, 26) in the owner.
+    EXPECT_EQ(DarkPels(11, 13, 24, 26) > 0, c.marked) << c.name;
+    WinDestroyWindow(b);
+  }
+}
+
+}  // namespace
