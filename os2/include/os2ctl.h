@@ -258,7 +258,8 @@ typedef LBSEARCH* PLBSEARCH;
 // receives the current text, cut to size - 1 bytes and ended by a null.
 //
 // SPBM_SETARRAY copies count texts (each to its null) from the array; the first becomes the
-// current value. A count of 0 (or a null array) leaves the spin button with no values and an
+// current value. A count of 0 leaves the spin button with no values and an empty text; a null
+// array with a count above 0 is refused (FALSE) and changes nothing; a null entry reads as an
 // empty text. The count is read as 32 bits: no value is lost to a 16-bit cut.
 
 #define SPBN_UPARROW   0x020A
