@@ -249,8 +249,9 @@ typedef LBSEARCH* PLBSEARCH;
 #define SPBM_SETCURRENTVALUE   0x0208 // value, or array index 0                    TRUE | FALSE (out of range)
 #define SPBM_SETMASTER         0x0209 // master handle         0                    TRUE
 
-// Typing into the field is not taken (SPBS_NUMERICONLY and SPBS_READONLY change nothing); the
-// value changes by spinning and by these messages. SPBS_PADWITHZEROS fills a number with zeros
+// Typing replaces the field's text (SPBS_READONLY: no typing; SPBS_NUMERICONLY: digits and a
+// minus sign only); enter, spinning, SPBM_QUERYVALUE or losing the focus takes it when it
+// names a value and otherwise shows the current value again. SPBS_PADWITHZEROS fills a number with zeros
 // up to the text limit of SPBM_SETTEXTLIMIT (at most 64). SPBM_SETMASTER is kept and not used.
 //
 // SPBM_QUERYVALUE: with a size of 0 the storage is a LONG that receives the numeric value
