@@ -30,6 +30,11 @@
 // Frame messages of our own beyond the common WM_* ones (WM_SETICON, WM_QUERYICON).
 // WM_QUERYFRAMECTLCOUNT answers how many frame controls the frame made; WM_UPDATEFRAME
 // (first parameter: FCF_* flags) adds the frame controls named and lays them out again.
+// WM_CALCFRAMERECT: first parameter a PRECTL in the frame's parent's coordinates; second
+// parameter TRUE turns a frame rectangle into the rectangle its client (or a dialog's
+// controls) gets, FALSE turns a client rectangle into the frame rectangle around it. Answers
+// TRUE. The dialog manager places a template's controls inside that client rectangle.
+#define WM_CALCFRAMERECT      0x0051
 #define WM_FORMATFRAME        0x0041
 #define WM_UPDATEFRAME        0x0042
 #define WM_QUERYFRAMECTLCOUNT 0x0059
@@ -244,8 +249,9 @@ typedef LBSEARCH* PLBSEARCH;
 #define SPBM_SETCURRENTVALUE   0x0208 // value, or array index 0                    TRUE | FALSE (out of range)
 #define SPBM_SETMASTER         0x0209 // master handle         0                    TRUE
 
-// Typing into the field is not taken (SPBS_NUMERICONLY and SPBS_READONLY change nothing); the
-// value changes by spinning and by these messages. SPBS_PADWITHZEROS fills a number with zeros
+// Typing replaces the field's text (SPBS_READONLY: no typing; SPBS_NUMERICONLY: digits and a
+// minus sign only); enter, spinning, SPBM_QUERYVALUE or losing the focus takes it when it
+// names a value and otherwise shows the current value again. SPBS_PADWITHZEROS fills a number with zeros
 // up to the text limit of SPBM_SETTEXTLIMIT (at most 64). SPBM_SETMASTER is kept and not used.
 //
 // SPBM_QUERYVALUE: with a size of 0 the storage is a LONG that receives the numeric value
@@ -253,7 +259,8 @@ typedef LBSEARCH* PLBSEARCH;
 // receives the current text, cut to size - 1 bytes and ended by a null.
 //
 // SPBM_SETARRAY copies count texts (each to its null) from the array; the first becomes the
-// current value. A count of 0 (or a null array) leaves the spin button with no values and an
+// current value. A count of 0 leaves the spin button with no values and an empty text; a null
+// array with a count above 0 is refused (FALSE) and changes nothing; a null entry reads as an
 // empty text. The count is read as 32 bits: no value is lost to a 16-bit cut.
 
 #define SPBN_UPARROW   0x020A

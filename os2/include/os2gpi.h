@@ -308,6 +308,11 @@ BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path);
 // pel. Drawing is clipped to `clip` (device pels, the visible part of the window; NULL: the
 // window rectangle). It is a normal HPS: GpiDestroyPS releases it.
 HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip);
+// The same for a window drawn on another device (a printer's page) at `scale` device units a
+// window pel: the page is cx by cy pels with (0, 0) at device (x, y), text and unstretched
+// images grow with it, and drawing is clipped to `clip` (device units; NULL: the window).
+HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
+                         const RECTL* clip);
 
 // --- Helpers for painting controls (page units of the PS, colours in its colour mode) ---
 // Selects a font by the usual presentation-parameter text "points.Face name", with ".Bold"

@@ -539,6 +539,13 @@ HDC WinQueryWindowDC(HWND hwnd);
 // part of the picture as a PNG file. FALSE when the window has no picture or the file cannot
 // be written.
 BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath);
+// Ours: has hwnd and its shown descendants paint themselves onto the device of hps (a
+// printer's page) with the code that paints them on screen: each window's WM_PAINT runs on
+// its own thread while WinBeginPaint hands it a PS on that device. The window keeps its
+// proportions, placed at the page's top left inside a margin of half an inch, at its size on
+// screen or smaller to fit. The screen picture is left as it is. FALSE when hwnd is no window
+// or hps has no device.
+BOOL WinTvPaintInto(HWND hwnd, HPS hps);
 
 // Focus: one focus window for the process. WinSetFocus sends WM_SETFOCUS to the window
 // losing it and the one gaining it; a disabled window cannot take it. hwnd HWND_DESKTOP or 0

@@ -198,7 +198,7 @@ BOOL32 DrawPointerAt(HPS hps, HPOINTER hptr, const RECTL* rect, LONG x, LONG y, 
   } else {
     want = fs & DP_MINI ? kMiniSize : kIconSize;  // device pels, whatever the page unit
     L = c.X(x);
-    W = H = want;
+    W = H = want * c.pel;
     T = c.Y(y) - H;
   }
   cairo_surface_t* img = Nearest(*p, want);
@@ -442,9 +442,9 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
     T = c.Y(std::max(r->yBottom, r->yTop));
     H = c.Y(std::min(r->yBottom, r->yTop)) - T;
   } else {
-    // Unstretched, a bitmap pel is a device pel.
-    W = static_cast<double>(src.xRight - src.xLeft);
-    H = static_cast<double>(src.yTop - src.yBottom);
+    // Unstretched, a bitmap pel is a device pel (a window pel when a window is printed).
+    W = static_cast<double>(src.xRight - src.xLeft) * c.pel;
+    H = static_cast<double>(src.yTop - src.yBottom) * c.pel;
     L = c.X(pptlDst->x);
     T = c.Y(pptlDst->y) - H;
   }

@@ -133,6 +133,7 @@ struct Space {
   HDC hdcWindow = 0;
   RECTL windowRect{0, 0, 0, 0};      // device pels of hdcWindow
   RECTL windowClip{0, 0, 0, 0};
+  double pelScale = 1;               // device units a window pel (a window drawn on a page)
   bool hasClip = false;              // SetClipRect
   RECTL clip{0, 0, 0, 0};            // page units
   bool rgb = false;                  // LCOLF_RGB
@@ -171,6 +172,7 @@ struct Canvas {
   cairo_t* cr = nullptr;             // clipped, identity matrix (device units, y down)
   double ox = 0, oy = 0;             // device position of page (0, 0), y up from the bottom
   double s = 1;                      // device units per page unit
+  double pel = 1;                    // device units per pel of a window PS (unscaled images)
   double height = 0;                 // device height
   Space* ps = nullptr;
   ~Canvas();

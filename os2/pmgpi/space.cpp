@@ -170,6 +170,8 @@ bool OpenCanvas(Space& ps, Canvas* c) {
   if (ps.window && ps.hdcWindow == ps.hdc) {
     c->ox = ps.windowRect.xLeft;
     c->oy = ps.windowRect.yBottom;
+    if (per == 0) c->s = ps.pelScale;
+    c->pel = ps.pelScale;
     Intersect(&clip, ps.windowClip);
   }
   c->cr = cairo_create(d.surface);
@@ -382,6 +384,22 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
   }
   HPS h = Spaces().Add(ps);
   if (!h) Fail(PMERR_INSUFFICIENT_MEMORY);
+  return h;
+}
+
+HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
+                         const RECTL* clip) {
+  if (!(scale > 0) || cx < 0 || cy < 0) {
+    Fail(PMERR_INV_PS_PARAMETER);
+    return NULLHANDLE;
+  }
+  RECTL window{x, y, x + LONG(std::lround(cx * scale)), y + LONG(std::lround(cy * scale))};
+  HPS h = CreateWindowPS(hdc, &window, clip);
+  if (!h) return NULLHANDLE;
+  LockedSpace l = LockSpace(h);
+  // The page stays in the window's own pels, so its paint code draws as it does on screen.
+  l->page = SIZEL{cx, cy};
+  l->pelScale = scale;
   return h;
 }
 

@@ -293,6 +293,7 @@ double ResolutionOf(Space& ps, bool* hinted) {
 
 double ScaleOf(Space& ps, double resolution) {
   double per = UnitsPerInch(ps.units);
+  if (per == 0 && ps.window && ps.hdc == ps.hdcWindow) return ps.pelScale;
   return per == 0 ? 1.0 : resolution / per;
 }
 

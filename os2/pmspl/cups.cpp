@@ -60,6 +60,24 @@ std::string DestOption(cups_dest_t* d, const char* name) {
 
 }  // namespace
 
+namespace {
+
+Queue FromDest(cups_dest_t* d) {
+  Queue q;
+  q.cups = true;
+  q.name = d->name;
+  q.comment = DestOption(d, "printer-info");
+  q.processor = "CUPS";
+  q.printers = d->name;
+  std::string model = DestOption(d, "printer-make-and-model");
+  q.driver = "CUPS." + (model.empty() ? std::string(d->name) : model);
+  for (int k = 0; k < d->num_options; ++k)
+    q.options += std::string(d->options[k].name) + "=" + d->options[k].value + "\n";
+  return q;
+}
+
+}  // namespace
+
 std::vector<Queue> CupsQueues() {
   std::vector<Queue> queues;
   Connection c;
@@ -68,19 +86,19 @@ std::vector<Queue> CupsQueues() {
   for (int i = 0; i < dests.count(); ++i) {
     cups_dest_t* d = &dests.get()[i];
     if (d->instance) continue;  // instances are the user's option sets, not queues
-    Queue q;
-    q.cups = true;
-    q.name = d->name;
-    q.comment = DestOption(d, "printer-info");
-    q.processor = "CUPS";
-    q.printers = d->name;
-    std::string model = DestOption(d, "printer-make-and-model");
-    q.driver = "CUPS." + (model.empty() ? std::string(d->name) : model);
-    for (int k = 0; k < d->num_options; ++k)
-      q.options += std::string(d->options[k].name) + "=" + d->options[k].value + "\n";
-    queues.push_back(std::move(q));
+    queues.push_back(FromDest(d));
   }
   return queues;
+}
+
+bool CupsQueue(const std::string& name, Queue* queue) {
+  Connection c;
+  if (!c.get()) return false;
+  cups_dest_t* d = cupsGetNamedDest(c.get(), name.c_str(), nullptr);
+  if (!d) return false;
+  *queue = FromDest(d);
+  cupsFreeDests(1, d);
+  return true;
 }
 
 bool CupsSetDefault(const std::string& queue) {
@@ -124,22 +142,40 @@ ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
   return NO_ERROR;
 }
 
-bool CupsPageSize(const std::string& queue, double* width_pt, double* height_pt) {
+bool CupsPageSize(const Queue& queue, double* width_pt, double* height_pt) {
+  // The user's or the queue's "media" option, as listed; else the printer's default media.
+  std::string media;
+  for (size_t at = 0; at < queue.options.size();) {
+    size_t end = queue.options.find('\n', at);
+    if (end == std::string::npos) end = queue.options.size();
+    if (queue.options.compare(at, 6, "media=") == 0) media = queue.options.substr(at + 6, end - at - 6);
+    at = end + 1;
+  }
+  if (!media.empty()) {
+    pwg_media_t* pwg = pwgMediaForPWG(media.c_str());
+    if (!pwg) pwg = pwgMediaForLegacy(media.c_str());
+    if (pwg) {
+      *width_pt = pwg->width * 72.0 / 2540.0;
+      *height_pt = pwg->length * 72.0 / 2540.0;
+      return true;
+    }
+  }
   Connection c;
   if (!c.get()) return false;
-  Dests dests(c.get());
-  cups_dest_t* d = dests.Find(queue);
+  cups_dest_t* d = cupsGetNamedDest(c.get(), queue.name.c_str(), nullptr);
   if (!d) return false;
-  std::string media = DestOption(d, "media");
-  pwg_media_t* pwg = nullptr;
-  if (!media.empty()) {
-    pwg = pwgMediaForPWG(media.c_str());
-    if (!pwg) pwg = pwgMediaForLegacy(media.c_str());
+  bool found = false;
+  if (cups_dinfo_t* info = cupsCopyDestInfo(c.get(), d)) {
+    cups_size_t size;
+    if (cupsGetDestMediaDefault(c.get(), d, info, 0, &size)) {
+      *width_pt = size.width * 72.0 / 2540.0;
+      *height_pt = size.length * 72.0 / 2540.0;
+      found = size.width > 0 && size.length > 0;
+    }
+    cupsFreeDestInfo(info);
   }
-  if (!pwg) return false;
-  *width_pt = pwg->width * 72.0 / 2540.0;
-  *height_pt = pwg->length * 72.0 / 2540.0;
-  return true;
+  cupsFreeDests(1, d);
+  return found;
 }
 
 std::vector<spl::Option> CupsOptions(const std::string& queue) {

@@ -22,6 +22,7 @@
 
 #include "os2err.h"
 #include "os2spl.h"
+#include "spooler.h"
 
 namespace os2 {
 
@@ -176,4 +177,21 @@ BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) 
   bool ok = os2::Save(file, path);
   g_key_file_free(file);
   return ok ? TRUE : FALSE;
+}
+
+std::vector<std::pair<std::string, std::string>> spl::ProfileSection(const char* app) {
+  std::vector<std::pair<std::string, std::string>> out;
+  if (!os2::Storable(app, true)) return out;
+  bool damaged;
+  GKeyFile* file = os2::Load(os2::ProfilePath(), &damaged);
+  gsize n = 0;
+  gchar** keys = g_key_file_get_keys(file, app, &n, nullptr);
+  for (gsize i = 0; keys && i < n; ++i) {
+    gchar* v = g_key_file_get_string(file, app, keys[i], nullptr);
+    out.emplace_back(keys[i], v ? v : "");
+    g_free(v);
+  }
+  g_strfreev(keys);
+  g_key_file_free(file);
+  return out;
 }

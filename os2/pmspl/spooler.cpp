@@ -1,6 +1,7 @@
 // The spooler: the queue list, its layout into SplEnumQueue's buffer, and the embedded
 // queues that write each job as a PDF file.
 #include <fcntl.h>
+#include <glib.h>
 #include <langinfo.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -28,13 +29,6 @@ std::string Home() {
   return home && *home ? home : "/tmp";
 }
 
-std::string ProfileValue(const char* app, const std::string& key) {
-  std::string buffer(4096, '\0');
-  ULONG n = PrfQueryProfileString(HINI_PROFILE, app, key.c_str(), nullptr, buffer.data(),
-                                  ULONG(buffer.size()));
-  return n ? std::string(buffer.c_str()) : std::string();
-}
-
 // Queue names and descriptions go into "display.driver" designations, split at the first
 // period: an embedded queue's texts hold none.
 bool Designatable(const std::string& s) { return !s.empty() && s.find('.') == std::string::npos; }
@@ -60,13 +54,6 @@ struct Snapshot {
   bool valid = false;
 };
 thread_local Snapshot t_snapshot;
-
-std::vector<Queue> AllQueues() {
-  std::vector<Queue> all = EmbeddedQueues();
-  std::vector<Queue> cups = CupsQueues();
-  all.insert(all.end(), cups.begin(), cups.end());
-  return all;
-}
 
 size_t Align(size_t n) { return (n + 7) & ~size_t(7); }
 
@@ -109,38 +96,67 @@ std::string SafeFileName(const std::string& text) {
 }
 
 std::vector<Queue> EmbeddedQueues() {
-  std::vector<Queue> queues;
   // The configured queues are the period-free keys of the application, in the order the file
-  // lists them; "<queue>.PageSize" keys give their paper.
-  std::string path = os2::ProfilePath();
-  std::ifstream in(path);
-  std::string line, group;
-  std::vector<std::string> names;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line[0] == '[') {
-      group = line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1);
-      continue;
-    }
-    if (group != kQueuesApp) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = line.substr(0, eq);
-    while (!key.empty() && key.back() == ' ') key.pop_back();
-    if (Designatable(key) && std::find(names.begin(), names.end(), key) == names.end())
-      names.push_back(key);
-  }
-  for (const std::string& n : names)
-    queues.push_back(MakeEmbedded(n, ProfileValue(kQueuesApp, n), ProfileValue(kQueuesApp, n + ".PageSize")));
-  if (queues.empty()) queues.push_back(MakeEmbedded(kDefaultQueue, "", ProfileValue(kQueuesApp, std::string(kDefaultQueue) + ".PageSize")));
+  // lists them (the value is the folder; empty: the default one); "<queue>.PageSize" keys give
+  // their paper. The profile is read once for all of them.
+  std::vector<std::pair<std::string, std::string>> keys = ProfileSection(kQueuesApp);
+  auto value = [&](const std::string& key) {
+    for (const auto& kv : keys)
+      if (kv.first == key) return kv.second;
+    return std::string();
+  };
+  std::vector<Queue> queues;
+  for (const auto& kv : keys)
+    if (Designatable(kv.first))
+      queues.push_back(MakeEmbedded(kv.first, kv.second, value(kv.first + ".PageSize")));
+  if (queues.empty())
+    queues.push_back(MakeEmbedded(kDefaultQueue, "", value(std::string(kDefaultQueue) + ".PageSize")));
   return queues;
 }
 
+namespace {
+
+// The queues this thread last listed or found, for the lookups of the job that follows.
+struct Recent {
+  std::vector<Queue> queues;
+  std::chrono::steady_clock::time_point taken;
+};
+thread_local Recent t_recent;
+constexpr auto kRecentFor = std::chrono::seconds(5);
+
+void Remember(const std::vector<Queue>& queues) {
+  t_recent.queues = queues;
+  t_recent.taken = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
 bool FindQueue(const std::string& name, Queue* queue) {
+  if (std::chrono::steady_clock::now() - t_recent.taken < kRecentFor)
+    for (const Queue& q : t_recent.queues)
+      if (q.name == name) {
+        *queue = q;
+        return true;
+      }
   for (Queue& q : EmbeddedQueues())
-    if (q.name == name) { *queue = q; return true; }
-  for (Queue& q : CupsQueues())
-    if (q.name == name) { *queue = q; return true; }
+    if (q.name == name) {
+      *queue = q;
+      Remember({q});
+      return true;
+    }
+  if (CupsQueue(name, queue)) {
+    Remember({*queue});
+    return true;
+  }
   return false;
+}
+
+std::vector<Queue> AllQueues() {
+  std::vector<Queue> all = EmbeddedQueues();
+  std::vector<Queue> cups = CupsQueues();
+  all.insert(all.end(), cups.begin(), cups.end());
+  Remember(all);
+  return all;
 }
 
 ULONG CheckJob(const Job& job) {
@@ -188,6 +204,25 @@ ULONG Place(const std::string& src, const std::string& folder, const std::string
   return PMERR_SPL_CANNOT_WRITE;
 }
 
+// Writes a whole file under a temporary name beside it and renames it into place.
+bool WriteWhole(const std::string& path, const std::string& data) {
+  std::string temp = path + ".part";
+  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = true;
+  for (size_t done = 0; ok && done < data.size();) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += size_t(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(temp.c_str());
+  return ok;
+}
+
 void MakeFolders(const std::string& path) {
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     mkdir(path.substr(0, slash).c_str(), 0700);
@@ -212,13 +247,28 @@ ULONG SubmitJob(const Job& job, const std::string& pdf_path) {
   rc = Place(pdf_path, q.folder, SafeFileName(job.name), ".pdf", &placed);
   unlink(pdf_path.c_str());
   if (rc != NO_ERROR) return rc;
-  // The job's record and its set-up data sit beside the PDF, under the same name.
+  // The job's record and its set-up data sit beside the PDF, under the same name. A job
+  // whose record cannot be written is taken back whole.
   std::string base = placed.substr(0, placed.size() - 4);
-  std::ofstream record(base + ".job", std::ios::trunc);
-  record << "name=" << job.name << "\ncopies=" << job.copies << "\npriority=" << job.priority << "\n";
-  if (!job.raw.empty()) {
-    std::ofstream raw(base + ".setup", std::ios::binary | std::ios::trunc);
-    raw.write(job.raw.data(), std::streamsize(job.raw.size()));
+  std::string setup = job.raw.empty() ? std::string() : base + ".setup";
+  GKeyFile* record = g_key_file_new();
+  g_key_file_set_string(record, "Job", "name", job.name.c_str());
+  g_key_file_set_string(record, "Job", "queue", job.queue.c_str());
+  g_key_file_set_uint64(record, "Job", "copies", job.copies);
+  g_key_file_set_uint64(record, "Job", "priority", job.priority);
+  g_key_file_set_string(record, "Job", "document", placed.substr(placed.rfind('/') + 1).c_str());
+  if (!setup.empty())
+    g_key_file_set_string(record, "Job", "setup", setup.substr(setup.rfind('/') + 1).c_str());
+  gsize size = 0;
+  gchar* text = g_key_file_to_data(record, &size, nullptr);
+  g_key_file_free(record);
+  bool ok = text && (setup.empty() || WriteWhole(setup, job.raw)) &&
+            WriteWhole(base + ".job", std::string(text, size));
+  g_free(text);
+  if (!ok) {
+    unlink(placed.c_str());
+    if (!setup.empty()) unlink(setup.c_str());
+    return PMERR_SPL_CANNOT_WRITE;
   }
   return NO_ERROR;
 }
@@ -226,7 +276,7 @@ ULONG SubmitJob(const Job& job, const std::string& pdf_path) {
 void PageSize(const std::string& queue, double* width_pt, double* height_pt) {
   Queue q;
   if (FindQueue(queue, &q)) {
-    if (q.cups && CupsPageSize(queue, width_pt, height_pt)) return;
+    if (q.cups && CupsPageSize(q, width_pt, height_pt)) return;
     if (!q.cups && NamedPageSize(q.page_size, width_pt, height_pt)) return;
   }
   // The locale's paper: glibc knows it in millimetres.

@@ -21,11 +21,18 @@ struct Queue {
 std::vector<Queue> EmbeddedQueues();
 // CUPS's destinations; empty when no server answers within a short time.
 std::vector<Queue> CupsQueues();
+// One queue by name. A queue this thread listed or found in the last few seconds is taken
+// from that list, so the steps of one print job (open, start, page size, hand-over) ask CUPS
+// nothing more; otherwise the embedded queues are read and CUPS is asked for that one name.
 bool FindQueue(const std::string& name, Queue* queue);
+// The CUPS destination of that name, with the same texts CupsQueues gives it.
+bool CupsQueue(const std::string& name, Queue* queue);
+// The keys and values of one application of the profile, in the file's order.
+std::vector<std::pair<std::string, std::string>> ProfileSection(const char* app);
 
 // CUPS's share of the spooler's work.
 ULONG CupsSubmit(const Job& job, const std::string& pdf_path);
-bool CupsPageSize(const std::string& queue, double* width_pt, double* height_pt);
+bool CupsPageSize(const Queue& queue, double* width_pt, double* height_pt);
 std::vector<Option> CupsOptions(const std::string& queue);
 // Makes the queue the user's CUPS default, as lpoptions -d does.
 bool CupsSetDefault(const std::string& queue);

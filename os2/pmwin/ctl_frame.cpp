@@ -11,6 +11,7 @@
 #include <string>
 
 #include "pmwin/ctl_common.h"
+#include "pmwin/driver.h"
 
 namespace pmwin {
 
@@ -133,6 +134,13 @@ void Place(HWND child, LONG x, LONG y, LONG cx, LONG cy) {
   WinSetWindowPos(child, 0, x, y, cx, cy, SWP_MOVE | SWP_SIZE);
 }
 
+// How much of the frame's top its title row takes (0 without frame controls there).
+LONG TopRow(HWND hwnd) {
+  bool row = WinWindowFromID(hwnd, FID_TITLEBAR) || WinWindowFromID(hwnd, FID_SYSMENU) ||
+             WinWindowFromID(hwnd, FID_MINMAX);
+  return row ? TitleHeight() : 0;
+}
+
 void Layout(HWND hwnd, FrameData* f) {
   RECTL rc;
   if (!WinQueryWindowRect(hwnd, &rc)) return;
@@ -204,6 +212,17 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WinInvalidateRect(hwnd, nullptr, TRUE);
       return MRFROMLONG(TRUE);
     }
+    case WM_CALCFRAMERECT: {
+      RECTL* r = static_cast<RECTL*>(PVOIDFROMMP(mp1));
+      if (r == nullptr) return MRFROMLONG(FALSE);
+      LONG b = BorderWidth(hwnd, f), top = TopRow(hwnd);
+      LONG sign = ULONGFROMMP(mp2) ? 1 : -1;
+      r->xLeft += sign * b;
+      r->yBottom += sign * b;
+      r->xRight -= sign * b;
+      r->yTop -= sign * (b + top);
+      return MRFROMLONG(TRUE);
+    }
     case WM_QUERYFRAMECTLCOUNT:
       return MRFROMLONG(CountControls(hwnd));
 
@@ -213,6 +232,7 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       // Only a pointer the graphics layer knows is taken; a made-up handle is refused.
       if (icon != 0 && !gpi::QueryPointerSize(icon, &size)) return MRFROMLONG(FALSE);
       f->icon = icon;
+      if (WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP) Driver().SetIcon(hwnd, icon);
       HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
       if (sys != 0) WinInvalidateRect(sys, nullptr, FALSE);
       return MRFROMLONG(TRUE);

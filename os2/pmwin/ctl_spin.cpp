@@ -3,7 +3,11 @@
 // the values, wrapping from one end to the other. The control keeps its own copies of every
 // text it is given, so a caller may free its array as soon as SPBM_SETARRAY returns.
 //
-// Typing into the field is not taken: the value changes by spinning or by the messages.
+// Typing (unless SPBS_READONLY) replaces the field's text; enter, spinning, a query of the
+// value or the focus moving away takes the typed text when it names a value (an entry of the
+// array, or a number within the limits) and otherwise puts the current value back. Escape
+// puts it back at once. SPBS_NUMERICONLY takes digits and a minus sign only. While the user
+// types, the window text is what the field shows.
 #include <cstdint>
 #include <new>
 #include <string>
@@ -29,7 +33,11 @@ struct Spin {
   bool focus = false;
   bool spinning = false;    // an arrow is held down
   std::string shown;        // the current value as text
+  bool editing = false;     // the user is typing; the field shows `typed`
+  std::string typed;
 };
+
+const std::string& Showing(const Spin* s) { return s->editing ? s->typed : s->shown; }
 
 constexpr LONG kBorder = 2;
 
@@ -118,6 +126,23 @@ bool SetFromText(HWND hwnd, Spin* s, std::string_view text) {
   return true;
 }
 
+// Ends typing: takes the typed text when it names a value, else shows the value again.
+void Commit(HWND hwnd, Spin* s) {
+  if (!s->editing) return;
+  s->editing = false;
+  std::string typed;
+  typed.swap(s->typed);
+  std::string before = s->shown;
+  if (SetFromText(hwnd, s, typed) && s->shown != before) Notify(hwnd, SPBN_CHANGE);
+  WinInvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool TakesChar(HWND hwnd, USHORT ch) {
+  if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return false;
+  if (HasStyle(hwnd, SPBS_NUMERICONLY)) return (ch >= '0' && ch <= '9') || ch == '-';
+  return true;
+}
+
 LONG ArrowWidth(const RECTL& rc) {
   LONG h = rc.yTop - rc.yBottom;
   LONG w = h < 16 ? 16 : (h > 20 ? 20 : h);
@@ -138,7 +163,7 @@ void PaintSpin(HWND hwnd, Spin* s) {
                 (just == SPBS_JUSTCENTER ? DT_CENTER : just == SPBS_JUSTRIGHT ? DT_RIGHT : DT_LEFT);
   RECTL box{field.xLeft + kBorder + 2, field.yBottom + kBorder, field.xRight - kBorder - 2,
             field.yTop - kBorder};
-  Text(p.hps, s->shown, box, enabled ? kText : kGrayText, flags);
+  Text(p.hps, Showing(s), box, enabled ? kText : kGrayText, flags);
   if (s->focus) Frame(p.hps, RECTL{box.xLeft - 1, box.yBottom, box.xRight + 1, box.yTop}, kShadow);
   LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
   RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
@@ -182,6 +207,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       } catch (const std::bad_alloc&) {
         return MRFROMLONG(FALSE);
       }
+      s->editing = false;
       s->values.swap(copy);
       s->isArray = true;
       s->index = 0;
@@ -192,6 +218,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case SPBM_OVERRIDESETLIMITS: {
       LONG upper = LONGFROMMP(mp1), lower = LONGFROMMP(mp2);
       if (upper < lower) return MRFROMLONG(FALSE);
+      s->editing = false;
       bool wasRange = !s->isArray && s->hasLimits;
       s->isArray = false;
       s->values.clear();
@@ -225,6 +252,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(TRUE);
     }
     case SPBM_QUERYVALUE: {
+      Commit(hwnd, s);
       void* out = PVOIDFROMMP(mp1);
       ULONG size = ULONGFROMMP(mp2);
       if (out == nullptr || !HasValues(s)) return MRFROMLONG(FALSE);
@@ -241,6 +269,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case SPBM_SPINUP:
     case SPBM_SPINDOWN: {
+      Commit(hwnd, s);
       if (!HasValues(s)) return MRFROMLONG(FALSE);
       int64_t steps = ULONGFROMMP(mp1);
       if (SpinBy(hwnd, s, msg == SPBM_SPINUP ? steps : -steps)) Notify(hwnd, SPBN_CHANGE);
@@ -257,7 +286,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_QUERYWINDOWPARAMS: {
       WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
       if (wp == nullptr) return MRFROMLONG(FALSE);
-      AnswerText(wp, s->shown);
+      AnswerText(wp, Showing(s));
       if (wp->fsStatus == 0) return MRFROMLONG(TRUE);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     }
@@ -265,6 +294,10 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
       if (wp == nullptr) return MRFROMLONG(FALSE);
       if (wp->fsStatus & WPM_TEXT) {
+        // A program's text ends the user's typing.
+        s->editing = false;
+        s->typed.clear();
+        WinInvalidateRect(hwnd, nullptr, FALSE);
         std::string_view text = wp->pszText ? std::string_view(wp->pszText) : std::string_view();
         return MRFROMLONG(SetFromText(hwnd, s, text) ? TRUE : FALSE);
       }
@@ -276,6 +309,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_SETFOCUS:
       s->focus = ULONGFROMMP(mp2) != 0;
+      if (!s->focus) Commit(hwnd, s);
       WinInvalidateRect(hwnd, nullptr, FALSE);
       Notify(hwnd, s->focus ? SPBN_SETFOCUS : SPBN_KILLFOCUS);
       return 0;
@@ -286,8 +320,10 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       RECTL rc;
       WinQueryWindowRect(hwnd, &rc);
       POINTL pt = PointOf(mp1);
-      if (pt.x >= rc.xRight - ArrowWidth(rc) && pt.x < rc.xRight)
+      if (pt.x >= rc.xRight - ArrowWidth(rc) && pt.x < rc.xRight) {
+        Commit(hwnd, s);
         UserSpin(hwnd, s, pt.y >= rc.yBottom + (rc.yTop - rc.yBottom) / 2);
+      }
       return MRFROMLONG(TRUE);
     }
     case WM_BUTTON1UP:
@@ -295,11 +331,49 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(TRUE);
     case WM_CHAR: {
       Key k = KeyOf(mp1, mp2);
-      if (WinIsWindowEnabled(hwnd) && (k.virt(VK_UP) || k.virt(VK_DOWN))) {
-        if (k.up()) EndSpin(hwnd, s);
-        else UserSpin(hwnd, s, k.vk == VK_UP);
+      bool enabled = WinIsWindowEnabled(hwnd);
+      if (enabled && (k.virt(VK_UP) || k.virt(VK_DOWN))) {
+        if (k.up()) {
+          EndSpin(hwnd, s);
+        } else {
+          Commit(hwnd, s);
+          UserSpin(hwnd, s, k.vk == VK_UP);
+        }
         return MRFROMLONG(TRUE);
       }
+      if (enabled && !k.up() && !HasStyle(hwnd, SPBS_READONLY)) {
+        if (k.virt(VK_BACKSPACE)) {
+          if (!s->editing) s->typed = s->shown;
+          s->editing = true;
+          if (!s->typed.empty()) s->typed.pop_back();
+          while (!s->typed.empty() && (static_cast<unsigned char>(s->typed.back()) & 0xC0) == 0x80)
+            s->typed.pop_back();
+          if (!s->typed.empty() && (static_cast<unsigned char>(s->typed.back()) & 0xC0) == 0xC0)
+            s->typed.pop_back();
+          WinInvalidateRect(hwnd, nullptr, FALSE);
+          return MRFROMLONG(TRUE);
+        }
+        if ((k.fs & KC_CHAR) && !(k.fs & (KC_CTRL | KC_ALT)) && TakesChar(hwnd, k.ch)) {
+          if (!s->editing) s->typed.clear();
+          s->editing = true;
+          if (k.ch < 0x80) {
+            s->typed += static_cast<char>(k.ch);
+          } else {
+            s->typed += static_cast<char>(0xC0 | (k.ch >> 6));
+            s->typed += static_cast<char>(0x80 | (k.ch & 0x3F));
+          }
+          WinInvalidateRect(hwnd, nullptr, FALSE);
+          return MRFROMLONG(TRUE);
+        }
+      }
+      if (!k.up() && s->editing && k.virt(VK_ESC)) {
+        s->editing = false;
+        s->typed.clear();
+        WinInvalidateRect(hwnd, nullptr, FALSE);
+        return MRFROMLONG(TRUE);
+      }
+      // Enter takes what was typed, then goes on to the dialog like every other key.
+      if (!k.up() && (k.virt(VK_ENTER) || k.virt(VK_NEWLINE))) Commit(hwnd, s);
       return PassToOwner(hwnd, msg, mp1, mp2);
     }
     default:

@@ -36,7 +36,9 @@ DisplayDriver& Driver() {
   std::lock_guard<std::mutex> lock(g_select);
   d = g_driver.load(std::memory_order_acquire);
   if (!d) {
-    d = new HeadlessDriver;
+    // A display when DISPLAY names one that answers; else none.
+    d = OpenX11Driver().release();
+    if (!d) d = new HeadlessDriver;
     g_driver.store(d, std::memory_order_release);
   }
   return *d;

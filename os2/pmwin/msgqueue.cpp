@@ -16,6 +16,7 @@
 #include <map>
 
 #include "os2gpi.h"
+#include "pmwin/driver.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -377,6 +378,12 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   // The layer's own requests carry addresses of its own: nobody else may make one up.
   if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
     SetError(PMERR_INVALID_PARAMETERS);
+    return nullptr;
+  }
+  // Another program's window on the display takes an icon; nothing else reaches it.
+  if (ForeignWindows* f = ForeignFor(hwnd)) {
+    if (msg == WM_SETICON) return MRFROMLONG(f->SetForeignIcon(hwnd, HWNDFROMMP(mp1)) ? TRUE : FALSE);
+    if (!f->IsWindow(hwnd)) SetError(PMERR_INVALID_HWND);
     return nullptr;
   }
   return SendMsgImpl(hwnd, msg, mp1, mp2);

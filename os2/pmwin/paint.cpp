@@ -1,7 +1,9 @@
 // Painting: the memory device context of each top-level window, presentation spaces for a
 // window and its descendants, WinBeginPaint/WinEndPaint, and saving a window as PNG.
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <vector>
 
 #include "os2gpi.h"
 #include "pmwin/driver.h"
@@ -13,7 +15,20 @@ namespace {
 struct PsInfo {
   HWND hwnd;
   bool ownedByPaint;  // made by WinBeginPaint, released by WinEndPaint
+  bool printed = false;  // on another device for WinTvPaintInto: no screen to update
 };
+
+// Where WinBeginPaint of one window on this thread draws instead of the screen, while
+// WinTvPaintInto has that window paint onto a page.
+struct Redirect {
+  HWND hwnd = 0;
+  HDC hdc = 0;
+  double scale = 1;   // device units a window pel
+  LONG x = 0, y = 0;  // device place of the window's lower left corner
+  LONG cx = 0, cy = 0;
+  RECTL clip{0, 0, 0, 0};  // device units
+};
+thread_local const Redirect* t_redirect = nullptr;
 
 std::mutex g_psLock;
 std::map<HPS, PsInfo>& Spaces() {
@@ -60,6 +75,14 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
 }
 
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
+  if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
+    const Redirect& r = *t_redirect;
+    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip);
+    if (!hps) return 0;
+    std::lock_guard<std::mutex> lock(g_psLock);
+    Spaces()[hps] = PsInfo{hwnd, true, true};
+    return hps;
+  }
   HDC hdc;
   RECTL rect, clip;
   if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return 0;
@@ -137,6 +160,11 @@ BOOL WinReleasePS(HPS hps) {
 }
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
+  if (t_redirect && t_redirect->hwnd == hwnd) {
+    // Painting onto a page: the whole window, and the screen's update region stays as it is.
+    if (prclPaint) *prclPaint = RECTL{0, 0, t_redirect->cx, t_redirect->cy};
+    return hps ? hps : MakePS(hwnd, true);
+  }
   RECTL update{0, 0, 0, 0};
   if (!WinQueryUpdateRect(hwnd, &update)) {
     if (!WinIsWindow(0, hwnd)) return 0;
@@ -149,17 +177,18 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
 
 BOOL WinEndPaint(HPS hps) {
   HWND hwnd = 0;
-  bool owned = false;
+  bool owned = false, printed = false;
   {
     std::lock_guard<std::mutex> lock(g_psLock);
     auto it = Spaces().find(hps);
     if (it == Spaces().end()) return TRUE;  // a PS of the caller's own: nothing to release
     hwnd = it->second.hwnd;
     owned = it->second.ownedByPaint;
+    printed = it->second.printed;
     if (owned) Spaces().erase(it);
   }
   if (owned) GpiDestroyPS(hps);
-  Present(hwnd);
+  if (!printed) Present(hwnd);
   return TRUE;
 }
 
@@ -188,4 +217,95 @@ BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
   RECTL rect, clip;
   if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return FALSE;
   return gpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
+}
+
+BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
+  HDC page = GpiQueryDevice(hps);
+  SIZEL pageSize{0, 0};
+  LONG pageRes = page ? gpi::QueryDCResolution(page) : 0;
+  if (!page || !gpi::QueryDCSize(page, &pageSize) || pageRes < 1) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return FALSE;
+  }
+  // The windows to paint, parents before children and, among siblings, the bottom one first
+  // (children are listed topmost first), so each covers what it covers on screen. Hidden
+  // windows and what they hold are left out.
+  struct Item {
+    HWND hwnd;
+    RECTL rect, clip;  // in the top-level window's device pels
+  };
+  std::vector<Item> items;
+  RECTL root{0, 0, 0, 0};
+  LONG screenRes = 96;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    if (!LookupLocked(hwnd)) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+  }
+  std::vector<HWND> stack{hwnd};
+  while (!stack.empty()) {
+    HWND h = stack.back();
+    stack.pop_back();
+    std::vector<HWND> children;
+    {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      Window* w = LookupLocked(h);
+      if (!w || (h != hwnd && !(w->style & WS_VISIBLE))) continue;
+      children = w->children;  // topmost first: pushed so, the bottom one pops first
+    }
+    HDC hdc;
+    Item it{h, {}, {}};
+    if (!DeviceRects(h, &hdc, &it.rect, &it.clip)) continue;
+    if (h == hwnd) {
+      root = it.rect;
+      if (LONG r = gpi::QueryDCResolution(hdc); r > 0) screenRes = r;
+    }
+    items.push_back(it);
+    for (HWND c : children) stack.push_back(c);
+  }
+  if (items.empty()) {
+    SetError(PMERR_INVALID_HWND);
+    return FALSE;
+  }
+  LONG cx = root.xRight - root.xLeft, cy = root.yTop - root.yBottom;
+  LONG margin = pageRes / 2;
+  double roomX = double(pageSize.cx - 2 * margin), roomY = double(pageSize.cy - 2 * margin);
+  double scale = double(pageRes) / screenRes;
+  if (cx > 0 && cx * scale > roomX) scale = roomX / cx;
+  if (cy > 0 && cy * scale > roomY) scale = roomY / cy;
+  if (!(scale > 0)) scale = double(pageRes) / screenRes;  // a page smaller than its margins
+  double left = margin, bottom = double(pageSize.cy - margin) - cy * scale;
+  auto at = [&](double v) { return LONG(std::lround(v)); };
+  for (const Item& it : items) {
+    Redirect r;
+    r.hwnd = it.hwnd;
+    r.hdc = page;
+    r.scale = scale;
+    r.cx = it.rect.xRight - it.rect.xLeft;
+    r.cy = it.rect.yTop - it.rect.yBottom;
+    r.x = at(left + (it.rect.xLeft - root.xLeft) * scale);
+    r.y = at(bottom + (it.rect.yBottom - root.yBottom) * scale);
+    // What the window shows of itself within the printed window, on the page.
+    RECTL c = it.clip;
+    c.xLeft = std::max(c.xLeft, root.xLeft);
+    c.yBottom = std::max(c.yBottom, root.yBottom);
+    c.xRight = std::min(c.xRight, root.xRight);
+    c.yTop = std::min(c.yTop, root.yTop);
+    if (c.xRight <= c.xLeft || c.yTop <= c.yBottom) continue;
+    r.clip = RECTL{at(left + (c.xLeft - root.xLeft) * scale),
+                   at(bottom + (c.yBottom - root.yBottom) * scale),
+                   at(left + (c.xRight - root.xLeft) * scale),
+                   at(bottom + (c.yTop - root.yBottom) * scale)};
+    // On the window's own thread, so its procedure runs where it always runs; the
+    // redirection is that thread's alone, for this one message.
+    RunOnWindowThread(it.hwnd, [&r] {
+      const Redirect* saved = t_redirect;
+      t_redirect = &r;
+      WinSendMsg(r.hwnd, WM_PAINT, 0, 0);
+      t_redirect = saved;
+    });
+  }
+  return TRUE;
 }

@@ -595,6 +595,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
 }
 
 BOOL WinIsWindow(HAB, HWND hwnd) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) return f->IsWindow(hwnd) ? TRUE : FALSE;
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   return Find(t, hwnd) ? TRUE : FALSE;
@@ -604,6 +605,7 @@ HWND WinQueryDesktopWindow(HAB, HDC) { return HWND_DESKTOP; }
 HWND WinQueryObjectWindow(HWND) { return HWND_OBJECT; }
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryWindow(hwnd, cmd);
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   Window* w = Find(t, hwnd);
@@ -686,6 +688,7 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetOwner(hwnd, hwndNewOwner) ? TRUE : FALSE;
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   Window* w = Find(t, hwnd);
@@ -702,6 +705,11 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
 }
 
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
+  // Other programs' windows carry no ids: no child answers one.
+  if (ForeignWindows* f = ForeignFor(hwndParent)) {
+    if (!f->IsWindow(hwndParent)) SetError(PMERR_INVALID_HWND);
+    return 0;
+  }
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   Window* p = Find(t, hwndParent);
@@ -715,6 +723,14 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
 }
 
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) {
+    std::string name;
+    if (!pch || cchMax <= 0 || !f->ClassName(hwnd, &name)) return 0;
+    size_t n = std::min(name.size(), static_cast<size_t>(cchMax - 1));
+    std::memcpy(pch, name.data(), n);
+    pch[n] = 0;
+    return static_cast<LONG>(n);
+  }
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   Window* w = Find(t, hwnd);
@@ -735,6 +751,10 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
 // --- Texts: through the window's procedure, so a control can answer its own ---
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) {
+    std::string text;
+    return f->Text(hwnd, &text) ? static_cast<LONG>(std::min<size_t>(text.size(), 0x7FFFFFFE)) : 0;
+  }
   if (!ValidWindow(hwnd)) return 0;
   WNDPARAMS wp{};
   wp.fsStatus = WPM_CCHTEXT;
@@ -745,6 +765,14 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
   if (!pchBuffer || cchBufferMax <= 0) return 0;
   pchBuffer[0] = 0;
+  if (ForeignWindows* f = ForeignFor(hwnd)) {
+    std::string text;
+    if (!f->Text(hwnd, &text)) return 0;
+    size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
+    std::memcpy(pchBuffer, text.data(), n);
+    pchBuffer[n] = 0;
+    return static_cast<LONG>(n);
+  }
   if (!ValidWindow(hwnd)) return 0;
   WNDPARAMS wp{};
   wp.fsStatus = WPM_TEXT;
@@ -971,6 +999,7 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
 
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG fl) {
+  if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetPos(hwnd, x, y, cx, cy, fl) ? TRUE : FALSE;
   const ULONG states = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
   Tree& t = T();
   LONG oldcx = 0, oldcy = 0, newcx = 0, newcy = 0;
@@ -1086,6 +1115,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
     return FALSE;
   }
   *pswp = SWP{};
+  if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryPos(hwnd, pswp) ? TRUE : FALSE;
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   Window* w = Find(t, hwnd);
@@ -1247,6 +1277,7 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
   Tree& t = T();
   HWND old = 0;
   if (hwndNewFocus == HWND_DESKTOP) hwndNewFocus = 0;
+  if (ForeignWindows* f = ForeignFor(hwndNewFocus)) return f->SetFocus(hwndNewFocus) ? TRUE : FALSE;
   {
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = hwndNewFocus ? Find(t, hwndNewFocus) : nullptr;

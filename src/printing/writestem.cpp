@@ -14,6 +14,7 @@ struct Page {
   HPS hps;
   LONG height, step;
   bool numbers;
+  LONG foot;           // lowest baseline that keeps the font's descenders on the page
   uint32_t count = 0;  // pages numbered so far: 32 bits, so page 70,000 reads right
   LONG y = 0;
 
@@ -23,7 +24,8 @@ struct Page {
   }
   void Number(LONG at) {
     ++count;
-    MoveTo(0, at);
+    // A number drawn with its baseline on the page's edge loses its lower part.
+    MoveTo(0, std::max(at, foot));
     std::string text = "Page: " + std::to_string(count);
     GpiCharString(hps, LONG(text.size()), text.c_str());
   }
@@ -98,7 +100,7 @@ TV_FUNCTION(RxQueueWriteStem) {
     call.Set("Page too small for the printer's font");
     return tv::kHandled;
   }
-  Page p{hps, page.cy, step, number_pages};
+  Page p{hps, page.cy, step, number_pages, std::max<LONG>(fm.lMaxDescender, 0)};
   p.y = page.cy - step;
   p.MoveTo(0, p.y);
   int32_t n = LineCount(stem);

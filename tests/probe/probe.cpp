@@ -128,3 +128,19 @@ TV_FUNCTION(TvProbeChild) {
   call.SetUnsigned(WinWindowFromID(tv::HwndFromArg(call.Text(0)), tv::ReadDecimal(call.Text(1))));
   return tv::kHandled;
 }
+
+// TvProbeRect(hwnd): the window's rectangle in its top-level window, counted from that
+// window's top left corner, as "left top width height": where synthesised pointer events on
+// a display should land.
+TV_FUNCTION(TvProbeRect) {
+  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  HWND hwnd = tv::HwndFromArg(call.Text(0));
+  HWND top = hwnd;
+  for (HWND p; (p = WinQueryWindow(top, QW_PARENT)) != HWND_DESKTOP && p != 0;) top = p;
+  RECTL r, t;
+  if (!WinQueryWindowRect(hwnd, &r) || !WinQueryWindowRect(top, &t)) return tv::kIncorrectCall;
+  POINTL p{0, r.yTop};
+  WinMapWindowPoints(hwnd, top, &p, 1);
+  call.SetF("%ld %ld %ld %ld", long(p.x), long(t.yTop - p.y), long(r.xRight), long(r.yTop));
+  return tv::kHandled;
+}

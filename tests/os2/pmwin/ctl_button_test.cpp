@@ -278,9 +278,46 @@ TEST_F(Buttons, FrameMakesItsControlsAndTakesAnIcon) {
   SWP tpos{};
   WinQueryWindowPos(title, &tpos);
   EXPECT_EQ(swp.y + swp.cy, tpos.y);
+  // The client's rectangle is what WM_CALCFRAMERECT answers, and back again.
+  RECTL r{0, 0, 300, 200};
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(f, WM_CALCFRAMERECT, MPFROMP(&r), MPL(TRUE))), TRUE);
+  EXPECT_EQ(r.xLeft, swp.x);
+  EXPECT_EQ(r.yBottom, swp.y);
+  EXPECT_EQ(r.xRight, swp.x + swp.cx);
+  EXPECT_EQ(r.yTop, swp.y + swp.cy);
+  WinSendMsg(f, WM_CALCFRAMERECT, MPFROMP(&r), MPL(FALSE));
+  EXPECT_EQ(r.xLeft, 0);
+  EXPECT_EQ(r.yTop, 200);
   std::string path = std::string(TV_BINARY_DIR) + "/ctl-test-frame.png";
   EXPECT_TRUE(WinTvSaveWindowPNG(f, path.c_str()));
   WinDestroyWindow(f);
+}
+
+}  // namespace
+
+namespace {
+
+// The mark in a check box or radio button shows its state: dark pels inside the box only
+// when checked (the box's own outline is mid grey).
+TEST_F(Buttons, PaintCheckMarks) {
+  struct Case {
+    const char* name;
+    ULONG style;
+    USHORT check;
+    bool marked;
+  } cases[] = {
+      {"check box, unchecked", BS_AUTOCHECKBOX, 0, false},
+      {"check box, checked", BS_AUTOCHECKBOX, 1, true},
+      {"radio button, unchecked", BS_AUTORADIOBUTTON, 0, false},
+      {"radio button, checked", BS_AUTORADIOBUTTON, 1, true},
+  };
+  for (const Case& c : cases) {
+    HWND b = Make(WC_BUTTON, c.style, "", 100, 20);
+    WinSendMsg(b, BM_SETCHECK, MPL(c.check), 0);
+    // The box is 13 pels square at the left, centred: (11, 13) to (24, 26) in the owner.
+    EXPECT_EQ(DarkPels(11, 13, 24, 26) > 0, c.marked) << c.name;
+    WinDestroyWindow(b);
+  }
 }
 
 }  // namespace

@@ -531,3 +531,55 @@ TEST_F(ListBox, TypingALetterFindsTheNextItemWithIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Controls on several threads at once share only their measuring of text: each thread fills,
+// types into and paints its own list box and entry field, and each picture comes out whole.
+TEST(ControlsOnThreads, PaintAtTheSameTime) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::vector<ULONG> selected(kThreads, 0), text(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t, &selected, &text] {
+      HAB hab = WinInitialize(0);
+      HMQ hmq = WinCreateMsgQueue(hab, 0);
+      HWND frame = WinCreateWindow(HWND_DESKTOP, WC_FRAME, "t", WS_VISIBLE, 0, 0, 200, 200, 0,
+                                   HWND_TOP, 1, nullptr, nullptr);
+      HWND lb = WinCreateWindow(frame, WC_LISTBOX, "", WS_VISIBLE, 10, 60, 180, 130, frame,
+                                HWND_TOP, 101, nullptr, nullptr);
+      HWND ef = WinCreateWindow(frame, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 180, 24, frame,
+                                HWND_TOP, 102, nullptr, nullptr);
+      for (int i = 0; i < 200; ++i) {
+        std::string s = "thread " + std::to_string(t) + " item " + std::to_string(i);
+        WinSendMsg(lb, LM_INSERTITEM, MPL(LIT_SORTDESCENDING), MPFROMP(s.c_str()));
+        WinSendMsg(ef, WM_CHAR, MPFROM2SHORT(KC_CHAR, 0), MPFROM2SHORT('a' + i % 26, 0));
+      }
+      WinSendMsg(lb, LM_SELECTITEM, MPL(0), MPL(TRUE));
+      std::string path =
+          std::string(TV_BINARY_DIR) + "/ctl-test-thread-" + std::to_string(t) + ".png";
+      WinTvSaveWindowPNG(frame, path.c_str());
+      HDC hdc = WinQueryWindowDC(frame);
+      ULONG argb = 0;
+      gpi::QueryPel(hdc, 150, 60 + 130 - 4, &argb);  // the selected first row, clear of its text
+      selected[t] = argb & 0xFFFFFF;
+      int dark = 0;
+      for (LONG x = 14; x < 186; ++x)
+        for (LONG y = 14; y < 30; ++y) {
+          gpi::QueryPel(hdc, x, y, &argb);
+          dark += ((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF) < 3 * 0x60;
+        }
+      text[t] = static_cast<ULONG>(dark);
+      WinDestroyWindow(frame);
+      WinDestroyMsgQueue(hmq);
+      WinTerminate(hab);
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(selected[t], 0x3366CCu) << "thread " << t;
+    EXPECT_GT(text[t], 40u) << "thread " << t << ": the typed text";
+  }
+}
+
+}  // namespace

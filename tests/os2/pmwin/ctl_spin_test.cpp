@@ -175,3 +175,58 @@ TEST_F(Spin, PadsWithZerosToTheTextLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the user types is taken when it names a value; anything else puts the value back.
+TEST_F(Spin, Typing) {
+  struct Case {
+    const char* name;
+    ULONG style;
+    bool array;
+    const char* keys;      // '\n' is enter, '\b' backspace, '\x1b' escape
+    const char* during;    // the window text before the last key
+    const char* after;
+    bool changed;          // SPBN_CHANGE sent
+  } cases[] = {
+      {"a number in range", 0, false, "42\n", "42", "42", true},
+      {"out of range", 0, false, "420\n", "420", "5", false},
+      {"backspace", 0, false, "429\b\n", "42", "42", true},
+      {"escape", 0, false, "42\x1b", "42", "5", false},
+      {"numeric only drops letters", SPBS_NUMERICONLY, false, "4x2\n", "42", "42", true},
+      {"read only", SPBS_READONLY, false, "42\n", "5", "5", false},
+      {"an entry of the array", 0, true, "blue\n", "blue", "blue", true},
+      {"not an entry", 0, true, "pink\n", "pink", "red", false},
+  };
+  for (const Case& c : cases) {
+    HWND sb = Make(WC_SPINBUTTON, SPBS_MASTER | c.style, "", 100, 24);
+    const char* v[] = {"red", "green", "blue"};
+    if (c.array) {
+      WinSendMsg(sb, SPBM_SETARRAY, MPFROMP(v), MPL(3));
+    } else {
+      WinSendMsg(sb, SPBM_SETLIMITS, MPL(100), MPL(0));
+      WinSendMsg(sb, SPBM_SETCURRENTVALUE, MPL(5), 0);
+    }
+    Events().clear();
+    std::string keys = c.keys;
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (i + 1 == keys.size()) {
+        EXPECT_EQ(WindowText(sb), c.during) << c.name;
+      }
+      char ch = keys[i];
+      if (ch == '\n' || ch == '\b' || ch == '\x1b') {
+        USHORT vk = ch == '\n' ? VK_ENTER : ch == '\b' ? VK_BACKSPACE : VK_ESC;
+        WinSendMsg(sb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, vk));
+      } else {
+        WinSendMsg(sb, WM_CHAR, MPFROM2SHORT(KC_CHAR, 0), MPFROM2SHORT(ch, 0));
+      }
+    }
+    EXPECT_EQ(WindowText(sb), c.after) << c.name;
+    bool changed = false;
+    for (const Event& e : Events()) changed |= e.msg == WM_CONTROL && e.code == SPBN_CHANGE;
+    EXPECT_EQ(changed, c.changed) << c.name;
+    WinDestroyWindow(sb);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The switch list and the clipboard: the display's when there is one, else the layer's own.
+//
+// Without a display the switch list is the process's frames, and the clipboard is a file in a
+// folder of the user's own ($XDG_RUNTIME_DIR/tolvanes, else /tmp/tolvanes-<uid>, mode 0700,
+// refused when it is a link or someone else's), replaced whole by a rename so a reader never
+// sees half a text, and kept when the process that set it ends. WinOpenClipbrd takes a lock
+// on a file beside it, so the package's users in every process take turns, with a display
+// too.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "os2desk.h"
+#include "pmwin/driver.h"
+#include "pmwin/wintree.h"
+
+namespace pmwin {
+namespace {
+
+// --- Switch list ---
+
+std::vector<SwitchItem> ReadSwitchList() {
+  std::vector<SwitchItem> items;
+  if (Driver().SwitchList(&items)) return items;
+  // The frames of this process, the topmost first.
+  std::vector<HWND> frames;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* d = LookupLocked(HWND_DESKTOP);
+    if (d)
+      for (HWND h : d->children)
+        if (Window* w = LookupLocked(h); w && IsFrameLocked(*w)) frames.push_back(h);
+  }
+  for (HWND h : frames) {
+    SwitchItem item;
+    item.hwnd = h;
+    item.pid = PID(getpid());
+    for (;;) {
+      LONG n = WinQueryWindowTextLength(h);
+      std::string t(size_t(n > 0 ? n : 0) + 1, '\0');
+      LONG got = WinQueryWindowText(h, LONG(t.size()), t.data());
+      if (got < LONG(t.size()) - 1 || WinQueryWindowTextLength(h) <= n) {
+        t.resize(size_t(got > 0 ? got : 0));
+        item.title = t;
+        break;
+      }
+    }
+    if (WinIsWindow(0, h)) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// --- Clipboard ---
+
+// The user's clipboard folder, made when missing; "" when it cannot be trusted.
+std::string ClipFolder() {
+  std::string dir;
+  const char* xdg = getenv("XDG_RUNTIME_DIR");
+  if (xdg && xdg[0] == '/') dir = std::string(xdg) + "/tolvanes";
+  else dir = "/tmp/tolvanes-" + std::to_string(getuid());
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return "";
+  struct stat st;
+  if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != getuid() ||
+      (st.st_mode & 077) != 0)
+    return "";
+  return dir;
+}
+
+struct ClipState {
+  std::mutex m;
+  std::condition_variable cv;
+  std::thread::id holder;
+  int depth = 0;
+  int lockFd = -1;
+};
+
+ClipState& CS() {
+  static ClipState* s = new ClipState;
+  return *s;
+}
+
+// The text WinQueryClipbrdData answered this thread, kept until it closes the clipboard.
+thread_local std::vector<std::unique_ptr<std::string>> t_queried;
+
+bool HoldsClipboard() {
+  ClipState& s = CS();
+  std::lock_guard<std::mutex> lock(s.m);
+  return s.depth > 0 && s.holder == std::this_thread::get_id();
+}
+
+bool ReadFileText(const std::string& path, std::string* text, bool* has) {
+  *has = false;
+  text->clear();
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text->append(buf, size_t(n));
+  }
+  close(fd);
+  *has = true;
+  return true;
+}
+
+bool WriteFileText(const std::string& dir, const std::string* text) {
+  std::string path = dir + "/clipboard";
+  if (!text) return unlink(path.c_str()) == 0 || errno == ENOENT;
+  std::string tmp = path + ".new." + std::to_string(getpid()) + "." +
+                    std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
+  int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return false;
+  const char* p = text->data();
+  size_t left = text->size();
+  bool ok = true;
+  while (left > 0) {
+    ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= size_t(n);
+  }
+  if (close(fd) != 0) ok = false;
+  if (ok && rename(tmp.c_str(), path.c_str()) != 0) ok = false;
+  if (!ok) unlink(tmp.c_str());
+  return ok;
+}
+
+}  // namespace
+}  // namespace pmwin
+
+using namespace pmwin;
+
+ULONG WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG cbBuf) {
+  std::vector<SwitchItem> items = ReadSwitchList();
+  const size_t head = offsetof(SWBLOCK, aswentry);
+  size_t need = head + items.size() * sizeof(SWENTRY);
+  for (auto& i : items) need += i.title.size() + 1;
+  if (pswblk && cbBuf >= head) {
+    // Whole entries that fit, with their titles behind all the entries that fit.
+    size_t fit = 0, titles = 0;
+    for (size_t k = 0; k < items.size(); ++k) {
+      size_t total = head + (k + 1) * sizeof(SWENTRY) + titles + items[k].title.size() + 1;
+      if (total > cbBuf) break;
+      titles += items[k].title.size() + 1;
+      fit = k + 1;
+    }
+    char* base = reinterpret_cast<char*>(pswblk);
+    char* text = base + head + fit * sizeof(SWENTRY);
+    for (size_t k = 0; k < fit; ++k) {
+      SWENTRY e{};
+      e.hswitch = items[k].hwnd;
+      e.swctl.hwnd = items[k].hwnd;
+      e.swctl.idProcess = items[k].pid;
+      e.swctl.uchVisibility = 1;
+      e.swctl.cchSwtitle = ULONG(items[k].title.size());
+      std::memcpy(text, items[k].title.data(), items[k].title.size());
+      text[items[k].title.size()] = 0;
+      e.swctl.pszSwtitle = text;
+      text += items[k].title.size() + 1;
+      std::memcpy(base + head + k * sizeof(SWENTRY), &e, sizeof e);
+    }
+    pswblk->cswentry = ULONG(fit);
+  } else if (pswblk && cbBuf >= sizeof(ULONG)) {
+    pswblk->cswentry = 0;
+  }
+  return ULONG(need);
+}
+
+ULONG WinSwitchToProgram(HSWITCH hswitch) {
+  HWND hwnd = HWND(hswitch);
+  if (hwnd & 0x80000000u) {
+    // Our own frame: brought back in the layer, then on the display.
+    if (!WinIsWindow(0, hwnd)) {
+      SetError(PMERR_INVALID_HWND);
+      return PMERR_INVALID_HWND;
+    }
+    SWP swp;
+    if (WinQueryWindowPos(hwnd, &swp) && (swp.fl & SWP_MINIMIZE))
+      WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+    WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
+    WinSetActiveWindow(HWND_DESKTOP, hwnd);
+    if (Driver().Foreign() && !Driver().SwitchTo(hwnd)) return PMERR_WM_NO_ANSWER;
+    return 0;
+  }
+  if (!Driver().Foreign()) {
+    SetError(PMERR_INVALID_HWND);
+    return PMERR_INVALID_HWND;
+  }
+  if (Driver().SwitchTo(hwnd)) return 0;
+  return PMERR_WM_NO_ANSWER;
+}
+
+BOOL WinOpenClipbrd(HAB) {
+  ClipState& s = CS();
+  std::unique_lock<std::mutex> lock(s.m);
+  auto me = std::this_thread::get_id();
+  if (s.depth > 0 && s.holder == me) {
+    ++s.depth;
+    return TRUE;
+  }
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // Other threads of this process first, then other processes.
+  while (s.depth > 0) {
+    if (s.cv.wait_until(lock, end) == std::cv_status::timeout && s.depth > 0) return FALSE;
+  }
+  std::string dir = ClipFolder();
+  if (dir.empty()) return FALSE;
+  int fd = open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (fd < 0) return FALSE;
+  for (;;) {
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      close(fd);
+      return FALSE;
+    }
+    if (std::chrono::steady_clock::now() >= end) {
+      close(fd);
+      return FALSE;
+    }
+    lock.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    lock.lock();
+    if (s.depth > 0) {  // another thread got in meanwhile through the same wait
+      close(fd);
+      return WinOpenClipbrd(0);
+    }
+  }
+  s.holder = me;
+  s.depth = 1;
+  s.lockFd = fd;
+  return TRUE;
+}
+
+BOOL WinCloseClipbrd(HAB) {
+  ClipState& s = CS();
+  std::lock_guard<std::mutex> lock(s.m);
+  if (s.depth == 0 || s.holder != std::this_thread::get_id()) return FALSE;
+  if (--s.depth == 0) {
+    t_queried.clear();
+    if (s.lockFd >= 0) close(s.lockFd);  // drops the lock
+    s.lockFd = -1;
+    s.holder = std::thread::id();
+    s.cv.notify_all();
+  }
+  return TRUE;
+}
+
+BOOL WinEmptyClipbrd(HAB) {
+  if (!HoldsClipboard()) return FALSE;
+  if (Driver().HasClipboard()) return Driver().SetClipboardText(std::string(), true) ? TRUE : FALSE;
+  std::string dir = ClipFolder();
+  return !dir.empty() && WriteFileText(dir, nullptr) ? TRUE : FALSE;
+}
+
+BOOL WinSetClipbrdData(HAB, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {
+  if (!HoldsClipboard() || fmt != CF_TEXT || !(rgfFmtInfo & CFI_POINTER) || ulData == 0) return FALSE;
+  std::string text(reinterpret_cast<const char*>(ulData));
+  if (Driver().HasClipboard()) return Driver().SetClipboardText(text, false) ? TRUE : FALSE;
+  std::string dir = ClipFolder();
+  return !dir.empty() && WriteFileText(dir, &text) ? TRUE : FALSE;
+}
+
+ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
+  if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
+  std::string text;
+  bool has = false;
+  if (Driver().HasClipboard()) {
+    if (!Driver().ClipboardText(&text, &has)) return 0;
+  } else {
+    std::string dir = ClipFolder();
+    if (dir.empty() || !ReadFileText(dir + "/clipboard", &text, &has)) return 0;
+  }
+  if (!has) return 0;
+  size_t z = text.find('\0');
+  if (z != std::string::npos) text.resize(z);
+  t_queried.push_back(std::make_unique<std::string>(std::move(text)));
+  return reinterpret_cast<ULONG>(t_queried.back()->c_str());
+}

@@ -1,0 +1,796 @@
+// The X11 display driver: our top-level frames as X windows, their pictures shown from the
+// layer's memory surfaces, and the pointer and keyboard handed back as the layer's messages.
+//
+// Double buffering comes free: every window paints into its memory surface, and only a
+// finished picture (WinEndPaint's Present) is copied to the X window. An expose or a resize
+// by the window manager invalidates the window in the layer, which repaints and presents it
+// on the window's own thread, so the event thread never reads a surface while it is drawn.
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <xcb/xcb_icccm.h>
+// The XKB header names a field "explicit", a C++ keyword.
+#define explicit explicit_
+#include <xcb/xkb.h>
+#undef explicit
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+#include <cairo-xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+
+#include "os2ctl.h"
+#include "os2gpi.h"
+#include "pmgpi/surface.h"
+#include "pmwin/wintree.h"
+#include "pmwin/x11_internal.h"
+
+namespace pmwin {
+namespace x11 {
+namespace {
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  xcb_intern_atom_reply_t* r =
+      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
+  xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+  free(r);
+  return a;
+}
+
+uint32_t NowMs() {
+  using namespace std::chrono;
+  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The deepest shown child of top at (x, y) in top's coordinates (lower left origin), with the
+// point in that child's coordinates.
+HWND ChildAt(HWND top, LONG x, LONG y, LONG* cx, LONG* cy) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  Window* w = LookupLocked(top);
+  if (!w) return 0;
+  for (;;) {
+    Window* hit = nullptr;
+    for (HWND h : w->children) {  // the topmost first
+      Window* c = LookupLocked(h);
+      if (!c || !(c->style & WS_VISIBLE)) continue;
+      if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
+        hit = c;
+        break;
+      }
+    }
+    if (!hit) break;
+    x -= hit->x;
+    y -= hit->y;
+    w = hit;
+  }
+  *cx = x;
+  *cy = y;
+  return w->hwnd;
+}
+
+// Whether hwnd is top or lies below it.
+bool Within(HWND top, HWND hwnd) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  for (Window* w = LookupLocked(hwnd); w; w = LookupLocked(w->parent)) {
+    if (w->hwnd == top) return true;
+    if (w->hwnd == HWND_DESKTOP || w->hwnd == HWND_OBJECT) break;
+  }
+  return false;
+}
+
+// The window itself or its nearest parent of the class, or 0.
+HWND UpToClass(HWND hwnd, const char* cls) {
+  std::lock_guard<std::mutex> lock(TreeLock());
+  for (Window* w = LookupLocked(hwnd); w; w = LookupLocked(w->parent)) {
+    if (w->cls == cls) return w->hwnd;
+    if (w->parent == HWND_DESKTOP || w->hwnd == HWND_DESKTOP) break;
+  }
+  return 0;
+}
+
+// Keys the layer names, from X key symbols.
+USHORT VirtualKey(xkb_keysym_t sym) {
+  if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return USHORT(VK_F1 + (sym - XKB_KEY_F1));
+  switch (sym) {
+    case XKB_KEY_BackSpace: return VK_BACKSPACE;
+    case XKB_KEY_Tab: return VK_TAB;
+    case XKB_KEY_ISO_Left_Tab: return VK_BACKTAB;
+    case XKB_KEY_Return: return VK_NEWLINE;
+    case XKB_KEY_KP_Enter: return VK_ENTER;
+    case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return VK_SHIFT;
+    case XKB_KEY_Control_L: case XKB_KEY_Control_R: return VK_CTRL;
+    case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
+      return VK_ALT;
+    case XKB_KEY_ISO_Level3_Shift: return VK_ALTGRAF;
+    case XKB_KEY_Pause: return VK_PAUSE;
+    case XKB_KEY_Caps_Lock: return VK_CAPSLOCK;
+    case XKB_KEY_Escape: return VK_ESC;
+    case XKB_KEY_space: return VK_SPACE;
+    case XKB_KEY_Page_Up: case XKB_KEY_KP_Page_Up: return VK_PAGEUP;
+    case XKB_KEY_Page_Down: case XKB_KEY_KP_Page_Down: return VK_PAGEDOWN;
+    case XKB_KEY_End: case XKB_KEY_KP_End: return VK_END;
+    case XKB_KEY_Home: case XKB_KEY_KP_Home: return VK_HOME;
+    case XKB_KEY_Left: case XKB_KEY_KP_Left: return VK_LEFT;
+    case XKB_KEY_Up: case XKB_KEY_KP_Up: return VK_UP;
+    case XKB_KEY_Right: case XKB_KEY_KP_Right: return VK_RIGHT;
+    case XKB_KEY_Down: case XKB_KEY_KP_Down: return VK_DOWN;
+    case XKB_KEY_Print: return VK_PRINTSCRN;
+    case XKB_KEY_Insert: case XKB_KEY_KP_Insert: return VK_INSERT;
+    case XKB_KEY_Delete: case XKB_KEY_KP_Delete: return VK_DELETE;
+    case XKB_KEY_Scroll_Lock: return VK_SCRLLOCK;
+    case XKB_KEY_Num_Lock: return VK_NUMLOCK;
+    case XKB_KEY_Sys_Req: return VK_SYSRQ;
+    case XKB_KEY_Break: return VK_BREAK;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+X11Driver::X11Driver(xcb_connection_t* c, int screenNum) : c_(c) {
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+  for (int i = 0; i < screenNum && it.rem; ++i) xcb_screen_next(&it);
+  if (!it.rem) return;
+  screen_ = it.data;
+  root_ = screen_->root;
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem && !visual_;
+       xcb_depth_next(&d))
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+      if (v.data->visual_id == screen_->root_visual) {
+        visual_ = v.data;
+        break;
+      }
+  if (!visual_) return;
+  xcb_intern_atom_cookie_t* ck = xcb_ewmh_init_atoms(c_, &ewmh_);
+  if (!ck || !xcb_ewmh_init_atoms_replies(&ewmh_, ck, nullptr)) return;
+  a_.UTF8_STRING = Intern(c_, "UTF8_STRING");
+  a_.WM_PROTOCOLS = Intern(c_, "WM_PROTOCOLS");
+  a_.WM_DELETE_WINDOW = Intern(c_, "WM_DELETE_WINDOW");
+  a_.WM_STATE = Intern(c_, "WM_STATE");
+  a_.WM_CHANGE_STATE = Intern(c_, "WM_CHANGE_STATE");
+  a_.WM_CLIENT_MACHINE = Intern(c_, "WM_CLIENT_MACHINE");
+  a_.CLIPBOARD = Intern(c_, "CLIPBOARD");
+  a_.TARGETS = Intern(c_, "TARGETS");
+  a_.INCR = Intern(c_, "INCR");
+  a_.TEXT = Intern(c_, "TEXT");
+  a_.TIMESTAMP = Intern(c_, "TIMESTAMP");
+  a_.TV_CLIP = Intern(c_, "TOLVANES_CLIPBOARD");
+  // A window of our own to receive the clipboard's answers.
+  clipWindow_ = xcb_generate_id(c_);
+  uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, clipWindow_, root_, -10, -10, 1, 1, 0,
+                    XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+  SetupKeyboard();
+  xcb_flush(c_);
+  ready_ = true;
+  events_ = std::thread([this] { EventLoop(); });
+  events_.detach();
+}
+
+X11Driver::~X11Driver() {
+  // Drivers live to the end of the process (another thread may be inside a call).
+}
+
+void X11Driver::SetupKeyboard() {
+  uint16_t major = 0, minor = 0;
+  uint8_t base = 0, err = 0;
+  if (!xkb_x11_setup_xkb_extension(c_, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, &major, &minor, &base,
+                                   &err))
+    return;
+  xkbEvent_ = base;
+  xkbCtx_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (!xkbCtx_) return;
+  kbDevice_ = xkb_x11_get_core_keyboard_device_id(c_);
+  if (kbDevice_ < 0) return;
+  keymap_ = xkb_x11_keymap_new_from_device(xkbCtx_, c_, kbDevice_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  if (keymap_) kbState_ = xkb_x11_state_new_from_device(keymap_, c_, kbDevice_);
+  // Hear of keymap changes and of the modifier state, so the state follows the server's.
+  const uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
+                          XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+  const uint16_t maps = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
+                        XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
+                        XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
+                        XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+  xcb_xkb_select_events(c_, uint16_t(kbDevice_), events, 0, events, maps, maps, nullptr);
+}
+
+SIZEL X11Driver::DesktopSize() {
+  if (!screen_) return SIZEL{1024, 768};
+  return SIZEL{screen_->width_in_pixels, screen_->height_in_pixels};
+}
+
+Native* X11Driver::FindByXid(xcb_window_t xid) {
+  auto it = byXid_.find(xid);
+  if (it == byXid_.end()) return nullptr;
+  auto n = natives_.find(it->second);
+  return n == natives_.end() ? nullptr : &n->second;
+}
+
+HWND X11Driver::HandleOf(xcb_window_t xid) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = byXid_.find(xid);
+  return it == byXid_.end() ? HWND(xid) : it->second;
+}
+
+xcb_window_t X11Driver::XidOf(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = natives_.find(hwnd);
+  return it == natives_.end() ? 0 : it->second.xid;
+}
+
+void X11Driver::CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) {
+  LONG cx = std::max<LONG>(rect.xRight - rect.xLeft, 1), cy = std::max<LONG>(rect.yTop - rect.yBottom, 1);
+  xcb_window_t xid = xcb_generate_id(c_);
+  uint32_t values[2] = {screen_->white_pixel,
+                        XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
+                            XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                            XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_KEY_PRESS |
+                            XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_FOCUS_CHANGE |
+                            XCB_EVENT_MASK_PROPERTY_CHANGE};
+  LONG top = DesktopSize().cy - rect.yTop;
+  xcb_create_window(c_, XCB_COPY_FROM_PARENT, xid, root_, int16_t(rect.xLeft), int16_t(top),
+                    uint16_t(std::min<LONG>(cx, 32767)), uint16_t(std::min<LONG>(cy, 32767)), 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, screen_->root_visual,
+                    XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK, values);
+  xcb_atom_t protocols[] = {a_.WM_DELETE_WINDOW};
+  xcb_icccm_set_wm_protocols(c_, xid, a_.WM_PROTOCOLS, 1, protocols);
+  static const char kClass[] = "tolvanes\0Tolvanes";
+  xcb_icccm_set_wm_class(c_, xid, sizeof kClass, kClass);
+  xcb_ewmh_set_wm_pid(&ewmh_, xid, uint32_t(getpid()));
+  char host[256] = {0};
+  if (gethostname(host, sizeof host - 1) == 0)
+    xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid, a_.WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
+                        uint32_t(strlen(host)), host);
+  // Where the program put it, not where the window manager would.
+  xcb_size_hints_t hints{};
+  xcb_icccm_size_hints_set_position(&hints, 1, int32_t(rect.xLeft), int32_t(top));
+  xcb_icccm_size_hints_set_size(&hints, 1, int32_t(cx), int32_t(cy));
+  xcb_icccm_set_wm_normal_hints(c_, xid, &hints);
+  cairo_surface_t* s = cairo_xcb_surface_create(c_, xid, visual_, int(cx), int(cy));
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    Native& n = natives_[hwnd];
+    n.hwnd = hwnd;
+    n.xid = xid;
+    n.surface = s;
+    n.x = rect.xLeft;
+    n.y = rect.yBottom;
+    n.cx = cx;
+    n.cy = cy;
+    byXid_[xid] = hwnd;
+  }
+  SetTitle(hwnd, title);
+}
+
+void X11Driver::DestroyNative(HWND hwnd) {
+  cairo_surface_t* s = nullptr;
+  xcb_window_t xid = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return;
+    s = it->second.surface;
+    xid = it->second.xid;
+    byXid_.erase(xid);
+    natives_.erase(it);
+  }
+  if (s) cairo_surface_destroy(s);
+  xcb_destroy_window(c_, xid);
+  xcb_flush(c_);
+}
+
+void X11Driver::SetTitle(HWND hwnd, const std::string& title) {
+  xcb_window_t xid = XidOf(hwnd);
+  if (!xid) return;
+  xcb_ewmh_set_wm_name(&ewmh_, xid, uint32_t(title.size()), title.data());
+  xcb_icccm_set_wm_name(c_, xid, a_.UTF8_STRING, 8, uint32_t(title.size()), title.data());
+  xcb_flush(c_);
+}
+
+bool X11Driver::PutIcon(xcb_window_t xid, HPOINTER icon) {
+  SIZEL size{};
+  if (!gpi::QueryPointerSize(icon, &size) || size.cx < 1 || size.cy < 1) return false;
+  // The icon at its own size and at 32 pels, the size window managers ask for most.
+  std::vector<uint32_t> data;
+  for (LONG side : {std::min<LONG>(std::max(size.cx, size.cy), 256), LONG(32)}) {
+    if (!data.empty() && side == 32 && std::max(size.cx, size.cy) == 32) break;
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(side), int(side));
+    gpi::DeviceHooks hooks;
+    HDC hdc = gpi::CreateDCOnSurface(img, side, side, 96, "9.DejaVu Sans", hooks, true);
+    bool ok = false;
+    if (hdc) {
+      RECTL r{0, 0, side, side};
+      HPS hps = gpi::CreateWindowPS(hdc, &r, &r);
+      if (hps) {
+        ok = gpi::DrawPointerInRect(hps, icon, &r, 0);
+        GpiDestroyPS(hps);
+      }
+      gpi::DestroyDC(hdc);
+    }
+    if (ok) {
+      cairo_surface_flush(img);
+      const uint8_t* p = cairo_image_surface_get_data(img);
+      int stride = cairo_image_surface_get_stride(img);
+      data.push_back(uint32_t(side));
+      data.push_back(uint32_t(side));
+      for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x) {
+          uint32_t v;
+          std::memcpy(&v, p + y * stride + x * 4, 4);
+          // Cairo keeps premultiplied colours; the property wants them plain.
+          uint32_t a = v >> 24;
+          if (a && a < 255) {
+            uint32_t r = ((v >> 16) & 0xFF) * 255 / a, g = ((v >> 8) & 0xFF) * 255 / a,
+                     b = (v & 0xFF) * 255 / a;
+            v = (a << 24) | (std::min(r, 255u) << 16) | (std::min(g, 255u) << 8) | std::min(b, 255u);
+          }
+          data.push_back(v);
+        }
+    }
+    cairo_surface_destroy(img);
+  }
+  if (data.empty()) return false;
+  xcb_void_cookie_t ck = xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, xid, ewmh_._NET_WM_ICON,
+                                                     XCB_ATOM_CARDINAL, 32, uint32_t(data.size()),
+                                                     data.data());
+  xcb_generic_error_t* e = xcb_request_check(c_, ck);
+  free(e);
+  return e == nullptr;
+}
+
+void X11Driver::SetIcon(HWND hwnd, HPOINTER icon) {
+  xcb_window_t xid = XidOf(hwnd);
+  if (!xid) return;
+  if (icon) PutIcon(xid, icon);
+  else xcb_delete_property(c_, xid, ewmh_._NET_WM_ICON);
+  xcb_flush(c_);
+}
+
+void X11Driver::SetTransient(Native& n) {
+  // The owner's top-level window, when it is shown too.
+  HWND owner = 0;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* w = LookupLocked(n.hwnd);
+    LONG dx, dy;
+    Window* o = w ? LookupLocked(w->owner) : nullptr;
+    Window* t = o ? TopLevelLocked(o, &dx, &dy) : nullptr;
+    if (t && t->parent == HWND_DESKTOP && t->hwnd != n.hwnd) owner = t->hwnd;
+  }
+  auto it = owner ? natives_.find(owner) : natives_.end();
+  if (it != natives_.end()) xcb_icccm_set_wm_transient_for(c_, n.xid, it->second.xid);
+  else xcb_delete_property(c_, n.xid, XCB_ATOM_WM_TRANSIENT_FOR);
+}
+
+void X11Driver::SetVisible(HWND hwnd, bool visible) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  if (visible == n.mapped) return;
+  n.mapped = visible;
+  if (visible) {
+    SetTransient(n);
+    xcb_icccm_wm_hints_t hints{};
+    xcb_icccm_wm_hints_set_input(&hints, 1);
+    if (n.state == FrameState::Minimized) xcb_icccm_wm_hints_set_iconic(&hints);
+    else xcb_icccm_wm_hints_set_normal(&hints);
+    xcb_icccm_set_wm_hints(c_, n.xid, &hints);
+    if (n.state == FrameState::Maximized) {
+      xcb_atom_t st[] = {ewmh_._NET_WM_STATE_MAXIMIZED_VERT, ewmh_._NET_WM_STATE_MAXIMIZED_HORZ};
+      xcb_ewmh_set_wm_state(&ewmh_, n.xid, 2, st);
+    }
+    xcb_map_window(c_, n.xid);
+  } else {
+    xcb_unmap_window(c_, n.xid);
+    // A withdrawn window is announced to the window manager as ICCCM asks.
+    xcb_unmap_notify_event_t ev{};
+    ev.response_type = XCB_UNMAP_NOTIFY;
+    ev.event = root_;
+    ev.window = n.xid;
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  }
+  xcb_flush(c_);
+}
+
+void X11Driver::SetState(HWND hwnd, FrameState state) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  if (n.state == state) return;
+  FrameState old = n.state;
+  n.state = state;
+  if (!n.mapped) return;  // SetVisible gives the state to the window manager at mapping
+  auto maximize = [&](xcb_ewmh_wm_state_action_t action) {
+    xcb_ewmh_request_change_wm_state(&ewmh_, 0, n.xid, action, ewmh_._NET_WM_STATE_MAXIMIZED_VERT,
+                                     ewmh_._NET_WM_STATE_MAXIMIZED_HORZ,
+                                     XCB_EWMH_CLIENT_SOURCE_TYPE_NORMAL);
+  };
+  if (state == FrameState::Minimized) {
+    xcb_client_message_event_t ev{};
+    ev.response_type = XCB_CLIENT_MESSAGE;
+    ev.format = 32;
+    ev.window = n.xid;
+    ev.type = a_.WM_CHANGE_STATE;
+    ev.data.data32[0] = XCB_ICCCM_WM_STATE_ICONIC;
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&ev));
+  } else {
+    if (old == FrameState::Minimized) xcb_map_window(c_, n.xid);
+    maximize(state == FrameState::Maximized ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE);
+  }
+  xcb_flush(c_);
+}
+
+void X11Driver::SetRect(HWND hwnd, const RECTL& rect) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  Native& n = it->second;
+  LONG cx = std::max<LONG>(rect.xRight - rect.xLeft, 1), cy = std::max<LONG>(rect.yTop - rect.yBottom, 1);
+  // A minimized frame keeps its size in the layer; the window manager shows it as an icon.
+  if (n.state == FrameState::Minimized) return;
+  uint16_t mask = 0;
+  uint32_t values[4];
+  int i = 0;
+  bool moved = rect.xLeft != n.x || rect.yBottom != n.y;
+  bool sized = cx != n.cx || cy != n.cy;
+  // A maximized frame is placed by the window manager; only its size is the layer's news.
+  if (moved && n.state != FrameState::Maximized) {
+    mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+    values[i++] = uint32_t(int32_t(rect.xLeft));
+    values[i++] = uint32_t(int32_t(DesktopSize().cy - rect.yTop));
+  }
+  if (sized && n.state != FrameState::Maximized) {
+    mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+    values[i++] = uint32_t(std::min<LONG>(cx, 32767));
+    values[i++] = uint32_t(std::min<LONG>(cy, 32767));
+  }
+  n.x = rect.xLeft;
+  n.y = rect.yBottom;
+  if (sized) {
+    n.cx = cx;
+    n.cy = cy;
+    cairo_xcb_surface_set_size(n.surface, int(cx), int(cy));
+  }
+  if (mask) {
+    xcb_configure_window(c_, n.xid, mask, values);
+    xcb_flush(c_);
+  }
+}
+
+void X11Driver::Invalidate(HWND, const RECTL&) {
+  // The layer repaints on the window's thread and presents the result.
+}
+
+void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
+  cairo_surface_t* src = gpi::DCSurface(hdc);
+  if (!src) return;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = natives_.find(hwnd);
+    if (it != natives_.end() && it->second.mapped) {
+      Native& n = it->second;
+      int h = cairo_image_surface_get_height(src);
+      cairo_t* cr = cairo_create(n.surface);
+      cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+      cairo_set_source_surface(cr, src, 0, 0);
+      cairo_rectangle(cr, dirty.xLeft, h - dirty.yTop, dirty.xRight - dirty.xLeft,
+                      dirty.yTop - dirty.yBottom);
+      cairo_fill(cr);
+      cairo_destroy(cr);
+      cairo_surface_flush(n.surface);
+      xcb_flush(c_);
+    }
+  }
+  cairo_surface_destroy(src);
+}
+
+// --- Events ---
+
+void X11Driver::EventLoop() {
+  while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
+    OnEvent(ev);
+    free(ev);
+  }
+  // The server has gone: the windows stay in the layer, painting into memory.
+}
+
+void X11Driver::OnEvent(xcb_generic_event_t* ev) {
+  uint8_t type = ev->response_type & 0x7F;
+  switch (type) {
+    case XCB_EXPOSE: {
+      auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
+      HWND hwnd = 0;
+      LONG cy = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (Native* n = FindByXid(e->window)) {
+          hwnd = n->hwnd;
+          cy = n->cy;
+        }
+      }
+      if (hwnd) {
+        RECTL r{e->x, cy - (e->y + e->height), e->x + e->width, cy - e->y};
+        WinInvalidateRect(hwnd, &r, TRUE);
+      }
+      return;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
+      HWND hwnd = 0;
+      LONG cx = e->width, cy = e->height;
+      bool sized = false;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (Native* n = FindByXid(e->window)) {
+          hwnd = n->hwnd;
+          sized = n->cx != cx || n->cy != cy;
+          if (sized) {
+            n->cx = cx;
+            n->cy = cy;
+            cairo_xcb_surface_set_size(n->surface, int(cx), int(cy));
+          }
+        }
+      }
+      // The window manager or the user gave the window a new size: the layer lays it out
+      // again and repaints.
+      if (hwnd && sized) {
+        SWP swp;
+        if (WinQueryWindowPos(hwnd, &swp) && !(swp.fl & SWP_MINIMIZE) && (swp.cx != cx || swp.cy != cy))
+          WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);
+        WinInvalidateRect(hwnd, nullptr, TRUE);
+      }
+      return;
+    }
+    case XCB_MAP_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
+      HWND hwnd = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (Native* n = FindByXid(e->window)) hwnd = n->hwnd;
+      }
+      if (hwnd) WinInvalidateRect(hwnd, nullptr, TRUE);
+      return;
+    }
+    case XCB_CLIENT_MESSAGE: {
+      auto* e = reinterpret_cast<xcb_client_message_event_t*>(ev);
+      if (e->type == a_.WM_PROTOCOLS && e->format == 32 && e->data.data32[0] == a_.WM_DELETE_WINDOW) {
+        HWND hwnd = 0;
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          if (Native* n = FindByXid(e->window)) hwnd = n->hwnd;
+        }
+        if (hwnd) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
+      }
+      return;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+      auto* e = reinterpret_cast<xcb_button_press_event_t*>(ev);
+      std::unique_lock<std::mutex> lock(m_);
+      Native* n = FindByXid(e->event);
+      if (!n) return;
+      Native copy = *n;
+      lock.unlock();
+      OnButton(copy, type == XCB_BUTTON_PRESS, e->detail, e->event_x, e->event_y, e->state, e->time);
+      lock.lock();
+      if (Native* again = FindByXid(e->event)) {
+        again->capture = copy.capture;
+        again->lastClickMs = copy.lastClickMs;
+        again->lastClickX = copy.lastClickX;
+        again->lastClickY = copy.lastClickY;
+      }
+      return;
+    }
+    case XCB_MOTION_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
+      std::unique_lock<std::mutex> lock(m_);
+      Native* n = FindByXid(e->event);
+      if (!n) return;
+      Native copy = *n;
+      lock.unlock();
+      OnMotion(copy, e->event_x, e->event_y, e->state);
+      return;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE: {
+      auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
+      std::unique_lock<std::mutex> lock(m_);
+      Native* n = FindByXid(e->event);
+      if (!n) return;
+      Native copy = *n;
+      lock.unlock();
+      OnKey(copy, type == XCB_KEY_PRESS, e->detail, e->state);
+      return;
+    }
+    case XCB_FOCUS_IN: {
+      auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
+      HWND hwnd = 0;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (Native* n = FindByXid(e->event)) hwnd = n->hwnd;
+      }
+      // The frame became the active window: its focus goes to its first control, unless a
+      // window of it has the focus already.
+      if (hwnd && e->mode != XCB_NOTIFY_MODE_GRAB && e->mode != XCB_NOTIFY_MODE_UNGRAB) {
+        WinSetActiveWindow(HWND_DESKTOP, hwnd);
+        if (!Within(hwnd, WinQueryFocus(HWND_DESKTOP))) MoveFocus(hwnd, false);
+      }
+      return;
+    }
+    case XCB_SELECTION_NOTIFY:
+    case XCB_PROPERTY_NOTIFY:
+      OnClipboardEvent(ev);
+      return;
+    default:
+      break;
+  }
+  if (xkbEvent_ && type == xkbEvent_) {
+    // The keyboard's events share one code; the kind is in the second byte.
+    uint8_t kind = reinterpret_cast<uint8_t*>(ev)[1];
+    std::lock_guard<std::mutex> lock(kbLock_);
+    if (kind == XCB_XKB_NEW_KEYBOARD_NOTIFY || kind == XCB_XKB_MAP_NOTIFY) {
+      xkb_keymap* km = xkb_x11_keymap_new_from_device(xkbCtx_, c_, kbDevice_, XKB_KEYMAP_COMPILE_NO_FLAGS);
+      if (km) {
+        xkb_state* st = xkb_x11_state_new_from_device(km, c_, kbDevice_);
+        if (st) {
+          if (kbState_) xkb_state_unref(kbState_);
+          if (keymap_) xkb_keymap_unref(keymap_);
+          keymap_ = km;
+          kbState_ = st;
+        } else {
+          xkb_keymap_unref(km);
+        }
+      }
+    } else if (kind == XCB_XKB_STATE_NOTIFY && kbState_) {
+      auto* s = reinterpret_cast<xcb_xkb_state_notify_event_t*>(ev);
+      xkb_state_update_mask(kbState_, s->baseMods, s->latchedMods, s->lockedMods,
+                            s->baseGroup, s->latchedGroup, s->lockedGroup);
+    }
+  }
+}
+
+void X11Driver::OnButton(Native& n, bool press, int button, int x, int y, uint16_t, uint32_t) {
+  LONG lx = x, ly = n.cy - 1 - y;
+  if (button == 4 || button == 5) {
+    // The wheel scrolls the list box under the pointer by three rows.
+    if (!press) return;
+    LONG cx, cy;
+    HWND lb = UpToClass(ChildAt(n.hwnd, lx, ly, &cx, &cy), WC_LISTBOX);
+    if (!lb) return;
+    LONG top = LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0));
+    if (top < 0) return;
+    LONG to = button == 4 ? std::max<LONG>(top - 3, 0) : top + 3;
+    LONG count = LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0));
+    if (to >= count) to = std::max<LONG>(count - 1, 0);
+    WinSendMsg(lb, LM_SETTOPINDEX, MPFROMLONG(to), 0);
+    return;
+  }
+  if (button != 1) return;
+  if (press) {
+    LONG cx, cy;
+    HWND target = ChildAt(n.hwnd, lx, ly, &cx, &cy);
+    uint32_t now = NowMs();
+    bool dbl = now - n.lastClickMs < 400 && std::abs(x - n.lastClickX) < 4 &&
+               std::abs(y - n.lastClickY) < 4 && target == n.capture;
+    n.lastClickMs = dbl ? 0 : now;
+    n.lastClickX = x;
+    n.lastClickY = y;
+    n.capture = target;
+    WinPostMsg(target, dbl ? WM_BUTTON1DBLCLK : WM_BUTTON1DOWN, MPFROM2SHORT(cx, cy), 0);
+  } else {
+    HWND target = n.capture;
+    if (!target) return;
+    // The release goes to the window that took the press, in its own coordinates.
+    POINTL p{lx, ly};
+    WinMapWindowPoints(n.hwnd, target, &p, 1);
+    WinPostMsg(target, WM_BUTTON1UP, MPFROM2SHORT(p.x, p.y), 0);
+  }
+}
+
+void X11Driver::OnMotion(Native& n, int x, int y, uint16_t state) {
+  LONG lx = x, ly = n.cy - 1 - y;
+  bool held = (state & XCB_BUTTON_MASK_1) != 0;
+  HWND target = held && n.capture ? n.capture : 0;
+  if (!target) {
+    LONG cx, cy;
+    target = ChildAt(n.hwnd, lx, ly, &cx, &cy);
+  }
+  POINTL p{lx, ly};
+  WinMapWindowPoints(n.hwnd, target, &p, 1);
+  WinPostMsg(target, WM_MOUSEMOVE, MPFROM2SHORT(p.x, p.y), 0);
+  // Dragging in a single-selection list box selects the row under the pointer.
+  if (held && n.capture && UpToClass(n.capture, WC_LISTBOX) == n.capture &&
+      !(WinQueryWindowULong(n.capture, QWL_STYLE) & WS_MULTIPLESEL)) {
+    RECTL rc;
+    WinQueryWindowRect(n.capture, &rc);
+    if (p.x >= 0 && p.x < rc.xRight && p.y >= 0 && p.y < rc.yTop)
+      WinPostMsg(n.capture, WM_BUTTON1DOWN, MPFROM2SHORT(p.x, p.y), 0);
+  }
+}
+
+// Tab and back tab: the next (previous) shown, enabled control with WS_TABSTOP under the
+// frame, in the order the dialog made them.
+void X11Driver::MoveFocus(HWND frame, bool backwards) {
+  std::vector<HWND> stops;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* f = LookupLocked(frame);
+    if (!f) return;
+    // Children are kept topmost first; a dialog's first control is the topmost.
+    std::vector<Window*> todo{f};
+    while (!todo.empty()) {
+      Window* w = todo.back();
+      todo.pop_back();
+      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (Window* c = LookupLocked(*it); c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+          todo.push_back(c);
+      if (w != f && (w->style & WS_TABSTOP)) stops.push_back(w->hwnd);
+    }
+  }
+  if (stops.empty()) return;
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  auto it = std::find(stops.begin(), stops.end(), focus);
+  size_t i;
+  if (it == stops.end()) i = backwards ? stops.size() - 1 : 0;
+  else if (backwards) i = (size_t(it - stops.begin()) + stops.size() - 1) % stops.size();
+  else i = (size_t(it - stops.begin()) + 1) % stops.size();
+  WinSetFocus(HWND_DESKTOP, stops[i]);
+}
+
+void X11Driver::OnKey(Native& n, bool press, uint8_t keycode, uint16_t state) {
+  xkb_keysym_t sym = XKB_KEY_NoSymbol;
+  {
+    std::lock_guard<std::mutex> lock(kbLock_);
+    if (kbState_) sym = xkb_state_key_get_one_sym(kbState_, keycode);
+  }
+  if (sym == XKB_KEY_NoSymbol) return;
+  USHORT fs = 0, ch = 0, vk = VirtualKey(sym);
+  if (vk) fs |= KC_VIRTUALKEY;
+  uint32_t cp = xkb_keysym_to_utf32(sym);
+  if (cp >= 0x20 && cp != 0x7F && cp <= 0xFFFF) {
+    fs |= KC_CHAR;
+    ch = USHORT(cp);
+  }
+  if (state & XCB_MOD_MASK_SHIFT) fs |= KC_SHIFT;
+  if (state & XCB_MOD_MASK_CONTROL) fs |= KC_CTRL;
+  if (state & XCB_MOD_MASK_1) fs |= KC_ALT;
+  if (!press) fs |= KC_KEYUP;
+  fs |= KC_SCANCODE;
+  if (press && (vk == VK_TAB || vk == VK_BACKTAB) && !(fs & (KC_CTRL | KC_ALT))) {
+    MoveFocus(n.hwnd, vk == VK_BACKTAB || (fs & KC_SHIFT));
+    return;
+  }
+  HWND target = WinQueryFocus(HWND_DESKTOP);
+  if (!target || !Within(n.hwnd, target)) target = n.hwnd;
+  uint32_t mp1 = uint32_t(fs) | (1u << 16) | (uint32_t(keycode) << 24);
+  WinPostMsg(target, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(ch, vk));
+}
+
+}  // namespace x11
+
+std::unique_ptr<DisplayDriver> OpenX11Driver() {
+  const char* display = getenv("DISPLAY");
+  if (!display || !*display) return nullptr;
+  int screen = 0;
+  xcb_connection_t* c = xcb_connect(display, &screen);
+  if (!c || xcb_connection_has_error(c)) {
+    if (c) xcb_disconnect(c);
+    return nullptr;
+  }
+  auto d = std::make_unique<x11::X11Driver>(c, screen);
+  if (!d->Ready()) return nullptr;  // the connection stays with the driver's process end
+  return d;
+}
+
+}  // namespace pmwin

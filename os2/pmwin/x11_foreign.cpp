@@ -1,0 +1,536 @@
+// Other programs' windows on the display, and the desktop's switch list.
+//
+// Everything here comes from another program and is untrusted: properties may be missing,
+// of the wrong type or format, or of any length, and a window may go at any moment. Every
+// property is read whole, by length, and checked for its type and format before use; a
+// request that fails reads as the window being gone (PMERR_INVALID_HWND).
+//
+// The relations are those the user sees: top-level windows are the window manager's client
+// windows (not its frames), in the stacking order of _NET_CLIENT_LIST_STACKING, the topmost
+// first, and their parent is the desktop.
+#include <unistd.h>
+
+#include <xcb/xcb_icccm.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "os2desk.h"
+#include "os2gpi.h"
+#include "pmwin/wintree.h"
+#include "pmwin/x11_internal.h"
+
+namespace pmwin::x11 {
+namespace {
+
+template <typename T>
+struct Reply {
+  T* p = nullptr;
+  ~Reply() { free(p); }
+  T* operator->() { return p; }
+  explicit operator bool() const { return p != nullptr; }
+};
+
+}  // namespace
+
+bool X11Driver::Property(xcb_window_t xid, xcb_atom_t prop, xcb_atom_t* type, uint8_t* format,
+                         std::string* bytes, bool remove) {
+  bytes->clear();
+  *type = XCB_NONE;
+  *format = 0;
+  uint32_t offset = 0;  // in 32-bit units
+  for (;;) {
+    xcb_generic_error_t* err = nullptr;
+    Reply<xcb_get_property_reply_t> r;
+    r.p = xcb_get_property_reply(
+        c_, xcb_get_property(c_, 0, xid, prop, XCB_GET_PROPERTY_TYPE_ANY, offset, 1u << 18), &err);
+    if (err || !r) {
+      free(err);
+      return false;
+    }
+    if (r->type == XCB_NONE) return true;
+    if (r->format != 8 && r->format != 16 && r->format != 32) return true;  // malformed: none
+    *type = r->type;
+    *format = r->format;
+    size_t n = size_t(xcb_get_property_value_length(r.p));
+    bytes->append(static_cast<const char*>(xcb_get_property_value(r.p)), n);
+    if (r->bytes_after == 0) break;
+    // The next read starts on a 32-bit boundary; a reply that ends elsewhere is the last.
+    if (bytes->size() % 4 != 0) break;
+    offset = uint32_t(bytes->size() / 4);
+  }
+  if (remove) xcb_delete_property(c_, xid, prop);
+  return true;
+}
+
+bool X11Driver::Exists(xcb_window_t xid) {
+  if (xid == 0 || xid >= 0x80000000u) return false;
+  xcb_generic_error_t* err = nullptr;
+  Reply<xcb_get_window_attributes_reply_t> r;
+  r.p = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, xid), &err);
+  free(err);
+  return bool(r);
+}
+
+std::vector<xcb_window_t> X11Driver::Stacking() {
+  std::vector<xcb_window_t> out;
+  for (xcb_atom_t list : {ewmh_._NET_CLIENT_LIST_STACKING, ewmh_._NET_CLIENT_LIST}) {
+    xcb_atom_t type;
+    uint8_t format;
+    std::string bytes;
+    if (!Property(root_, list, &type, &format, &bytes) || type != XCB_ATOM_WINDOW || format != 32)
+      continue;
+    size_t n = bytes.size() / 4;
+    out.resize(n);
+    std::memcpy(out.data(), bytes.data(), n * 4);
+    // The stacking list runs from the bottom up.
+    if (list == ewmh_._NET_CLIENT_LIST_STACKING) std::reverse(out.begin(), out.end());
+    return out;
+  }
+  return out;
+}
+
+bool X11Driver::WaitFor(const std::function<bool()>& test) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWmAnswerMs);
+  for (;;) {
+    if (test()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+int X11Driver::WmState(xcb_window_t xid) {
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  if (!Property(xid, a_.WM_STATE, &type, &format, &bytes)) return -1;
+  if (type != a_.WM_STATE || format != 32 || bytes.size() < 4) return 0;
+  uint32_t v;
+  std::memcpy(&v, bytes.data(), 4);
+  return int(v & 0xFF);
+}
+
+bool X11Driver::HasNetState(xcb_window_t xid, xcb_atom_t a, xcb_atom_t b) {
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  if (!Property(xid, ewmh_._NET_WM_STATE, &type, &format, &bytes) || type != XCB_ATOM_ATOM ||
+      format != 32)
+    return false;
+  bool ha = false, hb = b == XCB_NONE;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    xcb_atom_t v;
+    std::memcpy(&v, bytes.data() + i, 4);
+    ha = ha || v == a;
+    hb = hb || v == b;
+  }
+  return ha && hb;
+}
+
+xcb_window_t X11Driver::ActiveWindow() {
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  if (!Property(root_, ewmh_._NET_ACTIVE_WINDOW, &type, &format, &bytes) || type != XCB_ATOM_WINDOW ||
+      format != 32 || bytes.size() < 4)
+    return 0;
+  xcb_window_t w;
+  std::memcpy(&w, bytes.data(), 4);
+  return w;
+}
+
+bool X11Driver::Activate(xcb_window_t xid) {
+  // A minimized window is brought back first: mapping an iconic client asks for its normal
+  // state, and window managers restore a window they are asked to activate.
+  if (WmState(xid) == XCB_ICCCM_WM_STATE_ICONIC) xcb_map_window(c_, xid);
+  xcb_ewmh_request_change_active_window(&ewmh_, 0, xid, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                        XCB_CURRENT_TIME, XCB_NONE);
+  xcb_flush(c_);
+  return WaitFor([&] { return ActiveWindow() == xid && WmState(xid) != XCB_ICCCM_WM_STATE_ICONIC; });
+}
+
+// --- ForeignWindows ---
+
+bool X11Driver::IsWindow(HWND hwnd) { return Exists(xcb_window_t(hwnd)); }
+
+HWND X11Driver::QueryWindow(HWND hwnd, LONG cmd) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  xcb_generic_error_t* err = nullptr;
+  Reply<xcb_query_tree_reply_t> tree;
+  tree.p = xcb_query_tree_reply(c_, xcb_query_tree(c_, xid), &err);
+  if (err || !tree) {
+    free(err);
+    SetError(PMERR_INVALID_HWND);
+    return 0;
+  }
+  std::vector<xcb_window_t> stack = Stacking();
+  bool top = std::find(stack.begin(), stack.end(), xid) != stack.end() ||
+             tree->parent == root_;
+  // The client that holds xid (itself when it is one).
+  auto mainOf = [&](xcb_window_t w) -> xcb_window_t {
+    for (int depth = 0; w && depth < 64; ++depth) {
+      if (std::find(stack.begin(), stack.end(), w) != stack.end()) return w;
+      Reply<xcb_query_tree_reply_t> t;
+      t.p = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+      if (!t || t->parent == root_) return t ? w : 0;
+      w = t->parent;
+    }
+    return 0;
+  };
+  auto children = [&](xcb_window_t w) {
+    std::vector<xcb_window_t> out;
+    Reply<xcb_query_tree_reply_t> t;
+    t.p = xcb_query_tree_reply(c_, xcb_query_tree(c_, w), nullptr);
+    if (t) {
+      xcb_window_t* c = xcb_query_tree_children(t.p);
+      out.assign(c, c + xcb_query_tree_children_length(t.p));
+    }
+    return out;  // from the bottom up
+  };
+  auto owner = [&]() -> xcb_window_t {
+    xcb_atom_t type;
+    uint8_t format;
+    std::string bytes;
+    if (!Property(xid, XCB_ATOM_WM_TRANSIENT_FOR, &type, &format, &bytes) ||
+        type != XCB_ATOM_WINDOW || format != 32 || bytes.size() < 4)
+      return 0;
+    xcb_window_t o;
+    std::memcpy(&o, bytes.data(), 4);
+    return o != xid && o != root_ && Exists(o) ? o : 0;
+  };
+  switch (cmd) {
+    case QW_PARENT:
+      return top ? HWND_DESKTOP : HandleOf(tree->parent);
+    case QW_OWNER:
+      return HandleOf(owner());
+    case QW_NEXT:
+    case QW_PREV: {
+      if (top) {
+        auto it = std::find(stack.begin(), stack.end(), xid);
+        if (it == stack.end()) return 0;
+        if (cmd == QW_NEXT) return it + 1 == stack.end() ? 0 : HandleOf(*(it + 1));
+        return it == stack.begin() ? 0 : HandleOf(*(it - 1));
+      }
+      std::vector<xcb_window_t> sib = children(tree->parent);
+      auto it = std::find(sib.begin(), sib.end(), xid);
+      if (it == sib.end()) return 0;
+      // Siblings come from the bottom up: the next one below is the one before.
+      if (cmd == QW_NEXT) return it == sib.begin() ? 0 : HandleOf(*(it - 1));
+      return it + 1 == sib.end() ? 0 : HandleOf(*(it + 1));
+    }
+    case QW_TOP:
+    case QW_BOTTOM: {
+      xcb_window_t* c = xcb_query_tree_children(tree.p);
+      int n = xcb_query_tree_children_length(tree.p);
+      if (n <= 0) return 0;
+      return HandleOf(cmd == QW_TOP ? c[n - 1] : c[0]);
+    }
+    case QW_NEXTTOP:
+    case QW_PREVTOP: {
+      xcb_window_t main = mainOf(xid);
+      auto it = std::find(stack.begin(), stack.end(), main);
+      if (it == stack.end() || stack.size() < 2) return 0;
+      size_t i = size_t(it - stack.begin()), n = stack.size();
+      return HandleOf(stack[cmd == QW_NEXTTOP ? (i + 1) % n : (i + n - 1) % n]);
+    }
+    case QW_FRAMEOWNER: {
+      // The owner, taken up its parents until it is a sibling of the window.
+      xcb_window_t o = owner();
+      for (int depth = 0; o && depth < 64; ++depth) {
+        bool otop = std::find(stack.begin(), stack.end(), o) != stack.end();
+        if (top && otop) return HandleOf(o);
+        Reply<xcb_query_tree_reply_t> t;
+        t.p = xcb_query_tree_reply(c_, xcb_query_tree(c_, o), nullptr);
+        if (!t) return 0;
+        if (!top && t->parent == tree->parent) return HandleOf(o);
+        if (t->parent == root_) return 0;
+        o = t->parent;
+      }
+      return 0;
+    }
+    default:
+      SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+      return 0;
+  }
+}
+
+bool X11Driver::SetOwner(HWND hwnd, HWND owner) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  if (!Exists(xid)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  xcb_window_t o = 0;
+  if (owner & 0x80000000u) {
+    // One of our windows: the X window of its frame, which must be shown.
+    HWND topOwner = 0;
+    {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      LONG dx, dy;
+      Window* w = LookupLocked(owner);
+      Window* t = w ? TopLevelLocked(w, &dx, &dy) : nullptr;
+      if (t && t->parent == HWND_DESKTOP) topOwner = t->hwnd;
+    }
+    o = topOwner ? XidOf(topOwner) : 0;
+    if (!o) {
+      SetError(PMERR_INVALID_HWND);
+      return false;
+    }
+  } else if (owner > 4) {
+    o = xcb_window_t(owner);
+    if (!Exists(o)) {
+      SetError(PMERR_INVALID_HWND);
+      return false;
+    }
+  }
+  if (o == xid) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return false;
+  }
+  xcb_void_cookie_t ck = o ? xcb_change_property_checked(c_, XCB_PROP_MODE_REPLACE, xid,
+                                                         XCB_ATOM_WM_TRANSIENT_FOR,
+                                                         XCB_ATOM_WINDOW, 32, 1, &o)
+                           : xcb_delete_property_checked(c_, xid, XCB_ATOM_WM_TRANSIENT_FOR);
+  xcb_generic_error_t* err = xcb_request_check(c_, ck);
+  if (err) {
+    free(err);
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  return true;
+}
+
+bool X11Driver::Text(HWND hwnd, std::string* text) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  xcb_atom_t type;
+  uint8_t format;
+  text->clear();
+  if (!Property(xid, ewmh_._NET_WM_NAME, &type, &format, text)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  if (type == a_.UTF8_STRING && format == 8) return true;
+  // The older name, in whatever text type the program gave it.
+  if (!Property(xid, XCB_ATOM_WM_NAME, &type, &format, text)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  if (format != 8) text->clear();
+  return true;
+}
+
+bool X11Driver::ClassName(HWND hwnd, std::string* name) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  if (!Property(xid, XCB_ATOM_WM_CLASS, &type, &format, &bytes)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  if (type == XCB_NONE || format != 8 || bytes.empty()) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return false;
+  }
+  // Instance, zero, class, zero. A property without the zero is the class alone.
+  size_t z = bytes.find('\0');
+  if (z == std::string::npos) {
+    *name = bytes;
+  } else {
+    size_t end = bytes.find('\0', z + 1);
+    *name = bytes.substr(z + 1, end == std::string::npos ? std::string::npos : end - z - 1);
+  }
+  if (name->empty()) {
+    SetError(PMERR_INVALID_PARAMETERS);
+    return false;
+  }
+  return true;
+}
+
+bool X11Driver::SetPos(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  int state = WmState(xid);
+  if (state < 0) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  const ULONG states = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
+  ULONG st = fl & states;
+  if (st && (st & (st - 1))) {
+    SetError(PMERR_INVALID_FLAG);
+    return false;
+  }
+  auto vert = ewmh_._NET_WM_STATE_MAXIMIZED_VERT, horz = ewmh_._NET_WM_STATE_MAXIMIZED_HORZ;
+  auto maximized = [&] { return HasNetState(xid, vert, horz); };
+  bool ok = true;
+  if (st) {
+    // Frame states belong to the window manager's clients; a window without WM_STATE is none.
+    if (state == 0) {
+      SetError(PMERR_CANNOT_MAXIMIZE);
+      return false;
+    }
+    if (st == SWP_MINIMIZE) {
+      xcb_client_message_event_t ev{};
+      ev.response_type = XCB_CLIENT_MESSAGE;
+      ev.format = 32;
+      ev.window = xid;
+      ev.type = a_.WM_CHANGE_STATE;
+      ev.data.data32[0] = XCB_ICCCM_WM_STATE_ICONIC;
+      xcb_send_event(c_, 0, root_,
+                     XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                     reinterpret_cast<const char*>(&ev));
+      xcb_flush(c_);
+      ok = WaitFor([&] { return WmState(xid) == XCB_ICCCM_WM_STATE_ICONIC; });
+    } else {
+      if (state == XCB_ICCCM_WM_STATE_ICONIC) xcb_map_window(c_, xid);
+      xcb_ewmh_request_change_wm_state(&ewmh_, 0, xid,
+                                       st == SWP_MAXIMIZE ? XCB_EWMH_WM_STATE_ADD
+                                                          : XCB_EWMH_WM_STATE_REMOVE,
+                                       vert, horz, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER);
+      xcb_flush(c_);
+      ok = WaitFor([&] {
+        return WmState(xid) == XCB_ICCCM_WM_STATE_NORMAL &&
+               (st == SWP_MAXIMIZE ? maximized()
+                                   : !HasNetState(xid, vert, XCB_NONE) && !HasNetState(xid, horz, XCB_NONE));
+      });
+    }
+  }
+  if (ok && (fl & (SWP_MOVE | SWP_SIZE))) {
+    uint16_t mask = 0;
+    uint32_t v[4];
+    int i = 0;
+    if (fl & SWP_MOVE) {
+      mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
+      v[i++] = uint32_t(int32_t(x));
+      v[i++] = uint32_t(int32_t(DesktopSize().cy - y - std::max<LONG>(cy, 1)));
+    }
+    if (fl & SWP_SIZE) {
+      mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
+      v[i++] = uint32_t(std::clamp<LONG>(cx, 1, 32767));
+      v[i++] = uint32_t(std::clamp<LONG>(cy, 1, 32767));
+    }
+    xcb_configure_window(c_, xid, mask, v);
+  }
+  if (ok && (fl & SWP_SHOW)) xcb_map_window(c_, xid);
+  if (ok && (fl & SWP_HIDE)) xcb_unmap_window(c_, xid);
+  xcb_flush(c_);
+  if (ok && (fl & SWP_ACTIVATE)) ok = Activate(xid);
+  if (!ok) SetError(Exists(xid) ? PMERR_WM_NO_ANSWER : PMERR_INVALID_HWND);
+  return ok;
+}
+
+bool X11Driver::QueryPos(HWND hwnd, PSWP pswp) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  *pswp = SWP{};
+  xcb_generic_error_t* err = nullptr;
+  Reply<xcb_get_geometry_reply_t> g;
+  g.p = xcb_get_geometry_reply(c_, xcb_get_geometry(c_, xid), &err);
+  Reply<xcb_translate_coordinates_reply_t> t;
+  if (g) t.p = xcb_translate_coordinates_reply(c_, xcb_translate_coordinates(c_, xid, root_, 0, 0), nullptr);
+  Reply<xcb_get_window_attributes_reply_t> a;
+  if (g) a.p = xcb_get_window_attributes_reply(c_, xcb_get_window_attributes(c_, xid), nullptr);
+  if (err || !g || !t || !a) {
+    free(err);
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  int state = WmState(xid);
+  pswp->hwnd = hwnd;
+  pswp->cx = g->width;
+  pswp->cy = g->height;
+  pswp->x = t->dst_x;
+  pswp->y = DesktopSize().cy - (t->dst_y + g->height);
+  pswp->fl = (a->map_state == XCB_MAP_STATE_VIEWABLE || state == XCB_ICCCM_WM_STATE_ICONIC) ? SWP_SHOW : SWP_HIDE;
+  if (state == XCB_ICCCM_WM_STATE_ICONIC) pswp->fl |= SWP_MINIMIZE;
+  else if (HasNetState(xid, ewmh_._NET_WM_STATE_MAXIMIZED_VERT, ewmh_._NET_WM_STATE_MAXIMIZED_HORZ))
+    pswp->fl |= SWP_MAXIMIZE;
+  return true;
+}
+
+bool X11Driver::SetFocus(HWND hwnd) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  int state = WmState(xid);
+  if (state < 0) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  if (state > 0) {
+    if (Activate(xid)) return true;
+    SetError(Exists(xid) ? PMERR_WM_NO_ANSWER : PMERR_INVALID_HWND);
+    return false;
+  }
+  // A window inside a client takes the keyboard directly.
+  xcb_generic_error_t* err =
+      xcb_request_check(c_, xcb_set_input_focus_checked(c_, XCB_INPUT_FOCUS_PARENT, xid, XCB_CURRENT_TIME));
+  if (err) {
+    free(err);
+    SetError(Exists(xid) ? PMERR_INVALID_PARAMETERS : PMERR_INVALID_HWND);
+    return false;
+  }
+  return true;
+}
+
+bool X11Driver::SetForeignIcon(HWND hwnd, HPOINTER icon) {
+  xcb_window_t xid = xcb_window_t(hwnd);
+  if (!Exists(xid)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  SIZEL size;
+  if (icon == 0 || !gpi::QueryPointerSize(icon, &size)) return false;
+  bool ok = PutIcon(xid, icon);
+  xcb_flush(c_);
+  return ok;
+}
+
+// --- The switch list ---
+
+bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
+  out->clear();
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  if (!Property(root_, ewmh_._NET_CLIENT_LIST, &type, &format, &bytes) || type != XCB_ATOM_WINDOW ||
+      format != 32)
+    return false;  // no window manager that keeps the list
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    xcb_window_t xid;
+    std::memcpy(&xid, bytes.data() + i, 4);
+    SwitchItem item;
+    item.hwnd = HandleOf(xid);
+    if (item.hwnd & 0x80000000u) {
+      // Our own frame: its title as the layer keeps it, and our process.
+      std::string title;
+      LONG n = WinQueryWindowTextLength(item.hwnd);
+      title.assign(size_t(std::max<LONG>(n, 0)) + 1, '\0');
+      LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
+      title.resize(size_t(std::max<LONG>(got, 0)));
+      item.title = title;
+      item.pid = PID(getpid());
+    } else {
+      if (!Text(item.hwnd, &item.title)) continue;  // gone meanwhile
+      std::string pid;
+      if (Property(xid, ewmh_._NET_WM_PID, &type, &format, &pid) && type == XCB_ATOM_CARDINAL &&
+          format == 32 && pid.size() >= 4)
+        std::memcpy(&item.pid, pid.data(), 4);
+    }
+    out->push_back(std::move(item));
+  }
+  return true;
+}
+
+bool X11Driver::SwitchTo(HWND hwnd) {
+  xcb_window_t xid = (hwnd & 0x80000000u) ? XidOf(hwnd) : xcb_window_t(hwnd);
+  if (!xid || !Exists(xid)) {
+    SetError(PMERR_INVALID_HWND);
+    return false;
+  }
+  if (Activate(xid)) return true;
+  SetError(PMERR_WM_NO_ANSWER);
+  return false;
+}
+
+}  // namespace pmwin::x11

@@ -1,0 +1,167 @@
+// The X11 display driver's inner workings, shared by its files: the connection and its atoms,
+// the native windows of our frames, the event thread, other programs' windows
+// (x11_foreign.cpp) and the clipboard (x11_clipboard.cpp).
+//
+// One xcb connection serves the process. xcb lets any thread make requests and wait for
+// their replies while the event thread waits for events, so the driver's calls make their
+// requests directly. Nothing here ever waits for an event while the window layer waits on
+// the event thread: the event thread calls into the layer (it posts input, and it sends the
+// size changes the window manager makes), so a driver call made from the layer must never
+// wait for the event thread. Requests to the window manager for other programs' windows are
+// checked by reading properties again until they show the change, which needs no events.
+#pragma once
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+#include <cairo.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pmwin/driver.h"
+
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace pmwin::x11 {
+
+// How long a request to the window manager may take before it counts as not carried out.
+constexpr int kWmAnswerMs = 3000;
+
+struct Atoms {
+  xcb_atom_t UTF8_STRING, WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, WM_CHANGE_STATE,
+      WM_CLIENT_MACHINE, CLIPBOARD, TARGETS, INCR, TEXT, TIMESTAMP, TV_CLIP;
+};
+
+// One top-level window of ours shown on the display.
+struct Native {
+  HWND hwnd = 0;
+  xcb_window_t xid = 0;
+  cairo_surface_t* surface = nullptr;  // drawing onto the X window
+  LONG x = 0, y = 0, cx = 0, cy = 0;   // as last asked for or reported (desktop, lower left)
+  bool mapped = false;
+  FrameState state = FrameState::Restored;
+  // Pointer capture: the window that took the button press gets its release.
+  HWND capture = 0;
+  uint32_t lastClickMs = 0;
+  int lastClickX = -1000, lastClickY = -1000;
+};
+
+class X11Driver final : public DisplayDriver, public ForeignWindows {
+ public:
+  X11Driver(xcb_connection_t* c, int screen);
+  ~X11Driver() override;
+  bool Ready() const { return ready_; }
+
+  // DisplayDriver
+  const char* Name() const override { return "x11"; }
+  SIZEL DesktopSize() override;
+  void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) override;
+  void DestroyNative(HWND hwnd) override;
+  void SetTitle(HWND hwnd, const std::string& title) override;
+  void SetIcon(HWND hwnd, HPOINTER icon) override;
+  void SetState(HWND hwnd, FrameState state) override;
+  void SetVisible(HWND hwnd, bool visible) override;
+  void SetRect(HWND hwnd, const RECTL& rect) override;
+  void Invalidate(HWND hwnd, const RECTL& rect) override;
+  void Present(HWND hwnd, HDC hdc, const RECTL& dirty) override;
+  ForeignWindows* Foreign() override { return this; }
+  bool SwitchList(std::vector<SwitchItem>* out) override;
+  bool SwitchTo(HWND hwnd) override;
+  bool HasClipboard() override { return true; }
+  bool ClipboardText(std::string* text, bool* has) override;
+  bool SetClipboardText(const std::string& text, bool clear) override;
+
+  // ForeignWindows (x11_foreign.cpp)
+  bool IsWindow(HWND hwnd) override;
+  HWND QueryWindow(HWND hwnd, LONG cmd) override;
+  bool SetOwner(HWND hwnd, HWND owner) override;
+  bool Text(HWND hwnd, std::string* text) override;
+  bool ClassName(HWND hwnd, std::string* name) override;
+  bool SetPos(HWND hwnd, LONG x, LONG y, LONG cx, LONG cy, ULONG fl) override;
+  bool QueryPos(HWND hwnd, PSWP pswp) override;
+  bool SetFocus(HWND hwnd) override;
+  bool SetForeignIcon(HWND hwnd, HPOINTER icon) override;
+
+  // Shared helpers.
+  xcb_connection_t* conn() { return c_; }
+  xcb_window_t root() const { return root_; }
+  const Atoms& atoms() const { return a_; }
+  xcb_ewmh_connection_t* ewmh() { return &ewmh_; }
+  // Our handle for an X window that is one of our frames, else the id itself.
+  HWND HandleOf(xcb_window_t xid);
+  // The X window of one of our frames, or 0.
+  xcb_window_t XidOf(HWND hwnd);
+  // Whether the X window exists (a request that fails means it is gone).
+  bool Exists(xcb_window_t xid);
+  // A property's bytes; false when the window is gone. *type is XCB_NONE when it is unset.
+  bool Property(xcb_window_t xid, xcb_atom_t prop, xcb_atom_t* type, uint8_t* format,
+                std::string* bytes, bool remove = false);
+  // Sets _NET_WM_ICON on any X window from an icon of the graphics layer.
+  bool PutIcon(xcb_window_t xid, HPOINTER icon);
+  // The desktop's client windows, the topmost first (our frames among them).
+  std::vector<xcb_window_t> Stacking();
+  // Waits until test() holds, reading again every few milliseconds, up to kWmAnswerMs.
+  bool WaitFor(const std::function<bool()>& test);
+  // WM_STATE of a client: 1 normal, 3 iconic, 0 withdrawn or unset; -1 when it is gone.
+  int WmState(xcb_window_t xid);
+  bool HasNetState(xcb_window_t xid, xcb_atom_t a, xcb_atom_t b);
+  xcb_window_t ActiveWindow();
+  bool Activate(xcb_window_t xid);
+
+ private:
+  friend class EventPump;
+  void EventLoop();
+  void OnEvent(xcb_generic_event_t* ev);
+  void OnButton(Native& n, bool press, int button, int x, int y, uint16_t state, uint32_t time);
+  void OnMotion(Native& n, int x, int y, uint16_t state);
+  void OnKey(Native& n, bool press, uint8_t keycode, uint16_t state);
+  void MoveFocus(HWND frame, bool backwards);
+  Native* FindByXid(xcb_window_t xid);  // m_ held
+  void SetTransient(Native& n);
+  void SetupKeyboard();
+  // Clipboard events (x11_clipboard.cpp).
+  void OnClipboardEvent(xcb_generic_event_t* ev);
+
+  xcb_connection_t* c_;
+  xcb_screen_t* screen_ = nullptr;
+  xcb_window_t root_ = 0;
+  xcb_visualtype_t* visual_ = nullptr;
+  xcb_ewmh_connection_t ewmh_{};
+  Atoms a_{};
+  bool ready_ = false;
+
+  std::mutex m_;
+  std::map<HWND, Native> natives_;
+  std::map<xcb_window_t, HWND> byXid_;
+
+  std::thread events_;
+  std::atomic<bool> stop_{false};
+
+  // Keyboard.
+  std::mutex kbLock_;
+  xkb_context* xkbCtx_ = nullptr;
+  xkb_keymap* keymap_ = nullptr;
+  xkb_state* kbState_ = nullptr;
+  int32_t kbDevice_ = -1;
+  uint8_t xkbEvent_ = 0;
+
+  // Clipboard reading: one transfer at a time, its events handed over by the event thread.
+  std::mutex clipLock_;
+  std::mutex clipEvLock_;
+  std::condition_variable clipCv_;
+  std::vector<std::vector<uint8_t>> clipEvents_;
+  xcb_window_t clipWindow_ = 0;
+};
+
+// Where the clipboard holder program is, or "" when it cannot be found.
+std::string HolderPath();
+
+}  // namespace pmwin::x11

@@ -1,0 +1,58 @@
+# Sourced by the display tests: starts an X server of its own on a display number the server
+# finds free (-displayfd) and a window manager on it, exports DISPLAY, and stops both by their
+# process ids when the test ends. Without an X server the test is skipped (exit 77), saying why.
+#
+#   . "$TV_SOURCE/tests/rexx/lib/xsession.sh"      # then DISPLAY is set
+#   x_start_program xlogo -geometry 200x100        # another program; its pid in X_LAST_PID
+#   x_wait_window NAME                              # waits until a window of that name shows
+
+X_PIDS=()
+x_cleanup() {
+  local i
+  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do kill "${X_PIDS[$i]}" 2>/dev/null; done
+  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do wait "${X_PIDS[$i]}" 2>/dev/null; done
+  [ -n "${X_TMP:-}" ] && rm -rf "$X_TMP"
+}
+trap x_cleanup EXIT
+
+if ! command -v Xvfb >/dev/null; then
+  echo "SKIP: Xvfb is not installed, no X server can start"; exit 77
+fi
+X_TMP=$(mktemp -d)
+mkfifo "$X_TMP/fd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$X_TMP/fd" 2>"$X_TMP/xvfb.log" &
+X_PIDS+=($!)
+X_NUM=""
+read -r -t 20 X_NUM <"$X_TMP/fd" || true
+if [ -z "$X_NUM" ]; then
+  echo "SKIP: the X server did not start:"; cat "$X_TMP/xvfb.log"; exit 77
+fi
+export DISPLAY=":$X_NUM"
+unset XAUTHORITY
+# The window manager, with a configuration of its own so no user's settings apply.
+mkdir -p "$X_TMP/home"
+HOME="$X_TMP/home" openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
+X_PIDS+=($!)
+for _ in $(seq 1 200); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
+  { echo "FAIL: the window manager did not start"; cat "$X_TMP/openbox.log"; exit 1; }
+
+x_start_program() {
+  "$@" >/dev/null 2>&1 &
+  X_LAST_PID=$!
+  X_PIDS+=($X_LAST_PID)
+}
+
+# Prints the id of the first window whose name matches, waiting up to 10 seconds.
+x_wait_window() {
+  local id=""
+  for _ in $(seq 1 200); do
+    id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  return 1
+}
