@@ -11,7 +11,6 @@
 #include "doscalls/errno_map.h"
 #include "os2err.h"
 #include "os2mem.h"
-#include "os2thread.h"
 #include "store/store.h"
 
 namespace {
@@ -58,8 +57,7 @@ void InitCell(Object* o, void*) {
 }
 
 // Holds the cell's lock. A holder that died left nothing half published (see above), so its
-// lock is simply taken over. The holder cannot be suspended meanwhile: the lock lives in
-// shared memory, where a held holder would stop every writer in every process.
+// lock is simply taken over.
 class CellLock {
  public:
   explicit CellLock(TextCell* c) : c_(c) {
@@ -70,7 +68,6 @@ class CellLock {
   CellLock& operator=(const CellLock&) = delete;
 
  private:
-  os2::NoSuspend hold_off_;  // first in, last out: taken before the lock, given up after it
   TextCell* c_;
 };
 

@@ -98,16 +98,24 @@ APIRET DosSleep(ULONG msec);
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);
 
 namespace os2 {
-// While one lives, DosSuspendThread cannot hold the calling thread: use it around a lock or
-// a one-time set-up that other threads may wait for. The hold comes when it ends.
+// While one lives, the calling thread is not held by a suspend, not even in a wait of the
+// layer: use it around a lock or a one-time set-up that other threads may wait for. A
+// suspend that arrives meanwhile holds the thread when the last one ends.
 class NoSuspend {
  public:
   NoSuspend();
   ~NoSuspend();
   NoSuspend(const NoSuspend&) = delete;
   NoSuspend& operator=(const NoSuspend&) = delete;
+};
 
- private:
-  unsigned long saved_[16];  // the signal mask before (a sigset_t)
+// Brackets one call of the package from the interpreter: a suspend that arrives meanwhile
+// holds the thread in a wait of the layer, or when the call ends, never in between.
+class PackageCall {
+ public:
+  PackageCall();
+  ~PackageCall();
+  PackageCall(const PackageCall&) = delete;
+  PackageCall& operator=(const PackageCall&) = delete;
 };
 }  // namespace os2
