@@ -21,7 +21,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <mutex>
@@ -161,6 +164,22 @@ void OnInterrupt(int) {
   // interpreter tests before each clause.
   if (tls_rexx) RexxSetHalt(0, 0);
   errno = saved;
+}
+
+// Whether a thread of this process sleeps in the kernel (a read, a wait for a child): the
+// state letter of its stat line is S.
+bool SleepsInKernel(pid_t ktid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(ktid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* paren = std::strrchr(buf, ')');  // the name may hold anything but ends here
+  return paren && paren[1] == ' ' && paren[2] == 'S';
 }
 
 int SignalThread(pid_t ktid, int sig) {
@@ -394,15 +413,18 @@ APIRET DosSuspendThread(TID tid) {
     if (!e->started.load()) return NO_ERROR;
     if (first) SignalThread(e->ktid, SuspendSignal());
   }
-  // Answer once the thread is held or its next hold point is certain to come before it runs
-  // more of its program, so that "suspended" is true when the caller hears it. A thread that
-  // ends meanwhile was never suspended; one resumed or killed meanwhile ends the wait, and
-  // one in code of no one's (the host's own, another package) is answered for after 5 s:
-  // its hold still comes at its next hold point.
+  // Answer once the thread is held, so that "suspended" is true when the caller hears it.
+  // A thread whose hold is noted but that sleeps in the kernel meanwhile (a read of a FIFO,
+  // a long external command) is answered for at once: it holds as soon as that call
+  // returns, before it runs more of its program. A thread that ends meanwhile was never
+  // suspended; one resumed or killed meanwhile ends the wait, and one in code of no one's
+  // (the host's own, another package) is answered for after 5 s: its hold still comes at
+  // its next hold point.
   for (int waited = 0; waited < 5000; waited += 10) {
     int32_t state = e->state.load();
     if (state == kGone) return ERROR_INVALID_THREADID;
-    if (state == kHeld || state == kNoted || !Suspended(*e)) break;
+    if (state == kHeld || !Suspended(*e)) break;
+    if (state == kNoted && SleepsInKernel(e->ktid.load())) break;
     FutexWait(&e->state, state, 10);
   }
   return NO_ERROR;
