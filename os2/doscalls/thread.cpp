@@ -78,7 +78,6 @@ Table& T() {
     main->started = 1;
     g_main_entry = main.get();
     t->live[1] = main;
-    TrackImports();
     // A suspend restarts what it interrupts: the suspended code gets the same answers from
     // the system as without it. A kill must break a blocked call instead.
     Install(SuspendSignal(), nullptr, OnSuspend, SA_RESTART);
@@ -402,6 +401,9 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 
 APIRET DosSuspendThread(TID tid) {
   if (tid == 0) return ERROR_INVALID_THREADID;
+  // The interpreter's outside calls are bracketed from the first suspend on: a process that
+  // never suspends a thread never pays for it.
+  TrackImports();
   std::shared_ptr<ThreadEntry> e;
   {
     ThreadsLock lock;
