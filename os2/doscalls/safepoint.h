@@ -56,9 +56,9 @@ inline ThreadPlace& Place() { return tv_place; }
 bool ImportsTracked();
 // Whether a program counter lies in the interpreter's own code.
 bool InInterpreter(uintptr_t pc);
-// Routes the interpreter's outside calls through the stubs; once per process, at its first
-// suspend. Calls under way then are not bracketed, which is safe: a thread stopped outside
-// the interpreter's own code is never held in the signal's handler.
+// Routes the interpreter's outside calls through the stubs; once per process, when it starts
+// its first thread. Calls under way then are not bracketed, which is safe: a thread stopped
+// outside the interpreter's own code is never held in the signal's handler.
 void TrackImports();
 
 // Holds the calling thread if a suspend is pending and nothing keeps it from being held

@@ -364,6 +364,11 @@ using namespace os2;
 
 APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
   if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
+  // The interpreter's outside calls are bracketed from the process's first thread on, before
+  // any thread can be suspended in the middle of one: a call under way when the brackets
+  // come would not count, and a suspend of a thread blocked in it could not be answered at
+  // once. A process that starts no thread never pays for them.
+  TrackImports();
   Table& t = T();
   auto e = std::make_shared<ThreadEntry>();
   e->created = true;
@@ -401,9 +406,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 
 APIRET DosSuspendThread(TID tid) {
   if (tid == 0) return ERROR_INVALID_THREADID;
-  // The interpreter's outside calls are bracketed from the first suspend on: a process that
-  // never suspends a thread never pays for it.
-  TrackImports();
+  TrackImports();  // normally done at the first thread's start; a no-op then
   std::shared_ptr<ThreadEntry> e;
   {
     ThreadsLock lock;

@@ -13,6 +13,9 @@ call makesub 'READER', "parse arg fifo, out", "call ready out", "line = linein(f
 call makesub 'COMMAND', "parse arg out", "call ready out", "address system 'sleep 1; touch cmd.done'",,
   "call lineout out, 'after'; call lineout out", "exit",,
   "ready: call lineout arg(1)'.ready', 'x'; call lineout arg(1)'.ready'; return"
+call makesub 'REQUESTER', "parse arg res, out", "call ready out", "r = RxResourceRequest(res)",,
+  "call lineout out, r; call lineout out; call RxResourceRelease res", "exit",,
+  "ready: call lineout arg(1)'.ready', 'x'; call lineout arg(1)'.ready'; return"
 call makesub 'WAITER', "parse arg ev, out", "call ready out", "r = RxEventWaitFor(ev)",,
   "call lineout out, r; call lineout out", "exit",,
   "ready: call lineout arg(1)'.ready', 'x'; call lineout arg(1)'.ready'; return"
@@ -57,6 +60,25 @@ fails = fails + check('posted while held: still held', 0,,
 fails = fails + check('resume the waiter', 'Resumed', RxResumeThread(tid))
 fails = fails + check('the waiter ends', 1, waitend(tid))
 fails = fails + check('the post reached it', 'Event occurred', linein('waited.txt'))
+
+/* A resource request: held at once; a release while held lets another thread have it,
+   and the held one takes it only once resumed. */
+res = 'tv.blocked.res.'directory()
+call RxResourceCreate res, 'owned'
+tid = RxThread('requester', res, 'requested.txt')
+call Ready 'requested.txt'
+fails = fails + check('suspend a resource request', 'Suspended', RxSuspendThread(tid))
+call RxResourceRelease res
+call RxNap 300
+fails = fails + check('released while held: still held', 0,,
+                      stream('requested.txt', 'c', 'query exists') \= '')
+fails = fails + check('the held requester did not take it', 'Resource available',,
+                      RxResourceRequest(res, 0))
+call RxResourceRelease res
+fails = fails + check('resume the requester', 'Resumed', RxResumeThread(tid))
+fails = fails + check('the requester ends', 1, waitend(tid))
+fails = fails + check('it got the resource once resumed', 'Resource available',,
+                      linein('requested.txt'))
 exit fails > 0
 
 /* Until the sub-procedure started last is about to block. */
