@@ -234,6 +234,8 @@ struct Adopted {
   ~Adopted() {
     if (!id) return;
     ThreadsLock lock;
+    Place().ending = 1;
+    if (tls_entry) SetState(*tls_entry, kGone);  // a suspend waiting for it answers so
     T().live.erase(id);
     tls_entry = nullptr;
   }
