@@ -298,6 +298,16 @@ void Track() {
                      __ATOMIC_RELEASE);
   }
   if (relro) mprotect(reinterpret_cast<void*>(page_lo), page_hi - page_lo, PROT_READ);
+  // Handlers the interpreter installed before now get the suspend signal in their mask too.
+  for (int sig = 1; sig < NSIG; ++sig) {
+    if (sig == SuspendSignal()) continue;
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_DFL || old.sa_handler == SIG_IGN)
+      continue;
+    if (!InInterpreter(reinterpret_cast<uintptr_t>(old.sa_handler))) continue;
+    sigaddset(&old.sa_mask, SuspendSignal());
+    sigaction(sig, &old, nullptr);
+  }
   os2::g_interp.tracked = true;
 }
 
