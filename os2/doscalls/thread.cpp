@@ -367,9 +367,12 @@ using namespace os2;
 APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
   if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
   // The interpreter's outside calls are bracketed from the process's first thread on, before
-  // any thread can be suspended in the middle of one: a call under way when the brackets
-  // come would not count, and a suspend of a thread blocked in it could not be answered at
-  // once. A process that starts no thread never pays for them.
+  // any thread can be suspended in the middle of one. Later would be unsound: a lock of the
+  // interpreter taken before the brackets is not counted (a thread held with it would stop
+  // every thread that reads a program), and a call under way then does not count either. Now
+  // the only thread in the interpreter is this one, inside a package call, which the
+  // interpreter makes without any lock of its own. A process that starts no thread never
+  // pays for them.
   TrackImports();
   Table& t = T();
   auto e = std::make_shared<ThreadEntry>();
