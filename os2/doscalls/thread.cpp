@@ -370,8 +370,8 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
   // any thread can be suspended in the middle of one. Later would be unsound: a lock of the
   // interpreter taken before the brackets is not counted (a thread held with it would stop
   // every thread that reads a program), and a call under way then does not count either. Now
-  // the only thread in the interpreter is this one, inside a package call, which the
-  // interpreter makes without any lock of its own. A process that starts no thread never
+  // the thread in the interpreter is this one, inside a package call, which the interpreter
+  // makes without any lock of its own (a host's own REXX threads aside). A process that starts no thread never
   // pays for them.
   TrackImports();
   Table& t = T();
