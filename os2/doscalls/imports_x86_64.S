@@ -71,12 +71,12 @@ tv_import_common:
 
         .p2align 4
 tv_import_stubs:
-        .set    i, 0
+        .set    .Lindex, 0
         .rept   SLOTS
         .p2align 4
-        movq    tv_import_targets+8*i(%rip), %r11
+        movq    tv_import_targets+8*.Lindex(%rip), %r11
         jmp     tv_import_common
-        .set    i, i+1
+        .set    .Lindex, .Lindex+1
         .endr
 
         .section .note.GNU-stack,"",@progbits
