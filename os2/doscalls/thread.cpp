@@ -93,16 +93,20 @@ void SetState(ThreadEntry& e, int32_t state) {
 }
 
 // Holds the calling thread while its suspend count is above 0 and it has not been killed.
+// The resume that lets it go marks it running itself, so a suspend right after that never
+// takes the old mark for a hold; one that comes before the thread has left marks it held
+// again here.
 void Park(ThreadEntry& e) {
-  SetState(e, kHeld);
   for (;;) {
     // Read the word before the conditions: a resume or kill after this changes it, so the
     // wait below cannot miss them.
     int32_t seen = e.wake.load();
     if (e.suspend.load() <= 0 || e.killed.load()) break;
+    if (e.state.load() != kHeld) SetState(e, kHeld);
     FutexWait(&e.wake, seen, -1);
   }
-  SetState(e, kRunning);
+  int32_t held = kHeld;
+  if (e.state.compare_exchange_strong(held, kRunning)) FutexWake(&e.state);
 }
 
 void Wake(ThreadEntry& e) {
@@ -136,7 +140,8 @@ void OnSuspend(int, siginfo_t*, void* context) {
   int saved = errno;
   ThreadEntry* e = HeldEntry();
   ThreadPlace& p = Place();
-  if (e && Suspended(*e) && !p.ending) {
+  // Already held (the signal of a suspend that came just as a resume let it go): nothing to do.
+  if (e && Suspended(*e) && !p.ending && e->state.load() != kHeld) {
     bool clear = !p.critical && !p.rlocks;
     if (p.waiting && clear) {
       Park(*e);  // in a wait of the layer, which keeps nothing
@@ -448,10 +453,11 @@ APIRET DosResumeThread(TID tid) {
   int32_t n = e->suspend.load();
   if (n <= 0) return ERROR_NOT_FROZEN;
   if (e->suspend.fetch_sub(1) == 1) {
-    // A noted suspend that never reached its hold point is simply over; the next suspend
-    // waits for a hold of its own.
-    int32_t noted = kNoted;
-    e->state.compare_exchange_strong(noted, kRunning);
+    // Running from now on, as far as a suspend can tell: a noted suspend that never reached
+    // its hold point is simply over, and the next suspend waits for a hold of its own.
+    int32_t state = e->state.load();
+    while ((state == kNoted || state == kHeld) && !e->state.compare_exchange_weak(state, kRunning)) {
+    }
     Wake(*e);
   }
   return NO_ERROR;

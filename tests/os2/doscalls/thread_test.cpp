@@ -535,6 +535,19 @@ TEST(Threads, AProgramIsHeldBetweenItsClausesWhileTheSuspenderAllocates) {
   }
   EXPECT_EQ(0, not_held) << "suspends answered before the thread was held";
   EXPECT_EQ(0, moved) << "rounds in which the held program went on";
+  // A suspend right after a resume, before the thread has even left its hold, is a hold of
+  // its own, answered only once the thread is held again.
+  not_held = moved = 0;
+  for (int round = 0; round < 500; ++round) {
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    if (StateOf(tid) != os2::kHeld) ++not_held;
+    uint64_t at = g_ticks.load();
+    for (int i = 0; i < 100; ++i) std::this_thread::yield();
+    if (g_ticks.load() != at) ++moved;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  }
+  EXPECT_EQ(0, not_held) << "back-to-back suspends answered before the thread was held";
+  EXPECT_EQ(0, moved) << "back-to-back rounds in which the held program went on";
   ASSERT_EQ(NO_ERROR, DosKillThread(tid));
   while (!r.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   finished = true;
