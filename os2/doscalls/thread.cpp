@@ -93,20 +93,27 @@ void SetState(ThreadEntry& e, int32_t state) {
 }
 
 // Holds the calling thread while its suspend count is above 0 and it has not been killed.
-// The resume that lets it go marks it running itself, so a suspend right after that never
-// takes the old mark for a hold; one that comes before the thread has left marks it held
-// again here.
+// It marks itself held, and running again only as it leaves; a suspend that comes as it
+// leaves (after a resume) keeps it here. So a suspender that sees the mark knows the thread
+// runs nothing more until resumed.
 void Park(ThreadEntry& e) {
+  if (e.state.load() != kHeld) SetState(e, kHeld);
   for (;;) {
     // Read the word before the conditions: a resume or kill after this changes it, so the
     // wait below cannot miss them.
     int32_t seen = e.wake.load();
-    if (e.suspend.load() <= 0 || e.killed.load()) break;
-    if (e.state.load() != kHeld) SetState(e, kHeld);
+    if (e.suspend.load() <= 0 || e.killed.load()) {
+      e.state.store(kRunning);
+      // Suspended again since the look above: the suspender may have seen the old mark.
+      if (e.suspend.load() > 0 && !e.killed.load()) {
+        SetState(e, kHeld);
+        continue;
+      }
+      FutexWake(&e.state);
+      return;
+    }
     FutexWait(&e.wake, seen, -1);
   }
-  int32_t held = kHeld;
-  if (e.state.compare_exchange_strong(held, kRunning)) FutexWake(&e.state);
 }
 
 void Wake(ThreadEntry& e) {
@@ -453,11 +460,10 @@ APIRET DosResumeThread(TID tid) {
   int32_t n = e->suspend.load();
   if (n <= 0) return ERROR_NOT_FROZEN;
   if (e->suspend.fetch_sub(1) == 1) {
-    // Running from now on, as far as a suspend can tell: a noted suspend that never reached
-    // its hold point is simply over, and the next suspend waits for a hold of its own.
-    int32_t state = e->state.load();
-    while ((state == kNoted || state == kHeld) && !e->state.compare_exchange_weak(state, kRunning)) {
-    }
+    // A noted suspend that never reached its hold point is simply over; the next suspend
+    // waits for a hold of its own. A held thread marks itself running as it leaves.
+    int32_t noted = kNoted;
+    e->state.compare_exchange_strong(noted, kRunning);
     Wake(*e);
   }
   return NO_ERROR;
