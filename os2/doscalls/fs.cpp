@@ -1,9 +1,13 @@
 // What serves a drive: the file-system type from the mount table, the volume label from
-// the device behind it (libblkid), the block counts from statvfs. And DosError, which has
+// the mounted file system itself or else from the device behind it (libblkid), the block
+// counts from statvfs. And DosError, which has
 // nothing to switch here since the host never shows hard-error messages.
 #include "doscalls/fs.h"
 
 #include <blkid/blkid.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
@@ -15,6 +19,7 @@
 #include <cstring>
 #include <fstream>
 #include <vector>
+#include <unistd.h>
 
 #include "base/errors.h"
 #include "base/owners.h"
@@ -163,8 +168,31 @@ APIRET ReadLabel(const std::string& device, std::string* label) {
   return rc;
 }
 
+#ifndef FS_IOC_GETFSLABEL
+#define FSLABEL_MAX 256
+#define FS_IOC_GETFSLABEL _IOR(0x94, 49, char[FSLABEL_MAX])
+#endif
+
+// The label as the mounted file system tells it (ext4, btrfs, xfs, f2fs): any user who may
+// open the folder gets it, no access to the device needed. False when the file system does
+// not answer this question.
+static bool MountedLabel(const std::string& folder, std::string* label) {
+  int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[FSLABEL_MAX + 1] = {};
+  int r;
+  do {
+    r = ioctl(fd, FS_IOC_GETFSLABEL, buf);
+  } while (r < 0 && errno == EINTR);
+  close(fd);
+  if (r != 0) return false;
+  *label = std::string(buf, strnlen(buf, FSLABEL_MAX));
+  return true;
+}
+
 APIRET LabelOfFolder(const std::string& folder, std::string* label) {
   label->clear();
+  if (MountedLabel(folder, label)) return NO_ERROR;
   Mount m;
   if (!MountOf(folder, &m)) return ERROR_NOT_READY;
   std::string device;

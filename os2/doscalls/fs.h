@@ -31,7 +31,8 @@ bool IsRemoteType(const std::string& type);
 // opened at all.
 APIRET ReadLabel(const std::string& device, std::string* label);
 
-// The label of the file system that serves `folder`: empty for one without a device.
+// The label of the file system that serves `folder`, asked of the mounted file system first
+// and of its device (ReadLabel) when it cannot tell; empty for one without a device.
 APIRET LabelOfFolder(const std::string& folder, std::string* label);
 
 }  // namespace os2

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "doscalls/interrupt.h"
+#include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2sem.h"
 #include "store/store.h"
@@ -37,7 +38,7 @@ struct Slot {
 };
 
 struct Handles {
-  static std::mutex mu;  // in static storage, so that a suspend waits until it is let go
+  static std::mutex mu;
   std::vector<Slot> slots;
   std::vector<uint32_t> free;
 };
@@ -305,6 +306,8 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
   if (e->count.load() > 0) return NO_ERROR;
   if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
   int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+  // A post while the thread is held moves the sequence, which it sees once resumed.
+  os2::InWait waiting;
   for (;;) {
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
     int64_t slice = NextSlice(timeout, deadline);
@@ -350,6 +353,7 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
     if (r == EBUSY) return ERROR_TIMEOUT;
   } else {
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+    os2::InWait waiting;
     for (;;) {
       if (os2::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);

@@ -12,7 +12,6 @@
 #include "base/syscalls.h"
 #include "os2err.h"
 #include "os2mem.h"
-#include "os2thread.h"
 #include "store/store.h"
 #include "tv/shared_text.h"
 #include "tv/threads.h"
@@ -61,8 +60,7 @@ void InitCell(Object* o, void*) {
 }
 
 // Holds the cell's lock. A holder that died left nothing half published (see above), so its
-// lock is simply taken over. The holder cannot be suspended meanwhile: the lock lives in
-// shared memory, where a held holder would stop every writer in every process.
+// lock is simply taken over.
 class CellLock {
  public:
   explicit CellLock(TextCell* c) : c_(c) {
@@ -73,7 +71,6 @@ class CellLock {
   CellLock& operator=(const CellLock&) = delete;
 
  private:
-  os2::NoSuspend hold_off_;  // first in, last out: taken before the lock, given up after it
   TextCell* c_;
 };
 

@@ -20,15 +20,15 @@ APIRET DosSleep(ULONG msec) {
   struct timespec now, deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline = os2::PlusMs(deadline, msec);
+  os2::InWait waiting;
   for (;;) {
     clock_gettime(CLOCK_MONOTONIC, &now);
     if (!os2::Before(now, deadline)) return NO_ERROR;
     struct timespec slice = os2::PlusMs(now, os2::kInterruptSliceMs);
     if (os2::Before(deadline, slice)) slice = deadline;
-    // EINTR (a suspend, a kill) just brings us back to look at the flag and the clock.
-    os2::LayerWait(true);
+    // EINTR (a kill, or a resume: a suspend holds the thread inside the signal's handler)
+    // just brings us back to look at the flag and the clock.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
-    os2::LayerWait(false);
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
   }
 }

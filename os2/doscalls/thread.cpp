@@ -1,19 +1,30 @@
 // Threads of the stand-in platform: ids, creation, suspend, resume and kill.
 //
-// Every thread the layer knows has an entry in one table, found by its small id. Suspend
-// and resume work through a signal of the layer's own: its handler holds the thread on a
-// futex until the nesting count falls to 0. Kill never cancels a thread: it sets the
-// thread's interrupt flag and sends the interrupt signal, so the layer's waits return
-// ERROR_INTERRUPT, and the handler asks the REXX interpreter to halt the program running
-// on that thread, which then stops at its next clause and unwinds normally.
-#include <link.h>
+// Every thread the layer knows has an entry in one table, found by its small id.
+//
+// Suspend holds a thread only where it keeps nothing another thread needs (see
+// safepoint.h for the hold points and how a thread knows it is at one). DosSuspendThread
+// raises the nesting count and sends the thread the suspend signal once; the handler holds
+// the thread on a futex right there when that is safe, or notes the suspend for the next
+// hold point. Either way the thread runs no more of its REXX program until the count falls
+// to 0 again. The signal restarts the system call it interrupts, so a suspend never changes
+// what the suspended code gets from the system.
+//
+// Kill never cancels a thread: it sets the thread's interrupt flag and sends the interrupt
+// signal, so the layer's waits return ERROR_INTERRUPT, and the handler asks the REXX
+// interpreter to halt the program running on that thread, which then stops at its next
+// clause and unwinds normally.
+#include <linux/futex.h>
 #include <pthread.h>
 #include <ucontext.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <ctime>
 #include <cstring>
 #include <mutex>
@@ -23,7 +34,10 @@
 #include <rexxsaa.h>
 
 #include "base/errors.h"
+#include "base/futex.h"
+#include "base/syscalls.h"
 #include "doscalls/interrupt.h"
+#include "doscalls/safepoint.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "tv/threads.h"
@@ -43,90 +57,21 @@ struct Table {
 // Read by the signal handlers, so initial-exec: a plain load, never a lazy allocation.
 thread_local ThreadEntry* tls_entry __attribute__((tls_model("initial-exec"))) = nullptr;
 thread_local volatile sig_atomic_t tls_rexx __attribute__((tls_model("initial-exec"))) = 0;
-thread_local volatile sig_atomic_t tls_parking __attribute__((tls_model("initial-exec"))) = 0;
-thread_local volatile sig_atomic_t tls_layer_wait __attribute__((tls_model("initial-exec"))) = 0;
 std::atomic<ThreadEntry*> g_main_entry{nullptr};
-
-// Code in which a thread may hold a lock that every thread needs (the allocator, stdio, the
-// dynamic loader, the unwinder). A thread is never held there: the suspend signal is sent
-// again every millisecond until it arrives elsewhere, or in one of the layer's own waits.
-struct Range {
-  uintptr_t lo, hi;
-};
-Range g_unsafe[16];
-int g_unsafe_count = 0;
-// Writable data of the REXX interpreter and of this layer, where their static mutexes live.
-// The interpreter keeps one such mutex while it translates a program; a thread held with it
-// would stop every other thread that starts or interprets a program.
-Range g_locks[8];
-int g_locks_count = 0;
-
-bool IsLibrary(const char* base, const char* prefix) {
-  return std::strncmp(base, prefix, std::strlen(prefix)) == 0;
-}
-
-int NoteRanges(struct dl_phdr_info* info, size_t, void*) {
-  const char* name = info->dlpi_name ? info->dlpi_name : "";
-  const char* base = std::strrchr(name, '/');
-  base = base ? base + 1 : name;
-  bool unsafe = IsLibrary(base, "libc.so") || IsLibrary(base, "ld-linux") ||
-                IsLibrary(base, "libasan") || IsLibrary(base, "libubsan") ||
-                IsLibrary(base, "libgcc_s") || IsLibrary(base, "libstdc++");
-  bool ours = false;
-  auto here = reinterpret_cast<uintptr_t>(&NoteRanges);
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    uintptr_t lo = info->dlpi_addr + ph.p_vaddr;
-    if (ph.p_type == PT_LOAD && here >= lo && here < lo + ph.p_memsz) ours = true;
-  }
-  bool locks = ours || IsLibrary(base, "libregina");
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const ElfW(Phdr)& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_LOAD) continue;
-    Range r{info->dlpi_addr + ph.p_vaddr, info->dlpi_addr + ph.p_vaddr + ph.p_memsz};
-    if (unsafe && (ph.p_flags & PF_X) && g_unsafe_count < 16) g_unsafe[g_unsafe_count++] = r;
-    if (locks && (ph.p_flags & PF_W) && g_locks_count < 8) g_locks[g_locks_count++] = r;
-  }
-  return 0;
-}
-
-bool Unsafe(uintptr_t pc) {
-  for (int i = 0; i < g_unsafe_count; ++i)
-    if (pc >= g_unsafe[i].lo && pc < g_unsafe[i].hi) return true;
-  return false;
-}
-
-// Whether the thread holds a mutex of the interpreter's or the layer's static data. The C
-// library keeps a locked mutex as a 40-byte record: the lock word (1 or 2), the recursion
-// count, the owner's kernel id, the number of users and the kind. A record that looks
-// locked by this thread is taken for one; a stray match only delays the hold until the
-// next signal, where the thread has moved on.
-__attribute__((no_sanitize("address", "undefined"))) bool HoldsStaticLock(pid_t tid) {
-  for (int i = 0; i < g_locks_count; ++i) {
-    uintptr_t p = (g_locks[i].lo + 7) & ~uintptr_t(7);
-    for (; p + 40 <= g_locks[i].hi; p += 8) {
-      const volatile int* w = reinterpret_cast<const volatile int*>(p);
-      if (w[2] != tid || (w[0] != 1 && w[0] != 2)) continue;
-      unsigned count = unsigned(w[1]), users = unsigned(w[3]), kind = unsigned(w[4]);
-      if (count < 0x10000 && users >= 1 && users < 0x10000 && kind < 4) return true;
-    }
-  }
-  return false;
-}
 
 void OnSuspend(int, siginfo_t*, void*);
 void OnInterrupt(int);
 
-bool Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
+bool Install(int sig, void (*handler)(int), void (*action)(int, siginfo_t*, void*), int flags) {
   struct sigaction sa {};
   if (action) {
     sa.sa_sigaction = action;
-    sa.sa_flags = SA_SIGINFO;
+    sa.sa_flags = SA_SIGINFO | flags;
   } else {
     sa.sa_handler = handler;
+    sa.sa_flags = flags;
   }
   sigemptyset(&sa.sa_mask);
-  // No SA_RESTART: a blocked wait must come back with EINTR.
   return Sys().sigaction(sig, &sa, nullptr) == 0;
 }
 
@@ -140,25 +85,42 @@ Table& T() {
     main->started = 1;
     g_main_entry = main.get();
     t->live[1] = main;
-    dl_iterate_phdr(NoteRanges, nullptr);
-    t->handlers = Install(SuspendSignal(), nullptr, OnSuspend) &&
-                  Install(InterruptSignal(), OnInterrupt, nullptr);
+    // A suspend restarts what it interrupts: the suspended code gets the same answers from
+    // the system as without it. A kill must break a blocked call instead.
+    t->handlers = Install(SuspendSignal(), nullptr, OnSuspend, SA_RESTART) &&
+                  Install(InterruptSignal(), OnInterrupt, nullptr, 0);
     return t;
   }();
   return *table;
 }
 
+void SetState(ThreadEntry& e, int32_t state) {
+  e.state.store(state);
+  FutexWake(&e.state);
+}
+
 // Holds the calling thread while its suspend count is above 0 and it has not been killed.
+// It marks itself held, and running again only as it leaves; a suspend that comes as it
+// leaves (after a resume) keeps it here. So a suspender that sees the mark knows the thread
+// runs nothing more until resumed.
 void Park(ThreadEntry& e) {
+  if (e.state.load() != kHeld) SetState(e, kHeld);
   for (;;) {
     // Read the word before the conditions: a resume or kill after this changes it, so the
     // wait below cannot miss them.
     int32_t seen = e.wake.load();
-    if (e.suspend.load() <= 0 || e.killed.load()) break;
-    if (e.parked.exchange(1) == 0) FutexWake(&e.parked);
+    if (e.suspend.load() <= 0 || e.killed.load()) {
+      e.state.store(kRunning);
+      // Suspended again since the look above: the suspender may have seen the old mark.
+      if (e.suspend.load() > 0 && !e.killed.load()) {
+        SetState(e, kHeld);
+        continue;
+      }
+      FutexWake(&e.state);
+      return;
+    }
     FutexWait(&e.wake, seen, -1);
   }
-  e.parked.store(0);
 }
 
 void Wake(ThreadEntry& e) {
@@ -174,29 +136,43 @@ ThreadEntry* HeldEntry() {
   return e;
 }
 
-// Holds the calling thread, which holds no lock another thread needs, until it is resumed
-// or killed.
-void HoldHere(ThreadEntry& e) {
-  tls_parking = 1;
-  if (e.poke_timer >= 0) {  // held now: no more pokes
-    struct itimerspec off {};
-    syscall(SYS_timer_settime, e.poke_timer, 0, &off, nullptr);
-  }
-  Park(e);
-  tls_parking = 0;
+bool Suspended(const ThreadEntry& e) { return e.suspend.load() > 0 && !e.killed.load(); }
+
+uintptr_t InterruptedPc(void* context) {
+  auto* uc = static_cast<ucontext_t*>(context);
+#if defined(__x86_64__)
+  return uintptr_t(uc->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+  return uintptr_t(uc->uc_mcontext.pc);
+#else
+  (void)uc;
+  return 0;  // unknown: never taken for the interpreter's own code
+#endif
 }
 
 void OnSuspend(int, siginfo_t*, void* context) {
   int saved = errno;
   ThreadEntry* e = HeldEntry();
-#ifdef REG_RIP
-  uintptr_t pc = uintptr_t(static_cast<ucontext_t*>(context)->uc_mcontext.gregs[REG_RIP]);
-#else
-  uintptr_t pc = 0;  // no program counter to look at: held wherever it is
-  (void)context;
-#endif
-  if (e && !tls_parking && (tls_layer_wait || !Unsafe(pc)) && !HoldsStaticLock(e->ktid.load()))
-    HoldHere(*e);
+  ThreadPlace& p = Place();
+  // Already held (the signal of a suspend that came just as a resume let it go): nothing to do.
+  if (e && Suspended(*e) && !p.ending && e->state.load() != kHeld) {
+    bool clear = !p.critical && !p.rlocks;
+    if (p.waiting && clear) {
+      Park(*e);  // in a wait of the layer, which keeps nothing
+    } else if (clear && !p.frame && !p.top && ImportsTracked() && InInterpreter(InterruptedPc(context))) {
+      Park(*e);  // between the interpreter's own instructions, in no outside call
+    } else {
+      p.pending = 1;
+      // In a package call, a lock of the layer or the interpreter, or an outside call of
+      // the interpreter: each ends in a hold point before the program goes on, so the
+      // suspend has taken effect. Elsewhere (the host's own code, another package) the
+      // suspender waits for the hold itself.
+      if (p.frame || p.critical || p.rlocks || p.top) {
+        int32_t running = kRunning;
+        if (e->state.compare_exchange_strong(running, kNoted)) FutexWake(&e->state);
+      }
+    }
+  }
   errno = saved;
 }
 
@@ -208,35 +184,24 @@ void OnInterrupt(int) {
   errno = saved;
 }
 
+// Whether a thread of this process sleeps in the kernel (a read, a wait for a child): the
+// state letter of its stat line is S.
+bool SleepsInKernel(pid_t ktid) {
+  char path[64];
+  std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", int(ktid));
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  char buf[512];
+  ssize_t n = read(fd, buf, sizeof buf - 1);
+  close(fd);
+  if (n <= 0) return false;
+  buf[n] = '\0';
+  const char* paren = std::strrchr(buf, ')');  // the name may hold anything but ends here
+  return paren && paren[1] == ' ' && paren[2] == 'S';
+}
+
 int SignalThread(pid_t ktid, int sig) {
   return int(syscall(SYS_tgkill, getpid(), ktid, sig));
-}
-
-// Sends the suspend signal now and every millisecond after, until the thread is held.
-// False when no timer could be made: the suspender then sends the signal again itself.
-bool StartPokes(ThreadEntry& e) {
-  SignalThread(e.ktid, SuspendSignal());
-  struct sigevent ev {};
-  ev.sigev_notify = SIGEV_THREAD_ID;
-  ev.sigev_signo = SuspendSignal();
-  ev._sigev_un._tid = e.ktid;
-  int id = -1;
-  if (Sys().timer_create(CLOCK_MONOTONIC, &ev, &id) != 0) return false;
-  struct itimerspec every {};
-  every.it_value.tv_nsec = 1000000;
-  every.it_interval.tv_nsec = 1000000;
-  if (syscall(SYS_timer_settime, id, 0, &every, nullptr) != 0) {
-    syscall(SYS_timer_delete, id);
-    return false;
-  }
-  e.poke_timer = id;
-  return true;
-}
-
-void StopPokes(ThreadEntry& e) {
-  if (e.poke_timer < 0) return;
-  syscall(SYS_timer_delete, e.poke_timer);
-  e.poke_timer = -1;
 }
 
 TID NextId(Table& t) {
@@ -273,10 +238,11 @@ void* ThreadMain(void* arg) {
   }
   {
     ThreadsLock lock;
-    StopPokes(*e);
+    Place().ending = 1;  // nothing more to hold: a suspend now waits for the end
     T().live.erase(e->id);
     tls_rexx = 0;
     tls_entry = nullptr;
+    SetState(*e, kGone);
   }
   return nullptr;
 }
@@ -287,6 +253,8 @@ struct Adopted {
   ~Adopted() {
     if (!id) return;
     ThreadsLock lock;
+    Place().ending = 1;
+    if (tls_entry) SetState(*tls_entry, kGone);  // a suspend waiting for it answers so
     T().live.erase(id);
     tls_entry = nullptr;
   }
@@ -299,44 +267,62 @@ int SuspendSignal() { return SIGRTMIN + 3; }
 
 pid_t KernelTid() { return pid_t(syscall(SYS_gettid)); }
 
-static_assert(sizeof(sigset_t) <= sizeof(unsigned long) * 16, "a signal mask fits NoSuspend");
-
-NoSuspend::NoSuspend() {
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SuspendSignal());
-  pthread_sigmask(SIG_BLOCK, &block, reinterpret_cast<sigset_t*>(saved_));
+void HoldPoint() {
+  ThreadPlace& p = Place();
+  if (!p.pending || p.frame || p.critical || p.rlocks || p.top || p.ending) return;
+  p.pending = 0;
+  ThreadEntry* e = HeldEntry();
+  if (e && Suspended(*e)) Park(*e);
 }
 
-// A suspend asked for while the signal was blocked arrives the moment it is unblocked, which
-// is inside the C library, where the handler never holds a thread: hold it here instead,
-// once the mask no longer blocks the signal (an outer block keeps it for its own end).
-static void HoldIfAsked(const sigset_t* restored) {
-  if (sigismember(restored, SuspendSignal()) == 1 || tls_parking) return;
-  ThreadEntry* e = HeldEntry();
-  if (!e || e->suspend.load() <= 0 || e->killed.load() || HoldsStaticLock(e->ktid.load())) return;
-  HoldHere(*e);
+InWait::InWait() {
+  ThreadPlace& p = Place();
+  // A suspend noted just before the wait began holds the thread here, before it waits.
+  if (p.pending && !p.critical && !p.rlocks) {
+    p.pending = 0;
+    ThreadEntry* e = HeldEntry();
+    if (e && Suspended(*e)) Park(*e);
+  }
+  ++p.waiting;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+InWait::~InWait() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  --Place().waiting;
+}
+
+NoSuspend::NoSuspend() {
+  ++Place().critical;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
 NoSuspend::~NoSuspend() {
-  auto* saved = reinterpret_cast<sigset_t*>(saved_);
-  pthread_sigmask(SIG_SETMASK, saved, nullptr);
-  HoldIfAsked(saved);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (--Place().critical == 0) HoldPoint();
+}
+
+PackageCall::PackageCall() {
+  ++Place().frame;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+}
+
+PackageCall::~PackageCall() {
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (--Place().frame == 0) HoldPoint();
 }
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();
-  sigset_t block;
-  sigemptyset(&block);
-  sigaddset(&block, SuspendSignal());
-  pthread_sigmask(SIG_BLOCK, &block, &saved_);
+  ++Place().critical;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
   t.mu.lock();
 }
 
 ThreadsLock::~ThreadsLock() {
   T().mu.unlock();
-  pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
-  HoldIfAsked(&saved_);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  if (--Place().critical == 0) HoldPoint();
 }
 
 ThreadEntry* FindThreadLocked(TID tid) {
@@ -383,6 +369,14 @@ using namespace os2;
 
 static APIRET CreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
   if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
+  // The interpreter's outside calls are bracketed from the process's first thread on, before
+  // any thread can be suspended in the middle of one. Later would be unsound: a lock of the
+  // interpreter taken before the brackets is not counted (a thread held with it would stop
+  // every thread that reads a program), and a call under way then does not count either. Now
+  // the thread in the interpreter is this one, inside a package call, which the interpreter
+  // makes without any lock of its own (a host's own REXX threads aside). A process that starts no thread never
+  // pays for them.
+  TrackImports();
   Table& t = T();
   if (!t.handlers) return ERROR_INVALID_PARAMETER;  // it could be neither held nor killed
   auto e = std::make_shared<ThreadEntry>();
@@ -426,23 +420,32 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 
 APIRET DosSuspendThread(TID tid) {
   if (tid == 0) return ERROR_INVALID_THREADID;
+  TrackImports();  // normally done at the first thread's start; a no-op then
   std::shared_ptr<ThreadEntry> e;
-  bool poked = true;
   {
     ThreadsLock lock;
     ThreadEntry* found = FindThreadLocked(tid);
     if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
     if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
     e = T().live[tid];
-    if (e->suspend.fetch_add(1) == 0 && e->started.load()) poked = StartPokes(*e);
+    bool first = e->suspend.fetch_add(1) == 0;
+    // Not started yet: it looks at the count before it runs anything.
+    if (!e->started.load()) return NO_ERROR;
+    if (first) SignalThread(e->ktid, SuspendSignal());
   }
   // Answer once the thread is held, so that "suspended" is true when the caller hears it.
-  // A thread that is resumed or killed meanwhile, or that cannot take the signal for a
-  // long time, ends the wait.
+  // A thread whose hold is noted but that sleeps in the kernel meanwhile (a read of a FIFO,
+  // a long external command) is answered for at once: it holds as soon as that call
+  // returns, before it runs more of its program. A thread that ends meanwhile was never
+  // suspended; one resumed or killed meanwhile ends the wait, and one in code of no one's
+  // (the host's own, another package) is answered for after 5 s: its hold still comes at
+  // its next hold point.
   for (int waited = 0; waited < 5000; waited += 10) {
-    if (e->parked.load() || e->suspend.load() <= 0 || e->killed.load()) break;
-    if (!poked) SignalThread(e->ktid, SuspendSignal());  // no timer to send it again
-    FutexWait(&e->parked, 0, 10);
+    int32_t state = e->state.load();
+    if (state == kGone) return ERROR_INVALID_THREADID;
+    if (state == kHeld || !Suspended(*e)) break;
+    if (state == kNoted && SleepsInKernel(e->ktid.load())) break;
+    FutexWait(&e->state, state, 10);
   }
   return NO_ERROR;
 }
@@ -455,7 +458,10 @@ APIRET DosResumeThread(TID tid) {
   int32_t n = e->suspend.load();
   if (n <= 0) return ERROR_NOT_FROZEN;
   if (e->suspend.fetch_sub(1) == 1) {
-    StopPokes(*e);
+    // A noted suspend that never reached its hold point is simply over; the next suspend
+    // waits for a hold of its own. A held thread marks itself running as it leaves.
+    int32_t noted = kNoted;
+    e->state.compare_exchange_strong(noted, kRunning);
     Wake(*e);
   }
   return NO_ERROR;
@@ -469,7 +475,6 @@ APIRET DosKillThread(TID tid) {
   if (!e->created) return ERROR_BUSY;
   if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
   e->killed.store(true);
-  StopPokes(*e);
   Wake(*e);  // a suspended thread must run again to end
   if (e->started.load()) {
     e->interrupt->store(true, std::memory_order_release);
@@ -478,16 +483,10 @@ APIRET DosKillThread(TID tid) {
   return NO_ERROR;
 }
 
-namespace os2 {
-void LayerWait(bool on) {
-  tls_layer_wait = on ? 1 : 0;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
-}  // namespace os2
-
 void DosRexxThread(BOOL32 on) {
   if (!on) {
     tls_rexx = 0;
+    Place().ending = 1;  // its program is over: a suspend now waits for the thread's end
     return;
   }
   T();  // the handlers are in place before anyone can kill this thread
@@ -495,4 +494,5 @@ void DosRexxThread(BOOL32 on) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
   // Killed before the program began: the halt waits in the interpreter for its first clause.
   if (tls_entry && tls_entry->killed.load()) RexxSetHalt(0, 0);
+  HoldPoint();  // suspended while it was setting up: held before the program's first clause
 }

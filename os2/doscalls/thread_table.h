@@ -17,6 +17,10 @@
 
 namespace os2 {
 
+// Where a thread stands towards a suspend: running; a suspend noted that takes effect at its
+// next hold point, before it runs more of its program; held; ended.
+constexpr int32_t kRunning = 0, kNoted = 1, kHeld = 2, kGone = 3;
+
 struct ThreadEntry {
   TID id = 0;
   std::atomic<pid_t> ktid{0};         // the kernel's id of the thread
@@ -24,10 +28,9 @@ struct ThreadEntry {
   std::atomic<bool>* interrupt = nullptr;  // the thread's interrupt flag
   std::atomic<int32_t> suspend{0};    // nesting count
   std::atomic<int32_t> wake{0};       // bumped by resume and kill; the held thread's futex
-  std::atomic<int32_t> parked{0};     // 1 while the thread is held; a futex word
+  std::atomic<int32_t> state{0};      // kRunning, kNoted, kHeld or kGone; a futex word
   std::atomic<int32_t> started{0};    // 1 once ktid and interrupt are set (under the lock)
   std::atomic<bool> killed{false};
-  int poke_timer = -1;                // kernel timer re-sending the suspend signal; lock held
   // Priority as the old platform sees it; guarded by the table's lock.
   ULONG pclass = PRTYC_REGULAR;
   int level = 0;
@@ -58,9 +61,16 @@ void LearnPriority(ThreadEntry& e);
 
 // The signal that holds a thread while it is suspended.
 int SuspendSignal();
-// Brackets a blocking wait of the layer: a thread there holds no lock another needs, so it
-// may be held at once (elsewhere in the C library it is held only once it has left it).
-void LayerWait(bool on);
+// Brackets a blocking wait of the layer, which keeps nothing another thread needs: a suspend
+// holds the thread in it at once, and the wait does not return until the thread is resumed.
+// A wake-up meanwhile is not lost: the wait looks at its condition again after the hold.
+class InWait {
+ public:
+  InWait();
+  ~InWait();
+  InWait(const InWait&) = delete;
+  InWait& operator=(const InWait&) = delete;
+};
 
 // The lock over the table and every entry's priority fields. While it is held the calling
 // thread cannot be suspended, so a suspended thread never holds it.
@@ -70,9 +80,6 @@ class ThreadsLock {
   ~ThreadsLock();
   ThreadsLock(const ThreadsLock&) = delete;
   ThreadsLock& operator=(const ThreadsLock&) = delete;
-
- private:
-  sigset_t saved_;
 };
 // The entry of a live thread, with the lock held by the caller.
 ThreadEntry* FindThreadLocked(TID tid);

@@ -67,7 +67,9 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 
 // Suspend and resume nest: n suspends need n resumes. Only other threads can be suspended;
 // the calling thread (its own id, or 0) answers ERROR_INVALID_THREADID, as does an id that
-// names no live thread of this process. DosSuspendThread returns once the thread has stopped.
+// names no live thread of this process. DosSuspendThread returns once the thread is held
+// (or, for one blocked in the kernel, once its hold is certain to come before it runs on);
+// a thread that ends first answers ERROR_INVALID_THREADID. See os2/doscalls/safepoint.h.
 APIRET DosSuspendThread(TID tid);
 APIRET DosResumeThread(TID tid);
 

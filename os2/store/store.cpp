@@ -70,8 +70,8 @@ struct Object {
 namespace {
 
 struct State {
-  // In static storage, where a suspend sees that a thread holds it and waits until it
-  // lets go: a thread held with it would stop every other thread's named objects.
+  // A suspend never holds a thread while it keeps this lock: the layer's code is no hold
+  // point (see doscalls/safepoint.h).
   static std::mutex mu;
   std::string root_path;
   int root = -1;

@@ -1,5 +1,7 @@
 #include "call.h"
 
+#include "os2thread.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -166,13 +168,17 @@ static APIRET Guarded(Call& call, Body body) {
   }
 }
 
+// Every call is one stretch in which a suspend does not hold the thread, except in a wait of
+// the platform layer: it holds it when the call returns, before the program goes on.
 APIRET Dispatch(ULONG argc, PRXSTRING argv, PRXSTRING result, Body body) {
+  os2::PackageCall bracket;
   Call call(argc, argv, result);
   call.SetEmpty();
   return Guarded(call, body);
 }
 
 APIRET DispatchRaw(ULONG argc, PRXSTRING argv, PRXSTRING result, Body body) {
+  os2::PackageCall bracket;
   Call call(argc, argv, result);
   return Guarded(call, body);
 }

@@ -1,5 +1,6 @@
 // This layer's own thread services, beyond the old platform's (os2thread.h): marking a
-// thread that runs REXX programs, and keeping a thread from being suspended for a while.
+// thread that runs REXX programs, keeping a thread from being suspended for a while, and
+// marking the package's calls.
 #pragma once
 
 #include "os2def.h"
@@ -11,16 +12,24 @@
 void DosRexxThread(BOOL32 on);
 
 namespace os2 {
-// While one lives, DosSuspendThread cannot hold the calling thread: use it around a lock or
-// a one-time set-up that other threads may wait for. The hold comes when it ends.
+// While one lives, the calling thread is not held by a suspend, not even in a wait of the
+// layer: use it around a lock or a one-time set-up that other threads may wait for. A
+// suspend that arrives meanwhile holds the thread when the last one ends.
 class NoSuspend {
  public:
   NoSuspend();
   ~NoSuspend();
   NoSuspend(const NoSuspend&) = delete;
   NoSuspend& operator=(const NoSuspend&) = delete;
+};
 
- private:
-  unsigned long saved_[16];  // the signal mask before (a sigset_t)
+// Brackets one call of the package from the interpreter: a suspend that arrives meanwhile
+// holds the thread in a wait of the layer, or when the call ends, never in between.
+class PackageCall {
+ public:
+  PackageCall();
+  ~PackageCall();
+  PackageCall(const PackageCall&) = delete;
+  PackageCall& operator=(const PackageCall&) = delete;
 };
 }  // namespace os2

@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+#include <memory>
 
 #include "doscalls/thread_table.h"
 #include "os2err.h"
@@ -24,7 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A thread that counts until it is told to stop, and keeps what DosSleep answered.
+// A thread that counts until it is told to stop, and keeps what DosSleep answered. Each
+// count is one call of the package, as a script's calls are: a suspend holds the thread
+// between them.
 struct Spinner {
   std::atomic<uint64_t> count{0};
   std::atomic<bool> stop{false};
@@ -41,7 +46,10 @@ void Spin(ULONG p) {
   if (s->sleep_ms) {
     s->sleep_rc = long(DosSleep(s->sleep_ms));
   } else {
-    while (!s->stop) s->count++;
+    while (!s->stop) {
+      os2::PackageCall call;
+      s->count++;
+    }
   }
   s->ran = 2;
 }
@@ -69,6 +77,12 @@ uint64_t CountAfter(Spinner& s, int ms) {
   return s.count.load();
 }
 
+// The thread's place towards a suspend, as the layer records it.
+int32_t StateOf(TID tid) {
+  std::shared_ptr<os2::ThreadEntry> e = os2::FindThread(tid);
+  return e ? e->state.load() : os2::kGone;
+}
+
 TEST(Threads, IdsAreNewDecimalNumbersAndDieWithTheirThread) {
   Spinner a, b;
   TID ta = Start(&a), tb = Start(&b);
@@ -93,6 +107,7 @@ TEST(Threads, SuspendNestsAndResumeUndoesEachSuspend) {
   TID tid = Start(&s);
   while (s.count < 1000) std::this_thread::yield();
   ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+  EXPECT_EQ(os2::kHeld, StateOf(tid));
   ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
   uint64_t held = s.count.load();
   EXPECT_EQ(held, CountAfter(s, 100)) << "suspended thread kept running";
@@ -106,45 +121,51 @@ TEST(Threads, SuspendNestsAndResumeUndoesEachSuspend) {
 }
 
 // A thread that takes a lock other threads need, counts a while with it held, lets go and
-// counts on. A suspend that arrives meanwhile must not hold it before it has let go.
+// counts on in package calls. A suspend that arrives meanwhile must not hold it before it
+// has let go, and answers only once it is held.
 pthread_mutex_t g_static_lock = PTHREAD_MUTEX_INITIALIZER;
 
 struct Holder {
   std::atomic<int> stage{0};  // 1 lock taken, 2 about to let go
   std::atomic<uint64_t> count{0};
   std::atomic<bool> stop{false};
-  bool no_suspend = false;  // hold the lock inside a NoSuspend block instead
+  bool in_call = false;  // take the lock inside a package call instead of a NoSuspend block
 };
 
 void Hold(ULONG p) {
   auto* h = reinterpret_cast<Holder*>(p);
   auto work = [h] {
+    pthread_mutex_lock(&g_static_lock);
     h->stage = 1;
     for (auto until = Clock::now() + std::chrono::milliseconds(300); Clock::now() < until;)
       h->count++;
     h->stage = 2;
+    pthread_mutex_unlock(&g_static_lock);
   };
-  if (h->no_suspend) {
-    os2::NoSuspend hold_off;
+  if (h->in_call) {
+    os2::PackageCall call;
     work();
   } else {
-    pthread_mutex_lock(&g_static_lock);
+    os2::NoSuspend hold_off;
     work();
-    pthread_mutex_unlock(&g_static_lock);
   }
-  while (!h->stop) h->count++;
+  while (!h->stop) {
+    os2::PackageCall call;
+    h->count++;
+  }
 }
 
 TEST(Threads, AThreadIsHeldOnlyOnceItHoldsNoLockOthersNeed) {
-  for (bool no_suspend : {false, true}) {
-    SCOPED_TRACE(no_suspend ? "NoSuspend block" : "static mutex");
+  for (bool in_call : {false, true}) {
+    SCOPED_TRACE(in_call ? "package call" : "NoSuspend block");
     Holder h;
-    h.no_suspend = no_suspend;
+    h.in_call = in_call;
     TID tid = 0;
     ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, Hold, ULONG(uintptr_t(&h)), 0, 65536));
     while (h.stage != 1) std::this_thread::yield();
     ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
     // The answer comes once the thread is held, which is only after it has let go.
+    EXPECT_EQ(os2::kHeld, StateOf(tid));
     EXPECT_EQ(2, h.stage.load());
     EXPECT_EQ(0, pthread_mutex_trylock(&g_static_lock)) << "held with the lock";
     pthread_mutex_unlock(&g_static_lock);
@@ -155,6 +176,39 @@ TEST(Threads, AThreadIsHeldOnlyOnceItHoldsNoLockOthersNeed) {
     ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
     WaitGone(tid);
   }
+}
+
+// A thread in code of no one's (neither the package, the layer nor the interpreter) is not
+// held there; when it ends before it reaches a hold point, the suspend answers that there is
+// no such thread, never that it was suspended.
+struct Reader {
+  int fds[2] = {-1, -1};
+  std::atomic<int> ran{0};
+};
+
+void ReadOnce(ULONG p) {
+  auto* r = reinterpret_cast<Reader*>(p);
+  r->ran = 1;
+  char c;
+  ssize_t n = read(r->fds[0], &c, 1);
+  (void)n;
+}
+
+TEST(Threads, AThreadThatEndsDuringASuspendWasNeverSuspended) {
+  Reader r;
+  ASSERT_EQ(0, pipe(r.fds));
+  TID tid = 0;
+  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, ReadOnce, ULONG(uintptr_t(&r)), 0, 65536));
+  while (!r.ran) std::this_thread::yield();
+  std::atomic<APIRET> answer{9999};
+  std::thread suspender([&] { answer = DosSuspendThread(tid); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_EQ(1, write(r.fds[1], "x", 1));  // the read returns and the thread ends
+  suspender.join();
+  EXPECT_EQ(ERROR_INVALID_THREADID, answer.load());
+  EXPECT_EQ(ERROR_INVALID_THREADID, DosResumeThread(tid));
+  close(r.fds[0]);
+  close(r.fds[1]);
 }
 
 TEST(Threads, TheCallingThreadIsNeverSuspendedAndOnlyOwnThreadsAreKilled) {
@@ -423,47 +477,74 @@ TEST(Threads, AProgramKilledBeforeItBeganHaltsAtItsFirstClause) {
   EXPECT_NE("ran", r.result);
 }
 
-// Without a kernel timer to send the suspend signal again, the suspender sends it itself
-// until the thread is held: a thread that spends its time in the C library (where a
-// signal never holds it) is still held before DosSuspendThread answers.
-int NoTimer(clockid_t, struct sigevent*, int*) {
-  errno = EAGAIN;
-  return -1;
+// A REXX program that allocates in a loop (strings of varied sizes) and calls TICK, a
+// function of this test, once a round.
+std::atomic<uint64_t> g_ticks{0};
+
+APIRET APIENTRY Tick(PCSZ, ULONG, PRXSTRING, PCSZ, PRXSTRING result) {
+  g_ticks++;
+  result->strlength = 0;
+  return 0;
 }
 
-struct Allocator {
-  std::atomic<uint64_t> count{0};
-  std::atomic<bool> stop{false};
-};
-
-void Allocate(ULONG p) {
-  auto* a = reinterpret_cast<Allocator*>(p);
-  while (!a->stop) {
-    void* block = std::malloc(64);
-    asm volatile("" : : "r"(block) : "memory");
-    std::free(block);
-    a->count++;
-  }
+void RunAllocatingLoop(ULONG p) {
+  auto* r = reinterpret_cast<RexxRun*>(p);
+  RexxRegisterFunctionExe("TICK", reinterpret_cast<RexxFunctionHandler*>(Tick));
+  DosRexxThread(TRUE);
+  const char* src =
+      "do forever; s = copies('x', random(1, 5000)); t = s || reverse(s); call tick; end";
+  RXSTRING instore[2];
+  MAKERXSTRING(instore[0], const_cast<char*>(src), strlen(src));
+  MAKERXSTRING(instore[1], nullptr, 0);
+  RXSTRING result;
+  MAKERXSTRING(result, nullptr, 0);
+  SHORT rc = 0;
+  RexxStart(0, nullptr, "ALLOC", instore, "CMD", RXSUBROUTINE, nullptr, &rc, &result);
+  DosRexxThread(FALSE);
+  if (result.strptr) RexxFreeMemory(result.strptr);
+  if (instore[1].strptr) RexxFreeMemory(instore[1].strptr);
+  r->done = 1;
 }
 
-TEST(Threads, ASuspendHoldsWithoutItsTimer) {
-  os2::Syscalls saved = os2::Sys();
-  os2::Sys().timer_create = NoTimer;
-  Allocator a;
+// Held between clauses, never inside the allocator or a lock of the interpreter: the
+// suspender allocates while the thread is held (one arena for all threads, so a thread held
+// inside the allocator would stop it), and the program makes no progress while held.
+TEST(Threads, AProgramIsHeldBetweenItsClausesWhileTheSuspenderAllocates) {
+  mallopt(M_ARENA_MAX, 1);  // a thread held inside the allocator hangs this test
+  RexxRun r;
   TID tid = 0;
-  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, Allocate, ULONG(uintptr_t(&a)), 0, 65536));
-  while (a.count < 1000) std::this_thread::yield();
-  EXPECT_EQ(NO_ERROR, DosSuspendThread(tid));
-  std::shared_ptr<os2::ThreadEntry> e = os2::FindThread(tid);
-  ASSERT_TRUE(e);
-  EXPECT_EQ(1, e->parked.load()) << "answered before the thread was held";
-  uint64_t held = a.count.load();
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(held, a.count.load()) << "suspended thread kept running";
-  a.stop = true;
-  EXPECT_EQ(NO_ERROR, DosResumeThread(tid));
-  WaitGone(tid);
-  os2::Sys() = saved;
+  ASSERT_EQ(NO_ERROR, DosCreateThread(&tid, RunAllocatingLoop, ULONG(uintptr_t(&r)), 0, 0));
+  while (g_ticks < 100) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  int not_held = 0, moved = 0;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    if (StateOf(tid) != os2::kHeld) ++not_held;
+    uint64_t at = g_ticks.load();
+    std::vector<std::unique_ptr<char[]>> blocks;
+    for (int i = 0; i < 2000; ++i) blocks.emplace_back(new char[size_t(16 + (i * 37) % 9000)]);
+    blocks.clear();
+    if (g_ticks.load() != at) ++moved;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+    uint64_t resumed_at = g_ticks.load();
+    while (g_ticks.load() == resumed_at) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(0, not_held) << "suspends answered before the thread was held";
+  EXPECT_EQ(0, moved) << "rounds in which the held program went on";
+  // A suspend right after a resume, before the thread has even left its hold, is a hold of
+  // its own, answered only once the thread is held again.
+  not_held = moved = 0;
+  for (int round = 0; round < 200; ++round) {
+    ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
+    if (StateOf(tid) != os2::kHeld) ++not_held;
+    uint64_t at = g_ticks.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (g_ticks.load() != at) ++moved;
+    ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
+  }
+  EXPECT_EQ(0, not_held) << "back-to-back suspends answered before the thread was held";
+  EXPECT_EQ(0, moved) << "back-to-back rounds in which the held program went on";
+  ASSERT_EQ(NO_ERROR, DosKillThread(tid));
+  while (!r.done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 // When the layer cannot install its signal handlers, its signals would end the process

@@ -3,10 +3,8 @@ set -e
 if [ "$(id -u)" != 0 ]; then
   exec "$REGINA" "$TV_SOURCE/tests/rexx/threads/_priority_user.rexx"
 fi
-work=$(mktemp -d "$PWD/user.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-mkdir "$work/SUBPROCS"
-chmod -R 777 "$work"
-cd "$work"
-setpriv --reuid=65534 --regid=65534 --clear-groups -- \
-  env HOME="$work" "$REGINA" "$TV_SOURCE/tests/rexx/threads/_priority_user.rexx"
+. "$TV_SOURCE/tests/rexx/lib/as_nobody.sh"
+nobody_setup "$TV_SOURCE/tests/rexx/threads/_priority_user.rexx"
+mkdir "$NOBODY_DIR/work/SUBPROCS"
+chmod 0777 "$NOBODY_DIR/work/SUBPROCS"
+as_nobody "$NOBODY_REGINA" "$NOBODY_DIR/_priority_user.rexx"

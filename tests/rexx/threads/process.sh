@@ -35,8 +35,9 @@ status=0
 wait "$asked" || true
 
 # A process of another user may not be ended by us.
-answer=$(setpriv --reuid=65534 --regid=65534 --clear-groups -- "$REGINA" \
-  "$TV_SOURCE/tests/rexx/threads/_process_user.rexx" "$sentinel") || status=1
+. "$TV_SOURCE/tests/rexx/lib/as_nobody.sh"
+nobody_setup "$TV_SOURCE/tests/rexx/threads/_process_user.rexx"
+answer=$(as_nobody "$NOBODY_REGINA" "$NOBODY_DIR/_process_user.rexx" "$sentinel") || status=1
 echo "$answer"
 
 if kill -0 "$sentinel" 2>/dev/null; then

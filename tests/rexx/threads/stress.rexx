@@ -24,7 +24,10 @@ do n = 1 to 200
   ids.n = RxThread('short', n, copies('t', n))
   if datatype(ids.n, 'W') then started = started + 1
   b = word(background, n // words(background) + 1)
-  if n // 10 = 0 then call RxSuspendThread b
+  if n // 10 = 0 then do
+    answer = RxSuspendThread(b)
+    if answer \= 'Suspended' then fails = fails + check('suspend' n, 'Suspended', answer)
+  end
   if n // 10 = 5 then call RxResumeThread b
   /* Named objects stay usable whichever of the background threads is held. */
   call RxSetGlobal own, n
