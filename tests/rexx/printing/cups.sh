@@ -2,6 +2,10 @@
 # CUPS-PDF printer driver (each writing into a folder here), then the package lists them,
 # makes one the default and prints a stem to it. Skipped only when cupsd cannot start.
 set -u
+# cupsd is stopped by its own id, inside a process namespace of this test's own.
+if [ -z "${TV_IN_PIDNS:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
+  TV_IN_PIDNS=1 exec unshare -p -f --mount-proc bash "$0" "$@"
+fi
 work=$PWD/cups
 rm -rf "$work" && mkdir -p "$work"/{etc/ppd,spool/tmp,cache,state,log,home/.config/tolvanes}
 sock=$work/cups.sock
