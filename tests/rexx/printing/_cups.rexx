@@ -23,8 +23,7 @@ fails = fails + check('a stem to CUPS', '', RxQueueWriteStem('First.CUPS', 't.')
 /* CUPS-PDF writes once the job has run through the filters: wait until it has finished. */
 file = ''
 do i = 1 to 600 until file \== '' & pages \== ''
-  address system 'find /var/spool/cups-pdf -name "'job'*.pdf" 2>/dev/null' with output stem found.
-  if found.0 > 0 then file = found.1
+  file = shellout('find /var/spool/cups-pdf -name "'job'*.pdf"')
   pages = ''
   if file \== '' then pages = pdfread('PAGES', file)
   if pages == '' then call sleep 0.1
@@ -33,10 +32,8 @@ end
 fails = fails + check('the PDF of the job, named after it', 1, pos('/'job, file) > 0)
 fails = fails + check('its title', '('job')', pdfread('TITLE', file))
 fails = fails + check('one page', 1, pages)
-ink.0 = 0
-if file \== '' then address system 'gs -q -o - -sDEVICE=inkcov "'file'"' with output stem ink.
 inked = 0
-if ink.0 > 0 then inked = word(ink.1, 4) > 0
+if file \== '' then inked = word(shellout('gs -q -o - -sDEVICE=inkcov "'file'"') 0 0 0 0, 4) > 0
 fails = fails + check('with ink on it', 1, inked)
 if file \== '' then address system 'rm -f "'file'"'
 drop bad.

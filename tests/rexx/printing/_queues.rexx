@@ -66,8 +66,7 @@ fails = fails + check('print the dialog', '', RxQueueWriteWindow(queue, 'o.', h)
 fails = fails + check('its texts', 'Fruit/Apple/Banana/Cherry/Pick one/OK    Cancel', pdfread('TEXT', pdf'fruit.pdf'))
 fails = fails + check('one page', 1, pdfread('PAGES', pdf'fruit.pdf'))
 fails = fails + check('the job name as its title', 'fruit', pdfread('TITLE', pdf'fruit.pdf'))
-address system 'pdfimages -list "'pdf'fruit.pdf" | tail -n +3 | wc -l' with output stem img.
-fails = fails + check('vectors, no pictures', 0, img.1)
+fails = fails + check('vectors, no pictures', 0, shellout('pdfimages -list "'pdf'fruit.pdf" | tail -n +3 | wc -l'))
 fails = fails + check('print the list box by its id', '', RxQueueWriteWindow(queue, 'o.', h, 101))
 fails = fails + check('the list box alone', 'Apple/Banana/Cherry', pdfread('TEXT', pdf'fruit (2).pdf'))
 drop o.
