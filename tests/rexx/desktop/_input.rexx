@@ -84,6 +84,7 @@ return got
 /* xsh(command): runs a shell command, answers its first line of output */
 xsh: procedure
 parse arg cmd
-address system cmd with output stem out.
+/* Shell tools run without the sanitizer runtime that the sanitizer build preloads into regina */
+address system 'unset LD_PRELOAD;' cmd with output stem out.
 if out.0 > 0 then return out.1
 return ''

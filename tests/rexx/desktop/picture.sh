@@ -13,7 +13,8 @@ address system 'sh "'value('PWD', , 'ENVIRONMENT')'/grab.sh"'
 call TvDialogClose h, 'headless.png'
 REXX
 cat >grab.sh <<'SH'
-xid=$(xdotool search --sync --onlyvisible --name '^Fruit$' | head -1)
+unset LD_PRELOAD  # the sanitizer build preloads its runtime into regina, not into the tools
+xid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Fruit$' | head -1)
 # The window shows the picture once it has been painted: try for a few seconds.
 for _ in $(seq 1 50); do
   import -window "$xid" display.png 2>/dev/null
