@@ -98,6 +98,30 @@ fails = fails + check('append B answers XA', 'XA', RxAppendClipboardText('B'))
 fails = fails + check('  the clipboard holds XAB', 'XAB', xsh('xclip -o -selection clipboard'))
 call RxSetClipboardText 'left behind'
 
+/* our own dialog on the display: its states, icon, owner and class as others see them */
+dx = xsh('xdotool search --name "^Fruit$" | head -1')
+fails = fails + check('minimize our dialog', '', RxMinimize(h))
+fails = fails + check('  iconic on the display', 1, waitprop(dx, 'WM_STATE', 'Iconic'))
+fails = fails + check('restore it', '', RxRestore(h))
+fails = fails + check('  normal again', 1, waitprop(dx, 'WM_STATE', 'Normal'))
+fails = fails + check('maximize it', '', RxMaximize(h))
+fails = fails + check('  maximized by the window manager', 1, waitprop(dx, '_NET_WM_STATE', 'MAXIMIZED_HORZ'))
+call RxRestore h
+fails = fails + check('  restored', 1, waitprop(dx, '_NET_WM_STATE', '_NET_WM_STATE(ATOM) ='))
+call xsh 'xdotool windowminimize --sync' dx
+call RxNap 200
+fails = fails + check('minimized by the user, restored by the script', '', RxRestore(h))
+fails = fails + check('  normal again', 1, waitprop(dx, 'WM_STATE', 'Normal'))
+fails = fails + check('icon on our dialog', '', RxSetIcon(h, 'tvdemo', 1))
+fails = fails + check('  _NET_WM_ICON set', 1, waitprop(dx, '_NET_WM_ICON', 'Icon'))
+fails = fails + check('our class on the display', 'WM_CLASS(STRING) = "tolvanes", "Tolvanes"', xsh('xprop -id' dx 'WM_CLASS'))
+fails = fails + check('  and ours in the layer', '#1', RxQueryClassName(h))
+h2 = TvDialogOpen(value('TV_SOURCE', , 'ENVIRONMENT')'/tests/rexx/controls/fruit.dlg')
+dx2 = xsh('xdotool search --name "^Fruit$" | grep -v "^'dx'$" | head -1')
+fails = fails + check('our dialog owned by our other one', '', RxWindowSetOwner(h2, h))
+fails = fails + check('  WM_TRANSIENT_FOR names its X window', 1, waitprop(dx2, 'WM_TRANSIENT_FOR', d2x(dx)))
+call TvDialogClose h2
+
 /* a window that has gone */
 call xsh 'kill' eyespid
 do 100 while RxWindowQueryText(eyes) \== ''; call RxNap 50; end
@@ -112,6 +136,19 @@ call TvDialogClose h
 exit fails > 0
 
 env: return value(arg(1), , 'ENVIRONMENT')
+
+/* waitprop(window, property, text): 1 once xprop shows the text in the property (any case) */
+waitprop: procedure
+parse arg w, prop, want
+do 100
+  address system 'unset LD_PRELOAD; xprop -id' w prop with output stem out.
+  all = ''
+  do i = 1 to out.0; all = all out.i; end
+  if pos(translate(want), translate(all)) > 0 then return 1
+  call RxNap 30
+end
+say '       xprop:' all
+return 0
 
 xsh: procedure
 parse arg cmd
