@@ -112,6 +112,11 @@ if icon = '' then icon = 'set'
 say 'An icon from the module:' icon
 out = value('TV_TOUR_OUT', , 'ENVIRONMENT')
 if out = '' then out = tmp
+opt.jobname = 'Tolvanes tour dialog'
+call RxQueueList 'q.'
+answer = RxQueueWriteWindow(q.1'.'q.1.drivername, 'opt.', dlg)
+if answer = '' then answer = 'printed to' value('HOME', , 'ENVIRONMENT')'/PDF/Tolvanes tour dialog*.pdf'
+say 'The dialog itself:' answer
 call TvDialogClose dlg, out'/tour-dialog.png'
 say 'The dialog was saved as' out'/tour-dialog.png and closed.'
 
@@ -122,6 +127,18 @@ text.0 = 3; text.1 = 'Printed by the Tolvanes tour'; text.2 = ''; text.3 = date(
 text.jobname = 'Tolvanes tour'; text.pagenumbers = 'yes'
 call RxQueueWriteStem q.1'.'q.1.drivername, 'text.'
 say 'A stem was printed to' value('HOME', , 'ENVIRONMENT')'/PDF/Tolvanes tour*.pdf'
+/* With a CUPS server, its queues follow the embedded ones; the tour makes the first one the
+   default (for lp too) and prints the stem there as well. */
+if q.0 > 1 then do
+  do i = 2 to q.0
+    say '  CUPS queue' i':' q.i '('q.i.drivername')'
+  end
+  call RxQueueSetDefault q.2'.'q.2.drivername
+  call RxQueueList 'q.'
+  answer = RxQueueWriteStem(q.2'.'q.2.drivername, 'text.')
+  if answer = '' then answer = 'done'
+  say '  the default is now queue' q.default'; printing the stem there:' answer
+end
 
 call Tolvane 'DROP'
 say 'Dropped again; RxFuncQuery of the loader now answers' rxfuncquery('Tolvane')

@@ -397,8 +397,16 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   bool hinted = c.dev->hinted;
   std::lock_guard<std::mutex> lock(gpi::TextLock());
   gpi::SetSource(c, l->color);
-  gpi::ShowText(c.cr, l->font, res, hinted, u, c.X(l->pos.x), c.Y(l->pos.y), -1, 0);
-  l->pos.x += gpi::Round(gpi::TextWidth(l->font, res, hinted, u) / c.s);
+  if (u.empty()) return GPI_OK;
+  // Screens keep laid-out texts for repainting; a page's texts seldom come again (a printed
+  // stem has thousands of lines), so there the text is laid out once, drawn and measured.
+  PangoLayout* layout = hinted ? gpi::Shaped(l->font, res, hinted, u)
+                               : gpi::Layout(l->font, res, hinted, u);
+  cairo_move_to(c.cr, c.X(l->pos.x), c.Y(l->pos.y) - gpi::Units(pango_layout_get_baseline(layout)));
+  pango_cairo_show_layout(c.cr, layout);
+  int w = 0;
+  pango_layout_get_size(layout, &w, nullptr);
+  l->pos.x += gpi::Round(gpi::Units(w) / c.s);
   return GPI_OK;
 }
 

@@ -132,18 +132,18 @@ void Remember(const std::vector<Queue>& queues) {
 }  // namespace
 
 bool FindQueue(const std::string& name, Queue* queue) {
-  if (std::chrono::steady_clock::now() - t_recent.taken < kRecentFor)
-    for (const Queue& q : t_recent.queues)
-      if (q.name == name) {
-        *queue = q;
-        return true;
-      }
+  // The embedded queues cost a read of the profile, so they are always taken afresh.
   for (Queue& q : EmbeddedQueues())
     if (q.name == name) {
       *queue = q;
-      Remember({q});
       return true;
     }
+  if (std::chrono::steady_clock::now() - t_recent.taken < kRecentFor)
+    for (const Queue& q : t_recent.queues)
+      if (q.cups && q.name == name) {
+        *queue = q;
+        return true;
+      }
   if (CupsQueue(name, queue)) {
     Remember({*queue});
     return true;

@@ -21,9 +21,10 @@ struct Queue {
 std::vector<Queue> EmbeddedQueues();
 // CUPS's destinations; empty when no server answers within a short time.
 std::vector<Queue> CupsQueues();
-// One queue by name. A queue this thread listed or found in the last few seconds is taken
-// from that list, so the steps of one print job (open, start, page size, hand-over) ask CUPS
-// nothing more; otherwise the embedded queues are read and CUPS is asked for that one name.
+// One queue by name: the embedded queues as the profile has them now; a CUPS queue this thread
+// listed or found in the last few seconds is taken from that list, so the steps of one print
+// job (open, start, page size, hand-over) ask CUPS nothing more; otherwise CUPS is asked for
+// that one name.
 bool FindQueue(const std::string& name, Queue* queue);
 // The CUPS destination of that name, with the same texts CupsQueues gives it.
 bool CupsQueue(const std::string& name, Queue* queue);

@@ -59,6 +59,8 @@ class DisplayDriver {
   virtual void DestroyNative(HWND hwnd) = 0;
   virtual void SetTitle(HWND hwnd, const std::string& title) = 0;
   virtual void SetIcon(HWND hwnd, HPOINTER icon) = 0;
+  // The window's owner changed (WinSetOwner); the driver reads the new one from the tree.
+  virtual void OwnerChanged(HWND) {}
   virtual void SetState(HWND hwnd, FrameState state) = 0;
   virtual void SetVisible(HWND hwnd, bool visible) = 0;
   virtual void SetRect(HWND hwnd, const RECTL& rect) = 0;

@@ -690,17 +690,20 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
   if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetOwner(hwnd, hwndNewOwner) ? TRUE : FALSE;
   Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w || !IsOurs(hwnd) || (hwndNewOwner != 0 && !Find(t, hwndNewOwner))) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
+  {
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, hwnd);
+    if (!w || !IsOurs(hwnd) || (hwndNewOwner != 0 && !Find(t, hwndNewOwner))) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    if (hwndNewOwner == hwnd) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    w->owner = hwndNewOwner;
   }
-  if (hwndNewOwner == hwnd) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  w->owner = hwndNewOwner;
+  Driver().OwnerChanged(hwnd);
   return TRUE;
 }
 

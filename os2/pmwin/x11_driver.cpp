@@ -367,6 +367,39 @@ void X11Driver::SetTransient(Native& n) {
   else xcb_delete_property(c_, n.xid, XCB_ATOM_WM_TRANSIENT_FOR);
 }
 
+void X11Driver::OwnerChanged(HWND hwnd) {
+  std::lock_guard<std::mutex> lock(m_);
+  auto it = natives_.find(hwnd);
+  if (it == natives_.end()) return;
+  SetTransient(it->second);
+  xcb_flush(c_);
+}
+
+void X11Driver::OnStateChanged(xcb_window_t xid) {
+  HWND hwnd = 0;
+  FrameState known = FrameState::Restored;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    Native* n = FindByXid(xid);
+    if (!n || !n->mapped) return;
+    hwnd = n->hwnd;
+    known = n->state;
+  }
+  int wm = WmState(xid);
+  FrameState now = wm == XCB_ICCCM_WM_STATE_ICONIC ? FrameState::Minimized
+                   : HasNetState(xid, ewmh_._NET_WM_STATE_MAXIMIZED_VERT, ewmh_._NET_WM_STATE_MAXIMIZED_HORZ)
+                       ? FrameState::Maximized
+                       : FrameState::Restored;
+  if (wm < 0 || now == known) return;
+  {
+    // Known first, so the layer's change does not go back to the window manager as a request.
+    std::lock_guard<std::mutex> lock(m_);
+    if (Native* n = FindByXid(xid)) n->state = now;
+  }
+  ULONG fl = now == FrameState::Minimized ? SWP_MINIMIZE : now == FrameState::Maximized ? SWP_MAXIMIZE : SWP_RESTORE;
+  WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fl);
+}
+
 void X11Driver::SetVisible(HWND hwnd, bool visible) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = natives_.find(hwnd);
@@ -628,8 +661,13 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
       }
       return;
     }
+    case XCB_PROPERTY_NOTIFY: {
+      auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
+      if (e->window == clipWindow_) OnClipboardEvent(ev);
+      else if (e->atom == a_.WM_STATE || e->atom == ewmh_._NET_WM_STATE) OnStateChanged(e->window);
+      return;
+    }
     case XCB_SELECTION_NOTIFY:
-    case XCB_PROPERTY_NOTIFY:
       OnClipboardEvent(ev);
       return;
     default:

@@ -95,10 +95,14 @@ std::vector<xcb_window_t> X11Driver::Stacking() {
 
 bool X11Driver::WaitFor(const std::function<bool()>& test) {
   auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWmAnswerMs);
+  // Window managers mostly answer within a millisecond or two: look again soon at first,
+  // then less and less often.
+  auto pause = std::chrono::microseconds(200);
   for (;;) {
     if (test()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(pause);
+    pause = std::min(pause * 2, std::chrono::microseconds(20000));
   }
 }
 
@@ -496,11 +500,23 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
   if (!Property(root_, ewmh_._NET_CLIENT_LIST, &type, &format, &bytes) || type != XCB_ATOM_WINDOW ||
       format != 32)
     return false;  // no window manager that keeps the list
-  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
-    xcb_window_t xid;
-    std::memcpy(&xid, bytes.data() + i, 4);
+  std::vector<xcb_window_t> wins(bytes.size() / 4);
+  std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
+  // Every window's title and process id asked for at once, the answers read afterwards: one
+  // wait for the server instead of three a window.
+  struct Asked {
+    xcb_get_property_cookie_t name, oldName, pid;
+  };
+  std::vector<Asked> asked(wins.size());
+  for (size_t i = 0; i < wins.size(); ++i) {
+    if (HandleOf(wins[i]) & 0x80000000u) continue;
+    asked[i].name = xcb_get_property(c_, 0, wins[i], ewmh_._NET_WM_NAME, a_.UTF8_STRING, 0, 1u << 20);
+    asked[i].oldName = xcb_get_property(c_, 0, wins[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20);
+    asked[i].pid = xcb_get_property(c_, 0, wins[i], ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+  }
+  for (size_t i = 0; i < wins.size(); ++i) {
     SwitchItem item;
-    item.hwnd = HandleOf(xid);
+    item.hwnd = HandleOf(wins[i]);
     if (item.hwnd & 0x80000000u) {
       // Our own frame: its title as the layer keeps it, and our process.
       std::string title;
@@ -510,13 +526,33 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
       title.resize(size_t(std::max<LONG>(got, 0)));
       item.title = title;
       item.pid = PID(getpid());
-    } else {
-      if (!Text(item.hwnd, &item.title)) continue;  // gone meanwhile
-      std::string pid;
-      if (Property(xid, ewmh_._NET_WM_PID, &type, &format, &pid) && type == XCB_ATOM_CARDINAL &&
-          format == 32 && pid.size() >= 4)
-        std::memcpy(&item.pid, pid.data(), 4);
+      out->push_back(std::move(item));
+      continue;
     }
+    Reply<xcb_get_property_reply_t> name, oldName, pid;
+    xcb_generic_error_t* e1 = nullptr;
+    name.p = xcb_get_property_reply(c_, asked[i].name, &e1);
+    oldName.p = xcb_get_property_reply(c_, asked[i].oldName, nullptr);
+    pid.p = xcb_get_property_reply(c_, asked[i].pid, nullptr);
+    if (e1 || !name) {
+      free(e1);
+      continue;  // gone meanwhile
+    }
+    // A title longer than one answer carries is read whole the slow way.
+    bool whole = (name->type == a_.UTF8_STRING && name->format == 8 && name->bytes_after == 0) ||
+                 (name->type == XCB_NONE && oldName && oldName->bytes_after == 0);
+    if (!whole) {
+      if (!Text(item.hwnd, &item.title)) continue;
+    } else if (name->type == a_.UTF8_STRING) {
+      item.title.assign(static_cast<const char*>(xcb_get_property_value(name.p)),
+                        size_t(xcb_get_property_value_length(name.p)));
+    } else if (oldName && oldName->format == 8) {
+      item.title.assign(static_cast<const char*>(xcb_get_property_value(oldName.p)),
+                        size_t(xcb_get_property_value_length(oldName.p)));
+    }
+    if (pid && pid->type == XCB_ATOM_CARDINAL && pid->format == 32 &&
+        xcb_get_property_value_length(pid.p) >= 4)
+      std::memcpy(&item.pid, xcb_get_property_value(pid.p), 4);
     out->push_back(std::move(item));
   }
   return true;

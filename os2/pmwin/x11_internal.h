@@ -67,6 +67,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void DestroyNative(HWND hwnd) override;
   void SetTitle(HWND hwnd, const std::string& title) override;
   void SetIcon(HWND hwnd, HPOINTER icon) override;
+  void OwnerChanged(HWND hwnd) override;
   void SetState(HWND hwnd, FrameState state) override;
   void SetVisible(HWND hwnd, bool visible) override;
   void SetRect(HWND hwnd, const RECTL& rect) override;
@@ -126,6 +127,8 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void MoveFocus(HWND frame, bool backwards);
   Native* FindByXid(xcb_window_t xid);  // m_ held
   void SetTransient(Native& n);
+  // The window manager changed the state of one of our frames: the layer follows.
+  void OnStateChanged(xcb_window_t xid);
   void SetupKeyboard();
   // Clipboard events (x11_clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);

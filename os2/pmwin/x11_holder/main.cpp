@@ -10,7 +10,8 @@
 // another program takes the selection or the display goes away.
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/resource.h>
+#include <dirent.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <xcb/xcb.h>
@@ -20,16 +21,10 @@
 #include <cstring>
 #include <list>
 #include <string>
+#include <vector>
 
 namespace {
 
-xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-  xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-  free(r);
-  return a;
-}
 
 // A transfer in pieces to one requestor's property.
 struct Incr {
@@ -52,9 +47,18 @@ int main(int argc, char** argv) {
   bool empty = argc > 1 && strcmp(argv[1], "--empty") == 0;
   signal(SIGPIPE, SIG_IGN);
   // Nothing of the host program's stays open here but our two pipes.
-  struct rlimit rl;
-  int maxfd = getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < 65536 ? int(rl.rlim_cur) : 65536;
-  for (int fd = 3; fd < maxfd; ++fd) close(fd);
+  if (syscall(SYS_close_range, 3u, ~0u, 0u) != 0) {
+    // Kernels before 5.9: the open descriptors as the process lists them.
+    if (DIR* d = opendir("/proc/self/fd")) {
+      std::vector<int> fds;
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] >= '0' && e->d_name[0] <= '9') fds.push_back(atoi(e->d_name));
+      int own = dirfd(d);
+      for (int fd : fds)
+        if (fd > 2 && fd != own) close(fd);
+      closedir(d);
+    }
+  }
 
   std::string text;
   if (!empty) {
@@ -94,10 +98,19 @@ int main(int argc, char** argv) {
     return 1;
   }
   xcb_window_t root = it.data->root;
-  xcb_atom_t CLIPBOARD = Intern(c, "CLIPBOARD"), TARGETS = Intern(c, "TARGETS"),
-             UTF8 = Intern(c, "UTF8_STRING"), TEXT = Intern(c, "TEXT"),
-             INCR = Intern(c, "INCR"), TIMESTAMP = Intern(c, "TIMESTAMP"),
-             STAMP = Intern(c, "TOLVANES_HOLDER_STAMP");
+  // The names asked for at once, the answers read afterwards.
+  const char* names[] = {"CLIPBOARD", "TARGETS", "UTF8_STRING", "TEXT", "INCR", "TIMESTAMP",
+                         "TOLVANES_HOLDER_STAMP"};
+  xcb_intern_atom_cookie_t cookies[7];
+  for (int i = 0; i < 7; ++i) cookies[i] = xcb_intern_atom(c, 0, uint16_t(strlen(names[i])), names[i]);
+  xcb_atom_t atoms[7];
+  for (int i = 0; i < 7; ++i) {
+    xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(c, cookies[i], nullptr);
+    atoms[i] = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    free(r);
+  }
+  xcb_atom_t CLIPBOARD = atoms[0], TARGETS = atoms[1], UTF8 = atoms[2], TEXT = atoms[3],
+             INCR = atoms[4], TIMESTAMP = atoms[5], STAMP = atoms[6];
   xcb_window_t win = xcb_generate_id(c);
   uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(c, XCB_COPY_FROM_PARENT, win, root, -10, -10, 1, 1, 0,

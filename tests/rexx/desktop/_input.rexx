@@ -24,6 +24,16 @@ fails = fails + check('  the row reads back as selected', 'item 1', RxGetItemFro
 call xsh 'xdotool key Down'
 fails = fails + check('down key in the list box', 1, waitev(h, 'CONTROL 101 1'))
 fails = fails + check('  the next row is selected', 'item 2', RxGetItemFromListBox(h, 101))
+/* dragging down the list from the first row selects the rows it passes, ending lower */
+call xsh 'xdotool mousemove --window' xid (l + w % 3) (t + 4) 'mousedown 1'
+do y = t + 10 to t + hh % 2 by 8
+  call xsh 'xdotool mousemove --window' xid (l + w % 3) y
+end
+call xsh 'xdotool mouseup 1'
+call waitev h, 'CONTROL 101 1'
+call drain
+parse value RxGetItemFromListBox(h, 101) with . dragged
+fails = fails + check('dragging selects a row further down', 1, dragged > 2)
 /* the wheel scrolls it */
 call xsh 'xdotool mousemove --window' xid (l + w % 3) (t + hh % 2) 'click 5'
 fails = fails + check('wheel scrolls the list', 1, waitev(h, 'CONTROL 101 4'))
@@ -84,6 +94,7 @@ return got
 /* xsh(command): runs a shell command, answers its first line of output */
 xsh: procedure
 parse arg cmd
-address system cmd with output stem out.
+/* Shell tools run without the sanitizer runtime that the sanitizer build preloads into regina */
+address system 'unset LD_PRELOAD;' cmd with output stem out.
 if out.0 > 0 then return out.1
 return ''

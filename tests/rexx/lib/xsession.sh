@@ -14,6 +14,7 @@ x_cleanup() {
   [ -n "${X_TMP:-}" ] && rm -rf "$X_TMP"
 }
 trap x_cleanup EXIT
+trap 'exit 143' TERM INT HUP
 
 if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, no X server can start"; exit 77
@@ -28,6 +29,9 @@ if [ -z "$X_NUM" ]; then
   echo "SKIP: the X server did not start:"; cat "$X_TMP/xvfb.log"; exit 77
 fi
 export DISPLAY=":$X_NUM"
+# Should this shell be killed outright (a test's time ran out), a watchdog stops the server.
+( while kill -0 $$ 2>/dev/null; do sleep 1; done
+  [ "$(cat /proc/${X_PIDS[0]}/comm 2>/dev/null)" = Xvfb ] && kill "${X_PIDS[0]}" ) >/dev/null 2>&1 &
 unset XAUTHORITY
 # The window manager, with a configuration of its own so no user's settings apply.
 mkdir -p "$X_TMP/home"

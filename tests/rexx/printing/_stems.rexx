@@ -156,8 +156,7 @@ answer = RxQueueWriteStem('PDF files Locked.TVPDF', 't.')
 if userid() == 'root' then say 'skip  a folder without rights (root writes anywhere)'
 else fails = fails + check('a folder without rights', 'Error creating print job (4019)', answer)
 address system 'chmod 700' home'/locked'
-address system 'find' home '-name ".tvjob*" -o -name "*.part" | wc -l' with output stem left.
-fails = fails + check('no scraps left behind', 0, left.1)
+fails = fails + check('no scraps left behind', 0, shellout('find' home '-name ".tvjob*" -o -name "*.part" | wc -l'))
 
 call Tolvane 'DROP'
 if fails > 0 then do; say fails 'failed'; exit 1; end

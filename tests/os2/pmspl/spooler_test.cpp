@@ -1,0 +1,199 @@
+// The user profile and the spooler without CUPS: writers in several processes, a damaged
+// file, the two-step queue enumeration, safe job file names, and jobs handed to the embedded
+// queue.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os2err.h"
+#include "os2spl.h"
+#include "pmspl/spooler.h"
+
+namespace {
+
+// Each test gets a home and configuration folder of its own, and no CUPS server.
+class Spooler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/tvspl-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    setenv("HOME", dir_.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+    setenv("CUPS_SERVER", (dir_ + "/no-cups.sock").c_str(), 1);
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+  std::string Read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::string Query(const char* app, const char* key) {
+    char buf[256] = "";
+    ULONG n = PrfQueryProfileString(HINI_PROFILE, app, key, nullptr, buf, sizeof buf);
+    return n ? buf : "<none>";
+  }
+  std::string dir_;
+};
+
+TEST_F(Spooler, WritersInSeveralProcessesLoseNoKey) {
+  constexpr int kProcs = 6, kKeys = 40;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      bool ok = true;
+      for (int k = 0; k < kKeys; ++k) {
+        std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+        ok = PrfWriteProfileString(HINI_PROFILE, "RACE", key.c_str(), key.c_str()) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  int missing = 0;
+  for (int p = 0; p < kProcs; ++p)
+    for (int k = 0; k < kKeys; ++k) {
+      std::string key = "p" + std::to_string(p) + "k" + std::to_string(k);
+      if (Query("RACE", key.c_str()) != key) ++missing;
+    }
+  EXPECT_EQ(missing, 0);
+  EXPECT_EQ(os2::PrfTvRecoveredProfile(), "");
+}
+
+TEST_F(Spooler, DamagedProfileIsKeptAsideAndReported) {
+  std::string path = os2::ProfilePath();
+  mkdir((dir_ + "/config").c_str(), 0700);
+  mkdir((dir_ + "/config/tolvanes").c_str(), 0700);
+  const std::string damaged = "[PM_SPOOLER]\nQUEUE=Mine;\nthis line is no key\n";
+  { std::ofstream(path) << damaged; }
+  EXPECT_EQ(Query("PM_SPOOLER", "QUEUE"), "<none>");  // unreadable reads as empty
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "PM_SPOOLER", "QUEUE", "PDF;"));
+  std::string aside = os2::PrfTvRecoveredProfile();
+  ASSERT_NE(aside, "");
+  EXPECT_EQ(Read(aside), damaged);
+  EXPECT_EQ(Query("PM_SPOOLER", "QUEUE"), "PDF;");
+}
+
+TEST_F(Spooler, ProfileValuesAndBuffers) {
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "a value; with = signs\nand a line end"));
+  EXPECT_EQ(Query("APP", "KEY"), "a value; with = signs\nand a line end");
+  char small[4];
+  EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "APP", "KEY", nullptr, small, sizeof small), 4u);
+  EXPECT_STREQ(small, "a v");
+  char buf[16];
+  EXPECT_EQ(PrfQueryProfileString(HINI_PROFILE, "APP", "NONE", "dflt", buf, sizeof buf), 5u);
+  EXPECT_STREQ(buf, "dflt");
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", nullptr));
+  EXPECT_EQ(Query("APP", "KEY"), "<none>");
+  EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "A[B]", "KEY", "x"));
+}
+
+TEST_F(Spooler, EnumerationInTwoSteps) {
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "One", "");
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "Two", "");
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "Not.Listed", "");
+  ULONG returned = 9, total = 0, needed = 0;
+  EXPECT_EQ(SplEnumQueue(nullptr, 3, nullptr, 0, &returned, &total, &needed, nullptr),
+            ULONG(NERR_BufTooSmall));
+  EXPECT_EQ(returned, 0u);
+  EXPECT_EQ(total, 2u);
+  std::vector<unsigned char> buf(needed);
+  EXPECT_EQ(SplEnumQueue(nullptr, 3, buf.data(), needed, &returned, &total, &needed, nullptr),
+            ULONG(NO_ERROR));
+  ASSERT_EQ(returned, 2u);
+  auto* q = reinterpret_cast<PRQINFO3*>(buf.data());
+  EXPECT_STREQ(q[0].pszName, "One");
+  EXPECT_STREQ(q[1].pszComment, "PDF files Two");
+  EXPECT_STREQ(q[1].pszDriverName, "TVPDF.PDF file");
+  ASSERT_NE(q[1].pDriverData, nullptr);
+  EXPECT_STREQ(q[1].pDriverData->szDeviceName, "PDF file");
+  // Every text and the driver data lie inside the buffer.
+  for (ULONG i = 0; i < returned; ++i)
+    for (const void* p : {static_cast<const void*>(q[i].pszName), static_cast<const void*>(q[i].pDriverData)})
+      EXPECT_TRUE(p >= buf.data() && p < buf.data() + buf.size());
+  // A buffer one byte short takes the whole records that fit, never part of one.
+  std::vector<unsigned char> shorter(needed - 1);
+  EXPECT_EQ(SplEnumQueue(nullptr, 3, shorter.data(), ULONG(shorter.size()), &returned, &total,
+                         &needed, nullptr),
+            ULONG(ERROR_MORE_DATA));
+  EXPECT_EQ(returned, 1u);
+  EXPECT_EQ(SplEnumQueue("othermachine", 3, nullptr, 0, &returned, &total, &needed, nullptr),
+            ULONG(NERR_SpoolerNotLoaded));
+}
+
+TEST_F(Spooler, JobNamesBecomeSafeFileNames) {
+  struct Case {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"report", "report"},     {"../x", "_x"},         {"a/b\\c", "a_b_c"},
+      {".hidden", "hidden"},    {"..", "job"},          {"", "job"},
+      {"tab\there", "tab_here"}, {"trailing. ", "trailing"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(spl::SafeFileName(c.name), c.file) << c.name;
+  EXPECT_EQ(spl::SafeFileName(std::string(300, 'n')).size(), 200u);
+}
+
+TEST_F(Spooler, JobsLandInTheQueueFolderWithTheirRecord) {
+  std::string pdf = dir_ + "/in.pdf";
+  auto submit = [&](const spl::Job& job) {
+    { std::ofstream(pdf) << "%PDF-1.5 test"; }
+    return spl::SubmitJob(job, pdf);
+  };
+  spl::Job job{"PDF", "../../escape", 2, 75, std::string("\x1b" "E\0raw", 6)};
+  EXPECT_EQ(submit(job), ULONG(NO_ERROR));
+  EXPECT_EQ(Read(dir_ + "/PDF/_.._escape.pdf"), "%PDF-1.5 test");
+  EXPECT_EQ(Read(dir_ + "/PDF/_.._escape.setup"), job.raw);
+  std::string record = Read(dir_ + "/PDF/_.._escape.job");
+  EXPECT_NE(record.find("name=../../escape\n"), std::string::npos) << record;
+  EXPECT_NE(record.find("copies=2\n"), std::string::npos);
+  EXPECT_NE(record.find("priority=75\n"), std::string::npos);
+  EXPECT_EQ(access(pdf.c_str(), F_OK), -1);  // the spooler took the file over
+  EXPECT_EQ(submit(job), ULONG(NO_ERROR));
+  EXPECT_EQ(access((dir_ + "/PDF/_.._escape (2).pdf").c_str(), F_OK), 0);
+  // name | copies | priority | answer
+  struct Case {
+    const char* queue;
+    ULONG copies, priority, answer;
+  } cases[] = {
+      {"PDF", 0, 50, PMERR_SPL_INV_FORMS},  {"PDF", 1000, 50, PMERR_SPL_INV_FORMS},
+      {"PDF", 1, 0, PMERR_SPL_INV_FORMS},   {"PDF", 1, 100, PMERR_SPL_INV_FORMS},
+      {"Nope", 1, 50, NERR_QNotFound},      {"PDF", 999, 99, NO_ERROR},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(submit(spl::Job{c.queue, "limits", c.copies, c.priority, ""}), c.answer)
+        << c.queue << " " << c.copies << " " << c.priority;
+  // A name that is taken by something that is not a free file name still finds its own.
+  mkdir((dir_ + "/PDF/taken.pdf").c_str(), 0700);
+  EXPECT_EQ(submit(spl::Job{"PDF", "taken", 1, 50, ""}), ULONG(NO_ERROR));
+  EXPECT_EQ(Read(dir_ + "/PDF/taken (2).pdf"), "%PDF-1.5 test");
+}
+
+TEST_F(Spooler, PaperFromTheProfileElseTheLocale) {
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF", "");
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF.PageSize", "Letter");
+  double w = 0, h = 0;
+  spl::PageSize("PDF", &w, &h);
+  EXPECT_DOUBLE_EQ(w, 612);
+  EXPECT_DOUBLE_EQ(h, 792);
+  PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF.PageSize", "Tabloid?");
+  spl::PageSize("PDF", &w, &h);
+  EXPECT_TRUE((w == 612 && h == 792) || (std::abs(w - 595.276) < 0.01 && std::abs(h - 841.89) < 0.01));
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+# Printing through CUPS: a private cupsd on a socket of this test's own, two queues with the
+# CUPS-PDF printer driver (each writing into a folder here), then the package lists them,
+# makes one the default and prints a stem to it. Skipped only when cupsd cannot start.
+set -u
+# cupsd is stopped by its own id, inside a process namespace of this test's own.
+if [ -z "${TV_IN_PIDNS:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
+  TV_IN_PIDNS=1 exec unshare -p -f --mount-proc bash "$0" "$@"
+fi
+work=$PWD/cups
+rm -rf "$work" && mkdir -p "$work"/{etc/ppd,spool/tmp,cache,state,log,home/.config/tolvanes}
+sock=$work/cups.sock
+cat > "$work/etc/cupsd.conf" <<CONF
+Listen $sock
+LogLevel warn
+WebInterface No
+Browsing Off
+DefaultAuthType None
+<Location />
+  Order allow,deny
+  Allow all
+</Location>
+<Policy default>
+  <Limit All>
+    Order deny,allow
+  </Limit>
+</Policy>
+CONF
+cat > "$work/etc/cups-files.conf" <<CONF
+ServerRoot $work/etc
+RequestRoot $work/spool
+TempDir $work/spool/tmp
+CacheDir $work/cache
+StateDir $work/state
+AccessLog $work/log/access_log
+ErrorLog $work/log/error_log
+PageLog $work/log/page_log
+SystemGroup root
+FileDevice Yes
+CONF
+# CUPS-PDF reads its settings from /etc/cups only; an instance without a file of its own
+# there writes into /var/spool/cups-pdf/<user>, where the test finds its job by a name of its
+# own and removes it.
+/usr/sbin/cupsd -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" &
+cupsd_pid=$!
+stop() { kill "$cupsd_pid" 2>/dev/null; wait "$cupsd_pid" 2>/dev/null; }
+trap stop EXIT
+export CUPS_SERVER=$sock
+for i in $(seq 100); do
+  [ -S "$sock" ] && lpstat -r >/dev/null 2>&1 && break
+  kill -0 "$cupsd_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if ! lpstat -r >/dev/null 2>&1; then
+  echo "SKIP: cupsd could not start here"
+  cat "$work/log/error_log" 2>/dev/null | tail -5
+  exit 0
+fi
+ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
+lpadmin -p T1 -E -v cups-pdf:/TVTEST -P "$ppd" -D "First test queue" || exit 1
+lpadmin -p T2 -E -v cups-pdf:/TVTEST -P "$ppd" -D "Second test queue" || exit 1
+export HOME=$work/home XDG_CONFIG_HOME= TV_CUPS_JOB=tvcups$$
+$REGINA "$TV_SOURCE/tests/rexx/printing/_cups.rexx" || exit 1
+echo "lpstat -d: $(lpstat -d)"
+[ "$(lpstat -d)" = "system default destination: T2" ] || { echo "FAIL the CUPS default is not T2"; exit 1; }
+echo "ok    lpstat -d names T2"
