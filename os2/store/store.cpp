@@ -338,7 +338,6 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls) {
       h->free_pages[pool][c] = b->next;
       *SmallLink(s, kMetaPool, top) = h->free_small[kMetaPool][kStackBlockClass];
       h->free_small[kMetaPool][kStackBlockClass] = top;
-      h->in_use -= ClassSize(kStackBlockClass);
     }
   }
   if (!off) {
@@ -378,6 +377,7 @@ bool PushPage(State& s, Pool pool, int c, uint64_t off) {
     APIRET rc = Alloc(s, kMetaPool, sizeof(StackBlock), &nb, &nc);
     s.fail_alloc = failing;
     if (rc != NO_ERROR) return false;  // the chunk stays lost until the next reset
+    h->in_use -= ClassSize(nc);  // bookkeeping of the free lists, not memory in use
     b = reinterpret_cast<StackBlock*>(s.base + nb);
     b->next = top;
     b->count = 0;
@@ -739,7 +739,12 @@ void UnlockHold(State& s, Object* o) {
 
 void DropHold(State& s, Object* o) {
   if (o->holds == 0) return;
-  if (--o->holds == 0 && o->locked) UnlockHold(s, o);
+  if (--o->holds == 0) {
+    // Uses that came while we held it were not counted; they are from here on, before the
+    // lock goes (it is still alive: we hold it).
+    if (o->uses > 0 && !o->in_users) o->in_users = TryUse(o->meta, o->gen);
+    if (o->locked) UnlockHold(s, o);
+  }
   Unreferenced(s, o);
 }
 
@@ -901,8 +906,9 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
 enum class Quick { kOpened, kGone, kNoCache };
 Quick ReopenKnown(State& s, Object* o, bool hold) {
   if (o->holds > 0) {
+    // Our own lock keeps it alive and its memory ours: nothing shared to touch.
     if (hold) ++o->holds;
-    else if (o->uses++ == 0) o->in_users = TryUse(o->meta, o->gen);
+    else ++o->uses;
     Unkeep(s, o);
     return Quick::kOpened;
   }
@@ -1034,7 +1040,7 @@ APIRET Open(std::string_view name, Kind kind, bool hold, Object** out) {
 void Retain(Object* obj) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  if (obj->uses++ == 0) obj->in_users = TryUse(obj->meta, obj->gen);
+  if (obj->uses++ == 0 && obj->holds == 0) obj->in_users = TryUse(obj->meta, obj->gen);
 }
 
 void Release(Object* obj) {
@@ -1070,7 +1076,7 @@ Object* FindByData(const void* data) {
   if (it == s.by_data.end()) return nullptr;
   Object* o = it->second;
   if (o->uses == 0 && o->holds == 0) return nullptr;
-  if (o->uses++ == 0) o->in_users = TryUse(o->meta, o->gen);
+  if (o->uses++ == 0 && o->holds == 0) o->in_users = TryUse(o->meta, o->gen);
   return o;
 }
 
