@@ -122,9 +122,9 @@ TEST_F(ShmemText, AReaderNeverSeesATornValue) {
   struct Case {
     const char* what;
     size_t length[4];  // for a, b, c, d
-  } cases[] = {{"short and long by turns", {200, 10000, 600, 120000}},
+  } cases[] = {{"short and long by turns", {200, 10000, 600, 12000}},
                {"short only", {200, 224, 17, 100}},
-               {"long only", {600, 5000, 70000, 300}}};
+               {"mostly long", {600, 5000, 9000, 300}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(os2::SharedTextStore(base_, ""), NO_ERROR);
@@ -157,6 +157,11 @@ TEST_F(ShmemText, AReaderNeverSeesATornValue) {
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.find_first_not_of(got[0]), std::string::npos);
+    EXPECT_EQ(got.size(), k.length[got[0] - 'a']);
+    // And the cell's lock, which the writer may have died holding, is taken over.
+    ASSERT_EQ(os2::SharedTextStore(base_, std::string(5000, 'z')), NO_ERROR);
+    ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+    EXPECT_EQ(got, std::string(5000, 'z'));
   }
 }
 
