@@ -1,6 +1,7 @@
 #include "store/store.h"
 
 #include <fcntl.h>
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
@@ -37,11 +38,13 @@ namespace {
 constexpr uint32_t kMagic = 0x47525654;  // "TVRG"
 // Raised whenever the layout changes, the kinds' parts included, so that processes of
 // different builds refuse each other's registry instead of misreading it.
-constexpr uint32_t kVersion = 3;
+constexpr uint32_t kVersion = 4;
 constexpr uint64_t kSlots = uint64_t(1) << 20;
 constexpr uint64_t kMaxObjects = kSlots / 8 * 7;  // keeps probe runs short
 constexpr uint64_t kBitmapOff = 4096;
-constexpr uint64_t kIndexOff = kBitmapOff + kSlots / 8;
+constexpr uint64_t kProcesses = 4096;
+constexpr uint64_t kProcessOff = kBitmapOff + kSlots / 8;
+constexpr uint64_t kIndexOff = kProcessOff + kProcesses * 64;
 constexpr uint64_t kHeapOff = (kIndexOff + kSlots * 16 + 0xFFFFF) & ~uint64_t(0xFFFFF);
 constexpr uint64_t kFileSize = uint64_t(64) << 30;
 constexpr off_t kPresentByte = 0;
@@ -117,9 +120,20 @@ struct Meta {
   uint32_t block_cls[2];
   uint32_t raw_cls;
   uint32_t pad;
+  std::atomic<uint64_t> holder;  // a process that holds it: its slot << 32 | the slot's generation
 };
 static_assert(sizeof(Meta) <= 128, "meta header stays small");
 constexpr uint64_t kNameOff = 128;
+
+// A process that uses the registry owns one of these while it runs: a thread of it keeps the
+// robust mutex locked, and the kernel marks the mutex when that thread ends, however it
+// ends (before it drops the process's byte locks). An object records one process that holds
+// it, so "is anybody holding it?" is mostly answered by a look at that mutex, no system call.
+struct ProcessSlot {
+  pthread_mutex_t m;
+  std::atomic<uint32_t> gen;
+};
+static_assert(sizeof(ProcessSlot) <= 64, "process slot fits");
 
 struct Entry {
   uint64_t meta;  // 0: empty
@@ -259,6 +273,7 @@ struct State {
   int fd = -1;  // the registry
   char* base = nullptr;
   bool fail_alloc = false;
+  uint64_t me = 0;  // our process slot and its generation, as objects record it; 0: none
   std::unordered_map<std::string_view, Object*> by_name;
   std::unordered_map<const void*, Object*> by_data;
   std::list<Object*> kept;  // most recently closed first
@@ -285,6 +300,37 @@ Header* H(State& s) { return reinterpret_cast<Header*>(s.base); }
 Entry* Index(State& s) { return reinterpret_cast<Entry*>(s.base + kIndexOff); }
 uint8_t* Bitmap(State& s) { return reinterpret_cast<uint8_t*>(s.base + kBitmapOff); }
 Meta* MetaAt(State& s, uint64_t off) { return reinterpret_cast<Meta*>(s.base + off); }
+ProcessSlot* Slot(State& s, uint64_t i) {
+  return reinterpret_cast<ProcessSlot*>(s.base + kProcessOff + i * 64);
+}
+
+// Takes a process slot for this process (the calling thread keeps its mutex). A process
+// that finds none, or whose thread that took it ended, only loses the quick answer.
+void ClaimSlot(State& s) {
+  for (uint64_t k = 0; k < kProcesses; ++k) {
+    uint64_t i = (uint64_t(getpid()) + k) % kProcesses;
+    ProcessSlot* p = Slot(s, i);
+    int r = pthread_mutex_trylock(&p->m);
+    if (r == EOWNERDEAD) r = pthread_mutex_consistent(&p->m);
+    if (r != 0) continue;
+    uint32_t gen = p->gen.fetch_add(1) + 1;
+    s.me = (i + 1) << 32 | gen;
+    return;
+  }
+}
+
+// True when the process an object records as a holder is certainly still running (and so
+// still holds it: a holder clears the record before it lets go).
+bool HolderRuns(State& s, Meta* m) {
+  uint64_t h = m->holder.load(std::memory_order_acquire);
+  if (h == 0) return false;
+  uint64_t i = (h >> 32) - 1;
+  if (i >= kProcesses) return false;
+  ProcessSlot* p = Slot(s, i);
+  if (p->gen.load(std::memory_order_acquire) != uint32_t(h)) return false;
+  int word = __atomic_load_n(&p->m.__data.__lock, __ATOMIC_ACQUIRE);
+  return (word & FUTEX_TID_MASK) != 0 && !(word & FUTEX_OWNER_DIED);
+}
 char* NameOf(Meta* m) { return reinterpret_cast<char*>(m) + kNameOff; }
 
 // The registry's lock, taken with the process's lock held. An owner that died leaves the
@@ -634,6 +680,7 @@ void InitHeader(State& s) {
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
   pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
   pthread_mutex_init(&h->lock, &a);
+  for (uint64_t i = 0; i < kProcesses; ++i) pthread_mutex_init(&Slot(s, i)->m, &a);
   pthread_mutexattr_destroy(&a);
   h->version = kVersion;
   h->file_size = kFileSize;
@@ -682,6 +729,7 @@ APIRET OpenRegistry(State& s) {
     Header* h = H(s);
     if (h->magic == kMagic && h->version == kVersion && h->file_size == kFileSize) {
       s.fd = fd.release();
+      ClaimSlot(s);
       return NO_ERROR;
     }
     uint32_t magic = h->magic;
@@ -724,6 +772,8 @@ APIRET LockHold(State& s, Object* o) {
     return ERROR_INVALID_HANDLE;  // it died before our lock took hold
   }
   o->locked = true;
+  uint64_t none = 0;
+  if (s.me) o->meta->holder.compare_exchange_strong(none, s.me);
   return NO_ERROR;
 }
 
@@ -732,6 +782,9 @@ APIRET LockHold(State& s, Object* o) {
 // the other's lock if they tried to convert theirs, and neither would free it.
 void UnlockHold(State& s, Object* o) {
   o->locked = false;
+  // Not recorded as a holder any more before we stop being one.
+  uint64_t mine = s.me;
+  if (mine) o->meta->holder.compare_exchange_strong(mine, 0);
   RegistryLock lock(s);
   Lock(s.fd, F_UNLCK, LockByte(o->number));
   ReapIfDead(s, o->meta_off, o->number);
@@ -791,6 +844,9 @@ void ForkChild() {
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s.fd);
     int fd = open(proc, O_RDWR | O_CLOEXEC);
+    // The parent's process slot is the parent's: the child takes one of its own.
+    s.me = 0;
+    ClaimSlot(s);
     if (fd >= 0) {  // without /proc the child shares the parent's locks
       close(s.fd);
       s.fd = fd;
@@ -811,7 +867,7 @@ bool AliveOrReap(State& s, uint64_t meta_off) {
   Meta* m = MetaAt(s, meta_off);
   auto it = s.by_data.find(m->raw ? s.base + m->raw : reinterpret_cast<char*>(m) + m->data_off);
   if (it != s.by_data.end() && it->second->locked && it->second->meta_off == meta_off) return true;
-  if (Others(s.fd, LockByte(m->number)) == F_RDLCK) return true;
+  if (HolderRuns(s, m) || Others(s.fd, LockByte(m->number)) == F_RDLCK) return true;
   return !ReapIfDead(s, meta_off, m->number);
 }
 
@@ -894,6 +950,7 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
     delete o;
     return rc;
   }
+  m->holder.store(s.me, std::memory_order_release);
   if (init.init) init.init(o, init.ctx);
   o->holds = 1;
   Publish(s, o);
@@ -914,7 +971,7 @@ Quick ReopenKnown(State& s, Object* o, bool hold) {
   }
   bool counted = o->uses == 0 ? TryUse(o->meta, o->gen) : true;
   if (!counted) return Quick::kNoCache;  // freed or reused since: look it up afresh
-  short others = Others(s.fd, LockByte(o->number));
+  short others = HolderRuns(s, o->meta) ? F_RDLCK : Others(s.fd, LockByte(o->number));
   if (others != F_RDLCK) {
     if (o->uses == 0) EndUse(s, o->meta, o->meta_off);
     return others == F_WRLCK ? Quick::kGone : Quick::kNoCache;  // being freed, or dead

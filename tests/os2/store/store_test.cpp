@@ -264,21 +264,30 @@ char ReadReady(int fd) {
 TEST(StoreLifetime, LivesWhileAnotherProcessHoldsItAndNotAfterItIsKilled) {
   struct Case {
     const char* what;
-    bool weak_first;  // meet it first with a use (the quick path), else afresh
-  } cases[] = {{"met afresh", false}, {"known to this process", true}};
+    bool child_creates;  // the child is the holder the object records, else this process was
+    bool weak_first;     // meet it first with a use (then it is known here), else afresh
+  } cases[] = {{"held by the child, met afresh", false, false},
+               {"held by the child, known here", false, true},
+               {"made by the child, met afresh", true, false},
+               {"made by the child, known here", true, true}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
-    std::string name = Unique(std::string("killed.") + (k.weak_first ? "w" : "f"));
+    std::string name = Unique(std::string("killed.") + char('0' + k.child_creates) +
+                              char('0' + k.weak_first));
     Object* o = nullptr;
-    ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 64, {}, &o), NO_ERROR);
+    if (!k.child_creates) {
+      ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 64, {}, &o), NO_ERROR);
+    }
     int ready;
-    pid_t child = ChildHolding(name, &ready, false);
+    pid_t child = ChildHolding(name, &ready, k.child_creates);
     ASSERT_GT(child, 0);
     ASSERT_EQ(ReadReady(ready), 'y');
-    os2::store::Unhold(o);
+    if (!k.child_creates) os2::store::Unhold(o);
     EXPECT_TRUE(Live(name)) << "the child still holds it";
     if (k.weak_first) {
       ASSERT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), NO_ERROR);
+      os2::store::Release(o);
+      ASSERT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), NO_ERROR) << "known now";
       os2::store::Release(o);
     }
     kill(child, SIGKILL);
