@@ -16,6 +16,7 @@
 #include <cstring>
 #include <list>
 #include <mutex>
+#include <memory>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -620,8 +621,13 @@ void Unreferenced(State& s, Object* o) {
     Forget(s, o);
     return;
   }
+  try {
+    s.kept.push_front(o);
+  } catch (...) {
+    Forget(s, o);  // not kept, then: the next open looks it up afresh
+    return;
+  }
   o->kept = true;
-  s.kept.push_front(o);
   o->kept_at = s.kept.begin();
   while (s.kept.size() > kKeepClosed) Forget(s, s.kept.back());
 }
@@ -634,7 +640,8 @@ void Unkeep(State& s, Object* o) {
 
 Object* NewLocal(State& s, uint64_t meta_off, std::string_view folded) {
   Meta* m = MetaAt(s, meta_off);
-  Object* o = new Object();
+  std::unique_ptr<Object> made(new Object());
+  Object* o = made.get();
   o->name = std::string(folded);
   o->kind = Kind(m->kind);
   o->meta_off = meta_off;
@@ -644,24 +651,35 @@ Object* NewLocal(State& s, uint64_t meta_off, std::string_view folded) {
   o->layer = reinterpret_cast<char*>(m) + m->layer_off;
   o->data = m->raw ? s.base + m->raw : reinterpret_cast<char*>(m) + m->data_off;
   o->data_size = size_t(m->data_size);
-  return o;
+  return made.release();
 }
 
-void Publish(State& s, Object* o) {
-  if (!o->name.empty()) {
-    auto it = s.by_name.find(o->name);
-    if (it != s.by_name.end()) {
-      // An older object of the same name, now dead: kept ones go, referenced ones are
-      // merely unreachable by name.
-      Object* old = it->second;
-      s.by_name.erase(it);
-      old->named = false;
-      if (old->kept) Forget(s, old);
-    }
-    o->named = true;
-    s.by_name[o->name] = o;
+// Makes the object known to this process by name and data. False (and nothing changed but
+// an older dead namesake dropped) when memory runs out.
+bool Publish(State& s, Object* o) {
+  try {
+    s.by_data[o->data] = o;
+  } catch (...) {
+    return false;
   }
-  s.by_data[o->data] = o;
+  if (o->name.empty()) return true;
+  auto it = s.by_name.find(o->name);
+  if (it != s.by_name.end()) {
+    // An older object of the same name, now dead: kept ones go, referenced ones are merely
+    // unreachable by name.
+    Object* old = it->second;
+    s.by_name.erase(it);
+    old->named = false;
+    if (old->kept) Forget(s, old);
+  }
+  try {
+    s.by_name[o->name] = o;
+  } catch (...) {
+    s.by_data.erase(o->data);
+    return false;
+  }
+  o->named = true;
+  return true;
 }
 
 // ---------------------------------------------------------------- opening the registry
@@ -714,7 +732,16 @@ APIRET OpenRegistry(State& s) {
       // Waits while another process starts it afresh.
       return FromErrno(errno);
     }
-    if (fstat(fd.get(), &st) != 0 || uint64_t(st.st_size) != kFileSize) {
+    // Something removed or replaced the file while we opened it: the one under the name is
+    // the one everybody else will use.
+    struct stat named;
+    if (fstat(fd.get(), &st) != 0 ||
+        fstatat(s.root, "registry", &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_ino != st.st_ino || named.st_dev != st.st_dev) {
+      sched_yield();
+      continue;
+    }
+    if (uint64_t(st.st_size) != kFileSize) {
       sched_yield();  // the last process left while we looked: try again
       continue;
     }
@@ -820,14 +847,25 @@ void LeaveAtExit() {
   State& s = S();
   if (!s.mu.try_lock()) return;
   if (s.base) {
-    Lock(s.fd, F_UNLCK, kPresentByte);
+    // Our shared lock on byte 0 becomes exclusive only when no other process has the
+    // registry open; when it does not, it stays shared, which keeps a newcomer from starting
+    // the registry afresh while we still let go of our objects in it.
     if (Lock(s.fd, F_WRLCK, kPresentByte) == 0) {
       fallocate(s.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(kFileSize));
     } else {
-      for (auto& entry : s.by_data) {
-        Object* o = entry.second;
-        if (o->locked) UnlockHold(s, o);
+      // Lowest number first: what we still hold stays one run of bytes, which the kernel
+      // keeps as one lock (letting go in any other order would split it into thousands,
+      // and every lock call of every process of the user walks them all).
+      std::vector<Object*> held;
+      try {
+        for (auto& entry : s.by_data)
+          if (entry.second->locked) held.push_back(entry.second);
+        std::sort(held.begin(), held.end(),
+                  [](const Object* a, const Object* b) { return a->number < b->number; });
+      } catch (...) {
+        held.clear();  // no memory left: the kernel drops our locks at exit all the same
       }
+      for (Object* o : held) UnlockHold(s, o);
     }
   }
   s.mu.unlock();
@@ -898,6 +936,12 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   uint64_t data_off = Align(layer_off + init.layer_size, 64);
   bool inline_data = kind != Kind::kMemory && data_off + data_size <= 4032;
   uint64_t meta_size = inline_data ? data_off + data_size : data_off;
+  // The local object first: what can run out of memory here runs out before anything shared
+  // has changed.
+  std::unique_ptr<Object> made(new Object());
+  Object* o = made.get();
+  o->name = std::string(folded);
+  o->kind = kind;
   uint32_t number;
   if (!TakeNumber(s, &number)) return ERROR_TOO_MANY_OPEN_FILES;
   uint64_t meta_off = 0, raw = 0;
@@ -923,16 +967,6 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   m->raw = raw;
   m->raw_cls = uint32_t(raw_cls);
   std::memcpy(NameOf(m), folded.data(), folded.size());
-  auto undo = [&] {
-    FreeChunks(s, meta_off);  // never published: nobody else can know it
-  };
-  Object* o = new (std::nothrow) Object();
-  if (!o) {
-    undo();
-    return ERROR_NOT_ENOUGH_MEMORY;
-  }
-  o->name = std::string(folded);
-  o->kind = kind;
   o->meta_off = meta_off;
   o->meta = m;
   o->gen = gen;
@@ -943,17 +977,21 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   m->ref.store(Word(gen, kLive, 0), std::memory_order_release);
   rc = LockHold(s, o);
   if (rc == NO_ERROR && !folded.empty()) rc = Insert(s, meta_off, hash, gen);
+  if (rc == NO_ERROR && !Publish(s, o)) {
+    if (!folded.empty()) RemoveAt(s, FindMeta(s, meta_off, hash));
+    rc = ERROR_NOT_ENOUGH_MEMORY;
+  }
   if (rc != NO_ERROR) {
+    // Nobody else can know it yet: the registry's lock was held all along.
     if (o->locked) Lock(s.fd, F_UNLCK, LockByte(number));
     m->ref.store(Word(gen + 1, kFree, 0));
-    undo();
-    delete o;
+    FreeChunks(s, meta_off);
     return rc;
   }
   m->holder.store(s.me, std::memory_order_release);
   if (init.init) init.init(o, init.ctx);
   o->holds = 1;
-  Publish(s, o);
+  made.release();
   *out = o;
   return NO_ERROR;
 }
@@ -1031,7 +1069,18 @@ APIRET OpenLocked(State& s, std::string_view folded, Kind kind, bool hold, Objec
     o->uses = 1;
     o->in_users = true;
   }
-  Publish(s, o);
+  if (!Publish(s, o)) {
+    if (hold) {
+      uint64_t mine = s.me;
+      if (mine) m->holder.compare_exchange_strong(mine, 0);
+      Lock(s.fd, F_UNLCK, LockByte(o->number));
+      ReapIfDead(s, meta_off, o->number);
+    } else {
+      m->ref.fetch_sub(1);  // live under the registry's lock: never the last use of a dead one
+    }
+    delete o;
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
   *out = o;
   return NO_ERROR;
 }
