@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "doscalls/errno_map.h"
@@ -62,10 +63,15 @@ os2::store::Init CellInit() {
 
 // Holds the cell's lock. A holder that died left nothing half published (see above), so its
 // lock is simply taken over. The holder cannot be suspended meanwhile: the lock lives in
-// shared memory, where a held holder would stop every writer in every process.
+// shared memory, where a held holder would stop every writer in every process. So the cell
+// lock is only ever taken under a lock of this process in static storage, where a suspend
+// sees that the thread holds it and waits until it lets go (cheaper than blocking the
+// suspend signal, which costs two system calls).
+std::mutex g_cells;
+
 class CellLock {
  public:
-  explicit CellLock(TextCell* c) : c_(c) {
+  explicit CellLock(TextCell* c) : outer_(g_cells), c_(c) {
     if (pthread_mutex_lock(&c_->lock) == EOWNERDEAD) pthread_mutex_consistent(&c_->lock);
   }
   ~CellLock() { pthread_mutex_unlock(&c_->lock); }
@@ -73,7 +79,7 @@ class CellLock {
   CellLock& operator=(const CellLock&) = delete;
 
  private:
-  os2::NoSuspend hold_off_;  // first in, last out: taken before the lock, given up after it
+  std::lock_guard<std::mutex> outer_;  // first in, last out
   TextCell* c_;
 };
 
@@ -196,7 +202,8 @@ APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length
   TextCell* c = Cell(o);
   auto copy_inline = [&](uint64_t cur) {
     *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));
-    if (*length != 0 && *length <= capacity) std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
+    if (*length != 0 && *length <= capacity)
+      std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
   };
   auto fits = [&] { return *length <= capacity ? NO_ERROR : ERROR_BUFFER_OVERFLOW; };
   // A short text without the lock; a few tries, since a busy writer may move the count every
