@@ -73,7 +73,11 @@ APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
     h.free.pop_back();
   } else {
     if (h.slots.size() >= kIndexMask) return ERROR_TOO_MANY_HANDLES;
-    h.slots.emplace_back();
+    try {
+      h.slots.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
     idx = uint32_t(h.slots.size() - 1);
   }
   Slot& s = h.slots[idx];
@@ -127,7 +131,11 @@ APIRET CloseHandle(uint32_t handle, Kind kind) {
     held = s->held;
     s->obj = nullptr;
     ++s->gen;
-    h.free.push_back((handle & kIndexMask) - 1);
+    try {
+      h.free.push_back((handle & kIndexMask) - 1);
+    } catch (const std::bad_alloc&) {
+      // The slot is not used again; the handle is closed all the same.
+    }
   }
   if (held) os2::store::Unhold(obj);
   else os2::store::Release(obj);
