@@ -61,7 +61,9 @@ int ClassOf(uint64_t size) {
   for (uint64_t s = 4096; s < size; s <<= 1) ++c;
   return c;
 }
-uint64_t ClassSize(int c) { return c < kSmallClasses ? uint64_t(c + 1) * 64 : kPage << (c - kSmallClasses); }
+uint64_t ClassSize(int c) {
+  return c < kSmallClasses ? uint64_t(c + 1) * 64 : kPage << (c - kSmallClasses);
+}
 bool PageClass(int c) { return c >= kSmallClasses; }
 
 enum Pool { kMetaPool = 0, kDataPool = 1 };
@@ -506,7 +508,8 @@ uint64_t Find(State& s, std::string_view folded, uint32_t hash) {
     }
     if (e.hash == hash) {
       Meta* m = MetaAt(s, e.meta);
-      if (m->name_len == folded.size() && std::memcmp(NameOf(m), folded.data(), folded.size()) == 0)
+      if (m->name_len == folded.size() &&
+          std::memcmp(NameOf(m), folded.data(), folded.size()) == 0)
         return i;
     }
     i = (i + 1) & mask;
@@ -554,7 +557,8 @@ void Kill(State& s, uint64_t meta_off) {
   uint64_t r = m->ref.load();
   for (;;) {
     if (StateOf(r) != kLive) return;
-    uint64_t next = UsersOf(r) == 0 ? Word(GenOf(r) + 1, kFree, 0) : Word(GenOf(r), kDying, UsersOf(r));
+    uint64_t next = UsersOf(r) == 0 ? Word(GenOf(r) + 1, kFree, 0)
+                                    : Word(GenOf(r), kDying, UsersOf(r));
     if (m->ref.compare_exchange_weak(r, next)) {
       if (m->name_len > 0) {
         uint64_t i = FindMeta(s, meta_off, m->hash);
@@ -1273,7 +1277,7 @@ void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn
   Sweep();
   State& s = S();
   std::vector<std::pair<std::string, Kind>> live;
-  {
+  try {
     std::lock_guard<std::mutex> lock(s.mu);
     if (!s.base) return;
     RegistryLock reg(s);
@@ -1283,6 +1287,8 @@ void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn
       Meta* m = MetaAt(s, idx[i].meta);
       live.emplace_back(std::string(NameOf(m), m->name_len), Kind(m->kind));
     }
+  } catch (const std::bad_alloc&) {
+    // Lists what fitted.
   }
   for (auto& e : live) fn(e.first, e.second);
 }
