@@ -224,6 +224,18 @@ int Lock(int fd, short type, off_t at, bool wait = false) {
   return r;
 }
 
+// Shared locks on the bytes of count numbers from first on, in one call.
+void LockRun(int fd, uint32_t first, uint32_t count) {
+  struct flock fl;
+  std::memset(&fl, 0, sizeof fl);
+  fl.l_type = F_RDLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = LockByte(first);
+  fl.l_len = off_t(count);
+  while (fcntl(fd, F_OFD_SETLK, &fl) < 0 && errno == EINTR) {
+  }
+}
+
 // What other processes hold on a byte: F_UNLCK (nothing), F_RDLCK (holders) or F_WRLCK
 // (a process freeing it). Our own locks never show.
 short Others(int fd, off_t at) {
@@ -893,9 +905,26 @@ void ForkChild() {
       close(s.fd);
       s.fd = fd;
       Lock(fd, F_RDLCK, kPresentByte);
+      // One lock call per run of neighbouring numbers: a child that runs a command (fork,
+      // then exec) should not pay a call for each of 100,000 globals.
+      std::vector<uint32_t> numbers;
+      try {
+        for (auto& entry : s.by_data)
+          if (entry.second->locked) numbers.push_back(entry.second->number);
+      } catch (...) {
+        numbers.clear();
+        for (auto& entry : s.by_data)
+          if (entry.second->locked) LockRun(fd, entry.second->number, 1);
+      }
+      std::sort(numbers.begin(), numbers.end());
+      for (size_t i = 0; i < numbers.size();) {
+        size_t j = i + 1;
+        while (j < numbers.size() && numbers[j] <= numbers[j - 1] + 1) ++j;
+        LockRun(fd, numbers[i], numbers[j - 1] - numbers[i] + 1);
+        i = j;
+      }
       for (auto& entry : s.by_data) {
         Object* o = entry.second;
-        if (o->locked) Lock(fd, F_RDLCK, LockByte(o->number));
         if (o->in_users && !TryUse(o->meta, o->gen)) o->in_users = false;
       }
     }

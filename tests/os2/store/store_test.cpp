@@ -317,9 +317,18 @@ TEST(StoreLifetime, NameOfAKilledCreatorCanBeCreatedAgainAndSweepFrees) {
 }
 
 TEST(StoreLifetime, AChildOfForkHoldsWhatItInherited) {
-  std::string name = Unique("fork");
-  Object* o = nullptr;
-  ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 64, {}, &o), NO_ERROR);
+  // Neighbours and a gap, so the child takes its locks again as runs and alone.
+  std::vector<std::string> names;
+  std::vector<Object*> objs;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back(Unique("fork." + std::to_string(i)));
+    Object* o = nullptr;
+    ASSERT_EQ(os2::store::Create(names.back(), Kind::kMemory, 64, {}, &o), NO_ERROR);
+    objs.push_back(o);
+  }
+  os2::store::Unhold(objs[3]);
+  objs.erase(objs.begin() + 3);
+  names.erase(names.begin() + 3);
   int p[2], q[2];
   ASSERT_EQ(pipe(p), 0);
   ASSERT_EQ(pipe(q), 0);
@@ -328,16 +337,16 @@ TEST(StoreLifetime, AChildOfForkHoldsWhatItInherited) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     char c = 'y';
     if (write(p[1], &c, 1) != 1 || read(q[0], &c, 1) != 1) _exit(2);
-    os2::store::Unhold(o);  // gives up the inherited hold: the parent let go already
+    for (Object* o : objs) os2::store::Unhold(o);  // the parent let go already
     _exit(0);
   }
   ASSERT_EQ(ReadReady(p[0]), 'y');
-  os2::store::Unhold(o);
-  EXPECT_TRUE(Live(name)) << "the child holds it too";
+  for (Object* o : objs) os2::store::Unhold(o);
+  for (const std::string& n : names) EXPECT_TRUE(Live(n)) << n << ": the child holds it too";
   char c = 'y';
   ASSERT_EQ(write(q[1], &c, 1), 1);
   waitpid(child, nullptr, 0);
-  EXPECT_FALSE(Live(name));
+  for (const std::string& n : names) EXPECT_FALSE(Live(n)) << n;
   close(p[1]);
   close(q[0]);
   close(q[1]);
