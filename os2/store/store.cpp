@@ -89,6 +89,7 @@ struct Header {
   uint64_t number_hint;  // where the search for a free number starts
   uint64_t free_small[2][kSmallClasses];  // per pool: lists linked through the chunks
   uint64_t free_pages[2][kClasses];       // per pool: stacks of StackBlock
+  uint8_t index_pages[kSlots * 16 / kPage / 8];  // pages of the index given their memory
 };
 static_assert(sizeof(Header) <= kBitmapOff, "header fits its page");
 
@@ -314,6 +315,16 @@ State& S() {
 Header* H(State& s) { return reinterpret_cast<Header*>(s.base); }
 Entry* Index(State& s) { return reinterpret_cast<Entry*>(s.base + kIndexOff); }
 uint8_t* Bitmap(State& s) { return reinterpret_cast<uint8_t*>(s.base + kBitmapOff); }
+constexpr uint64_t kEntriesPerPage = kPage / 16;
+// Whether the index page of entry i was ever given memory. One that was not holds no entry
+// and is never read: reading a hole of a tmpfs mapping gives it memory too, and when
+// /dev/shm is full that ends the process with SIGBUS.
+bool IndexPageReady(State& s, uint64_t i) {
+  uint64_t page = i / kEntriesPerPage;
+  return H(s)->index_pages[page / 8] & (1u << (page % 8));
+}
+// The object offset of entry i, 0 when it is empty.
+uint64_t EntryMeta(State& s, uint64_t i) { return IndexPageReady(s, i) ? Index(s)[i].meta : 0; }
 Meta* MetaAt(State& s, uint64_t off) { return reinterpret_cast<Meta*>(s.base + off); }
 ProcessSlot* Slot(State& s, uint64_t i) {
   return reinterpret_cast<ProcessSlot*>(s.base + kProcessOff + i * 64);
@@ -375,7 +386,21 @@ uint64_t* SmallLink(State& s, Pool pool, uint64_t off) {
 
 bool PushPage(State& s, Pool pool, int c, uint64_t off);
 
-APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls) {
+// Gives the pages of [off, off + len) their memory now, so that a full /dev/shm answers an
+// error here instead of ending the process with SIGBUS when the page is first written.
+bool Reserve(State& s, uint64_t off, uint64_t len) {
+  uint64_t lo = off / kPage * kPage, hi = Align(off + len, kPage);
+  int r;
+  do {
+    r = fallocate(s.fd, 0, off_t(lo), off_t(hi - lo));
+  } while (r != 0 && errno == EINTR);
+  return r == 0 || errno == EOPNOTSUPP;  // a file system without it: nothing to do
+}
+
+// A chunk of at least size bytes. Small chunks are written at once and always get their
+// memory; a page-class chunk only when reserve says the caller will write it (shared memory
+// that is never written, the usual global's, costs nothing).
+APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls, bool reserve = true) {
   *out = 0;
   if (s.fail_alloc) return ERROR_NOT_ENOUGH_MEMORY;
   int c = ClassOf(size);
@@ -383,7 +408,7 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls) {
   Header* h = H(s);
   uint64_t off = 0;
   if (!PageClass(c)) {
-    off = h->free_small[pool][c];
+    off = h->free_small[pool][c];  // its pages have their memory since it was first handed out
     if (off) {
       h->free_small[pool][c] = *SmallLink(s, pool, off);
       std::memset(s.base + off + 8, 0, ClassSize(c) - 8);
@@ -393,7 +418,9 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls) {
     while (uint64_t top = h->free_pages[pool][c]) {
       StackBlock* b = reinterpret_cast<StackBlock*>(s.base + top);
       if (b->count > 0) {
-        off = b->items[--b->count];  // its pages were given back: it reads as zeros
+        off = b->items[b->count - 1];  // its pages were given back: it reads as zeros
+        if (reserve && !Reserve(s, off, ClassSize(c))) return ERROR_NOT_ENOUGH_MEMORY;
+        --b->count;
         break;
       }
       h->free_pages[pool][c] = b->next;
@@ -404,6 +431,7 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls) {
   if (!off) {
     uint64_t at = Align(std::max(h->bump, kHeapOff), PageClass(c) ? kPage : 64);
     if (at + ClassSize(c) > h->file_size) return ERROR_NOT_ENOUGH_MEMORY;
+    if ((reserve || !PageClass(c)) && !Reserve(s, at, ClassSize(c))) return ERROR_NOT_ENOUGH_MEMORY;
     h->bump = at + ClassSize(c);
     off = at;  // never used: zeros
   }
@@ -494,7 +522,7 @@ void RemoveAt(State& s, uint64_t i) {
   uint64_t j = i;
   for (;;) {
     j = (j + 1) & mask;
-    if (!idx[j].meta) break;
+    if (!EntryMeta(s, j)) break;
     uint64_t home = idx[j].hash & mask;
     bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
     if (stays) continue;
@@ -512,7 +540,7 @@ uint64_t Find(State& s, std::string_view folded, uint32_t hash) {
   Entry* idx = Index(s);
   const uint64_t mask = kSlots - 1;
   uint64_t i = hash & mask;
-  for (uint64_t probes = 0; probes < kSlots && idx[i].meta; ++probes) {
+  for (uint64_t probes = 0; probes < kSlots && EntryMeta(s, i); ++probes) {
     Entry e = idx[i];
     if (!EntryValid(s, e)) {
       RemoveAt(s, i);
@@ -533,7 +561,7 @@ uint64_t FindMeta(State& s, uint64_t meta_off, uint32_t hash) {
   Entry* idx = Index(s);
   const uint64_t mask = kSlots - 1;
   uint64_t i = hash & mask;
-  for (uint64_t probes = 0; probes < kSlots && idx[i].meta; ++probes, i = (i + 1) & mask)
+  for (uint64_t probes = 0; probes < kSlots && EntryMeta(s, i); ++probes, i = (i + 1) & mask)
     if (idx[i].meta == meta_off) return i;
   return kSlots;
 }
@@ -543,7 +571,12 @@ APIRET Insert(State& s, uint64_t meta_off, uint32_t hash, uint32_t gen) {
   if (h->objects >= kMaxObjects) return ERROR_TOO_MANY_OPEN_FILES;
   Entry* idx = Index(s);
   uint64_t i = hash & (kSlots - 1);
-  while (idx[i].meta) i = (i + 1) & (kSlots - 1);
+  while (EntryMeta(s, i)) i = (i + 1) & (kSlots - 1);
+  uint64_t page = i / kEntriesPerPage;
+  if (!(h->index_pages[page / 8] & (1u << (page % 8)))) {
+    if (!Reserve(s, kIndexOff + page * kPage, kPage)) return ERROR_NOT_ENOUGH_MEMORY;
+    h->index_pages[page / 8] |= uint8_t(1u << (page % 8));
+  }
   idx[i].hash = hash;
   idx[i].gen = gen;
   idx[i].meta = meta_off;  // last: the entry exists from here on
@@ -743,6 +776,10 @@ APIRET OpenRegistry(State& s) {
     if (alone) {
       // Nobody else has it open: every object in it is dead. Start afresh.
       if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFileSize)) != 0)
+        return FromErrno(errno);
+      // The header, numbers and process slots are written from the start: their memory now
+      // (see Reserve).
+      if (fallocate(fd.get(), 0, 0, off_t(kIndexOff)) != 0 && errno != EOPNOTSUPP)
         return FromErrno(errno);
     } else if (Lock(fd.get(), F_RDLCK, kPresentByte, true) != 0) {
       // Waits while another process starts it afresh.
@@ -980,7 +1017,8 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   uint64_t meta_off = 0, raw = 0;
   int meta_cls = 0, raw_cls = 0;
   rc = Alloc(s, kMetaPool, meta_size, &meta_off, &meta_cls);
-  if (rc == NO_ERROR && !inline_data) rc = Alloc(s, kDataPool, data_size, &raw, &raw_cls);
+  if (rc == NO_ERROR && !inline_data)
+    rc = Alloc(s, kDataPool, data_size, &raw, &raw_cls, false);  // written by its user, if ever
   if (rc != NO_ERROR) {
     Free(s, kMetaPool, meta_off, meta_cls);
     GiveNumber(s, number);
@@ -1291,6 +1329,10 @@ void Sweep() {
   RegistryLock reg(s);
   Entry* idx = Index(s);
   for (uint64_t i = 0; i < kSlots; ++i) {
+    if (!IndexPageReady(s, i)) {
+      i += kEntriesPerPage - 1 - i % kEntriesPerPage;
+      continue;
+    }
     uint64_t meta_off = idx[i].meta;
     if (!meta_off) continue;
     if (!EntryValid(s, idx[i])) {
@@ -1298,7 +1340,7 @@ void Sweep() {
       --i;  // look at what moved here
       continue;
     }
-    if (!AliveOrReap(s, meta_off) && idx[i].meta) --i;
+    if (!AliveOrReap(s, meta_off) && EntryMeta(s, i)) --i;
   }
 }
 
@@ -1312,7 +1354,7 @@ void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn
     RegistryLock reg(s);
     Entry* idx = Index(s);
     for (uint64_t i = 0; i < kSlots; ++i) {
-      if (!EntryValid(s, idx[i])) continue;
+      if (!IndexPageReady(s, i) || !EntryValid(s, idx[i])) continue;
       Meta* m = MetaAt(s, idx[i].meta);
       live.emplace_back(std::string(NameOf(m), m->name_len), Kind(m->kind));
     }
