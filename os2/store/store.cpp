@@ -634,10 +634,10 @@ bool TryUse(Meta* m, uint32_t gen) {
 }
 
 // Ends a use; the last user of an object that died meanwhile frees it.
-void EndUse(State& s, Meta* m, uint64_t meta_off) {
+void EndUse(State& s, Meta* m, uint64_t meta_off, uint32_t gen) {
   uint64_t r = m->ref.load();
   for (;;) {
-    if (UsersOf(r) == 0) return;  // not counted (a child of fork that lost the race)
+    if (UsersOf(r) == 0 || GenOf(r) != gen) return;  // not ours to end (never the case)
     bool last_of_dead = StateOf(r) == kDying && UsersOf(r) == 1;
     uint64_t next = last_of_dead ? Word(GenOf(r) + 1, kFree, 0) : r - 1;
     if (m->ref.compare_exchange_weak(r, next)) {
@@ -885,7 +885,7 @@ void DropUse(State& s, Object* o) {
   if (o->uses == 0) return;
   if (--o->uses == 0 && o->in_users) {
     o->in_users = false;
-    EndUse(s, o->meta, o->meta_off);
+    EndUse(s, o->meta, o->meta_off, o->gen);
   }
   Unreferenced(s, o);
 }
@@ -1082,7 +1082,7 @@ Quick ReopenKnown(State& s, Object* o, bool hold) {
   if (!counted) return Quick::kNoCache;  // freed or reused since: look it up afresh
   short others = HolderRuns(s, o->meta) ? F_RDLCK : Others(s.fd, LockByte(o->number));
   if (others != F_RDLCK) {
-    if (o->uses == 0) EndUse(s, o->meta, o->meta_off);
+    if (o->uses == 0) EndUse(s, o->meta, o->meta_off, o->gen);
     return others == F_WRLCK ? Quick::kGone : Quick::kNoCache;  // being freed, or dead
   }
   if (o->uses++ == 0) o->in_users = true;
