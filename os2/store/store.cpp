@@ -87,6 +87,7 @@ struct Header {
   uint64_t in_use;       // bytes of chunks handed out
   uint64_t objects;      // entries in the index
   uint64_t number_hint;  // where the search for a free number starts
+  uint64_t sweep_at;     // where the next process to open the registry looks for dead objects
   uint64_t free_small[2][kSmallClasses];  // per pool: lists linked through the chunks
   uint64_t free_pages[2][kClasses];       // per pool: stacks of StackBlock
   uint8_t index_pages[kSlots * 16 / kPage / 8];  // pages of the index given their memory
@@ -756,6 +757,9 @@ void InitHeader(State& s) {
   h->magic = kMagic;
 }
 
+void SweepLocked(State& s, uint64_t from, uint64_t to);
+constexpr uint64_t kSweepPerOpen = 4096;
+
 // Maps the registry, making it when this is the first process of the user to look (then
 // whatever an earlier generation of processes left is cleared in one go).
 APIRET OpenRegistry(State& s) {
@@ -810,6 +814,16 @@ APIRET OpenRegistry(State& s) {
     if (h->magic == kMagic && h->version == kVersion && h->file_size == kFileSize) {
       s.fd = fd.release();
       ClaimSlot(s);
+      if (!alone) {
+        // Objects whose last holder was killed and that nobody met since may still be here.
+        // Each process that starts looks at the next part of the index and frees them, so
+        // they go in time without any one start paying for a look at all (whose records it
+        // would have to bring into its memory first).
+        RegistryLock reg(s);
+        uint64_t from = H(s)->sweep_at % kSlots;
+        H(s)->sweep_at = (from + kSweepPerOpen) % kSlots;
+        SweepLocked(s, from, from + kSweepPerOpen);
+      }
       return NO_ERROR;
     }
     uint32_t magic = h->magic;
@@ -977,6 +991,26 @@ bool AliveOrReap(State& s, uint64_t meta_off) {
   if (it != s.by_data.end() && it->second->locked && it->second->meta_off == meta_off) return true;
   if (HolderRuns(s, m) || Others(s.fd, LockByte(m->number)) == F_RDLCK) return true;
   return !ReapIfDead(s, meta_off, m->number);
+}
+
+// Frees every object of the index that no process holds (the registry's lock held), in
+// entries [from, to).
+void SweepLocked(State& s, uint64_t from = 0, uint64_t to = kSlots) {
+  Entry* idx = Index(s);
+  for (uint64_t i = from; i < to; ++i) {
+    if (!IndexPageReady(s, i)) {
+      i += kEntriesPerPage - 1 - i % kEntriesPerPage;
+      continue;
+    }
+    uint64_t meta_off = idx[i].meta;
+    if (!meta_off) continue;
+    if (!EntryValid(s, idx[i])) {
+      RemoveAt(s, i);
+      --i;  // look at what moved here
+      continue;
+    }
+    if (!AliveOrReap(s, meta_off) && EntryMeta(s, i)) --i;
+  }
 }
 
 template <typename F>
@@ -1327,21 +1361,7 @@ void Sweep() {
   std::lock_guard<std::mutex> lock(s.mu);
   if (OpenRegistry(s) != NO_ERROR) return;
   RegistryLock reg(s);
-  Entry* idx = Index(s);
-  for (uint64_t i = 0; i < kSlots; ++i) {
-    if (!IndexPageReady(s, i)) {
-      i += kEntriesPerPage - 1 - i % kEntriesPerPage;
-      continue;
-    }
-    uint64_t meta_off = idx[i].meta;
-    if (!meta_off) continue;
-    if (!EntryValid(s, idx[i])) {
-      RemoveAt(s, i);
-      --i;  // look at what moved here
-      continue;
-    }
-    if (!AliveOrReap(s, meta_off) && EntryMeta(s, i)) --i;
-  }
+  SweepLocked(s);
 }
 
 void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn) {
