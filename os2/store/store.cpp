@@ -907,33 +907,30 @@ void DropUse(State& s, Object* o) {
 // ---------------------------------------------------------------- at exit and fork
 
 // At exit the process gives up what it holds, so a process that ends normally leaves nothing
-// behind either (the package never frees its globals). When no other process has the
-// registry open, its memory is given back in one go. Objects stay mapped: other threads may
-// still be running.
+// behind either (the package never frees its globals). It keeps its shared lock on byte 0
+// to the end, so that no newcomer starts the registry afresh while it still lets go of
+// objects in it. (It never takes byte 0 exclusively here to give the whole file's memory
+// back: a process whose exit then stalled, in a destructor that waits for a thread, say,
+// would keep every new process of the user from opening the registry. The next process that
+// finds itself alone starts afresh instead.) Objects stay mapped: other threads may still be
+// running.
 void LeaveAtExit() {
   State& s = S();
   if (!s.mu.try_lock()) return;
   if (s.base) {
-    // Our shared lock on byte 0 becomes exclusive only when no other process has the
-    // registry open; when it does not, it stays shared, which keeps a newcomer from starting
-    // the registry afresh while we still let go of our objects in it.
-    if (Lock(s.fd, F_WRLCK, kPresentByte) == 0) {
-      fallocate(s.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, off_t(kFileSize));
-    } else {
-      // Lowest number first: what we still hold stays one run of bytes, which the kernel
-      // keeps as one lock (letting go in any other order would split it into thousands,
-      // and every lock call of every process of the user walks them all).
-      std::vector<Object*> held;
-      try {
-        for (auto& entry : s.by_data)
-          if (entry.second->locked) held.push_back(entry.second);
-        std::sort(held.begin(), held.end(),
-                  [](const Object* a, const Object* b) { return a->number < b->number; });
-      } catch (...) {
-        held.clear();  // no memory left: the kernel drops our locks at exit all the same
-      }
-      for (Object* o : held) UnlockHold(s, o);
+    // Lowest number first: what we still hold stays one run of bytes, which the kernel
+    // keeps as one lock (letting go in any other order would split it into thousands, and
+    // every lock call of every process of the user walks them all).
+    std::vector<Object*> held;
+    try {
+      for (auto& entry : s.by_data)
+        if (entry.second->locked) held.push_back(entry.second);
+      std::sort(held.begin(), held.end(),
+                [](const Object* a, const Object* b) { return a->number < b->number; });
+    } catch (...) {
+      held.clear();  // no memory left: the kernel drops our locks at exit all the same
     }
+    for (Object* o : held) UnlockHold(s, o);
   }
   s.mu.unlock();
 }
