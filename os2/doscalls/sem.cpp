@@ -250,9 +250,8 @@ void InitMutex(Object* o, void* ctx) {
   }
 }
 
-// While a thread of this process owns a mutex, the process keeps the object open, so that
-// closing the handle of the request neither unmaps the mutex under its owner nor lets the
-// semaphore go away.
+// While a thread of this process owns a mutex, the process holds the object, so that closing
+// the handle of the request does not let the semaphore (and the mutex under its owner) go.
 void Pin(Object* o) { os2::store::Hold(o); }
 void Unpin(Object* o) { os2::store::Unhold(o); }
 
