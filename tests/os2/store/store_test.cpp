@@ -352,6 +352,65 @@ TEST(StoreLifetime, AChildOfForkHoldsWhatItInherited) {
   close(q[1]);
 }
 
+TEST(StoreRace, ProcessesCreatingOpeningAndLettingGoOfTheSameNames) {
+  // Four processes make, open, use and let go of eight names at random. Whatever an open
+  // finds is the object that name was made as (its data names it), and once all have ended
+  // the heap is as it was: nothing freed twice, nothing lost.
+  uint64_t heap = os2::store::HeapInUse();
+  const int kNames = 8, kProcs = 4, kRounds = 20000;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      unsigned seed = unsigned(getpid());
+      std::vector<Object*> held;
+      int bad = 0;
+      for (int r = 0; r < kRounds; ++r) {
+        int k = int(rand_r(&seed) % kNames);
+        std::string name = Unique("race." + std::to_string(k));
+        Object* o = nullptr;
+        switch (rand_r(&seed) % 4) {
+          case 0: {
+            os2::store::Init init;
+            init.init = [](Object* made, void* ctx) {
+              std::snprintf(static_cast<char*>(os2::store::Data(made)), 64, "%s",
+                            static_cast<std::string*>(ctx)->c_str());
+            };
+            init.ctx = &name;
+            if (os2::store::Create(name, Kind::kEvent, 64, init, &o) == NO_ERROR) held.push_back(o);
+            break;
+          }
+          case 1:
+          case 2:
+            if (os2::store::Open(name, Kind::kEvent, false, &o) == NO_ERROR) {
+              // Its data was written before anyone could find it.
+              if (name != static_cast<const char*>(os2::store::Data(o))) ++bad;
+              os2::store::Release(o);
+            }
+            break;
+          default:
+            if (!held.empty()) {
+              size_t i = rand_r(&seed) % held.size();
+              os2::store::Unhold(held[i]);
+              held.erase(held.begin() + long(i));
+            }
+        }
+      }
+      for (Object* o : held) os2::store::Unhold(o);
+      _exit(bad == 0 ? 0 : 3);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  for (int k = 0; k < kNames; ++k) EXPECT_FALSE(Live(Unique("race." + std::to_string(k))));
+  EXPECT_EQ(os2::store::HeapInUse(), heap);
+}
+
 TEST(StoreScale, AHundredThousandObjectsWithoutADescriptorOrMappingEach) {
   const int n = 100000;
   uint64_t heap = os2::store::HeapInUse();
