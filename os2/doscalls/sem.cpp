@@ -35,6 +35,7 @@ struct Slot {
   Object* obj = nullptr;
   Kind kind = Kind::kEvent;
   uint32_t gen = 0;
+  bool held = false;  // the creator's handle keeps the semaphore alive; an opened one uses it
 };
 
 struct Handles {
@@ -64,7 +65,7 @@ Handles& H() {
 void HandlesPrepare() { H().mu.lock(); }
 void HandlesRelease() { H().mu.unlock(); }
 
-APIRET NewHandle(Object* obj, Kind kind, uint32_t* out) {
+APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
   Handles& h = H();
   std::lock_guard<std::mutex> lock(h.mu);
   uint32_t idx;
@@ -73,12 +74,17 @@ APIRET NewHandle(Object* obj, Kind kind, uint32_t* out) {
     h.free.pop_back();
   } else {
     if (h.slots.size() >= kIndexMask) return ERROR_TOO_MANY_HANDLES;
-    h.slots.emplace_back();
+    try {
+      h.slots.emplace_back();
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
     idx = uint32_t(h.slots.size() - 1);
   }
   Slot& s = h.slots[idx];
   s.obj = obj;
   s.kind = kind;
+  s.held = held;
   *out = kHandleBit | (s.gen & kGenMask) << kIndexBits | (idx + 1);
   return NO_ERROR;
 }
@@ -116,17 +122,24 @@ class Held {
 
 APIRET CloseHandle(uint32_t handle, Kind kind) {
   Object* obj;
+  bool held;
   {
     Handles& h = H();
     std::lock_guard<std::mutex> lock(h.mu);
     Slot* s = FindSlot(h, handle, kind);
     if (!s) return ERROR_INVALID_HANDLE;
     obj = s->obj;
+    held = s->held;
     s->obj = nullptr;
     ++s->gen;
-    h.free.push_back((handle & kIndexMask) - 1);
+    try {
+      h.free.push_back((handle & kIndexMask) - 1);
+    } catch (const std::bad_alloc&) {
+      // The slot is not used again; the handle is closed all the same.
+    }
   }
-  os2::store::Release(obj);
+  if (held) os2::store::Unhold(obj);
+  else os2::store::Release(obj);
   return NO_ERROR;
 }
 
@@ -152,10 +165,12 @@ APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
   *handle = 0;
   if (!IsSemName(name)) return ERROR_INVALID_NAME;
   Object* o;
-  APIRET rc = os2::store::Open(name, kind, &o);
+  // A handle opened by name only uses the semaphore: the calls that open one (a post, a
+  // query) are over in a moment, and a wait that blocks holds it for as long as it waits.
+  APIRET rc = os2::store::Open(name, kind, false, &o);
   if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SEM_NOT_FOUND;
   if (rc != NO_ERROR) return rc;
-  rc = NewHandle(o, kind, handle);
+  rc = NewHandle(o, kind, false, handle);
   if (rc != NO_ERROR) os2::store::Release(o);
   return rc;
 }
@@ -236,16 +251,27 @@ void InitMutex(Object* o, void* ctx) {
   }
 }
 
-void UndoMutex(Object* o, void* ctx) {
-  MutexCell* m = Mutex(o);
-  if (*static_cast<BOOL32*>(ctx) && m->count.load() > 0) pthread_mutex_unlock(&m->m);
-}
+// While a thread of this process owns a mutex, the process holds the object, so that closing
+// the handle of the request does not let the semaphore (and the mutex under its owner) go.
+void Pin(Object* o) { os2::store::Hold(o); }
+void Unpin(Object* o) { os2::store::Unhold(o); }
 
-// While a thread of this process owns a mutex, the process keeps the object open, so that
-// closing the handle of the request neither unmaps the mutex under its owner nor lets the
-// semaphore go away.
-void Pin(Object* o) { os2::store::Retain(o); }
-void Unpin(Object* o) { os2::store::Release(o); }
+// Keeps the semaphore alive while a thread blocks on it, whatever its handle: the creator
+// may destroy it meanwhile, and it must still be there for whoever posts it.
+class HeldWhileWaiting {
+ public:
+  explicit HeldWhileWaiting(Object* o) : o_(o), ok_(os2::store::Hold(o) == NO_ERROR) {}
+  ~HeldWhileWaiting() {
+    if (ok_) os2::store::Unhold(o_);
+  }
+  HeldWhileWaiting(const HeldWhileWaiting&) = delete;
+  HeldWhileWaiting& operator=(const HeldWhileWaiting&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  Object* o_;
+  bool ok_;
+};
 
 }  // namespace
 
@@ -260,8 +286,8 @@ APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
   Object* o;
   APIRET rc = CreateSem(name, Kind::kEvent, sizeof(EventCell), init, &o);
   if (rc != NO_ERROR) return rc;
-  rc = NewHandle(o, Kind::kEvent, hev);
-  if (rc != NO_ERROR) os2::store::Release(o);
+  rc = NewHandle(o, Kind::kEvent, true, hev);
+  if (rc != NO_ERROR) os2::store::Unhold(o);
   return rc;
 }
 
@@ -305,6 +331,8 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
   uint32_t start = e->seq.load();
   if (e->count.load() > 0) return NO_ERROR;
   if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+  HeldWhileWaiting held(h.get());
+  if (!held.ok()) return ERROR_INVALID_HANDLE;
   int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
   // A post while the thread is held moves the sequence, which it sees once resumed.
   os2::InWait waiting;
@@ -327,14 +355,19 @@ APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
   *hmtx = 0;
   os2::store::Init init;
   init.init = InitMutex;
-  init.undo = UndoMutex;
   init.ctx = &fState;
   Object* o;
   APIRET rc = CreateSem(name, Kind::kMutex, sizeof(MutexCell), init, &o);
   if (rc != NO_ERROR) return rc;
   if (Mutex(o)->count.load() > 0) Pin(o);
-  rc = NewHandle(o, Kind::kMutex, hmtx);
-  if (rc != NO_ERROR) os2::store::Release(o);
+  rc = NewHandle(o, Kind::kMutex, true, hmtx);
+  if (rc != NO_ERROR) {
+    if (Mutex(o)->count.load() > 0) {
+      pthread_mutex_unlock(&Mutex(o)->m);
+      Unpin(o);
+    }
+    os2::store::Unhold(o);
+  }
   return rc;
 }
 
@@ -347,11 +380,12 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
   Object* o = h.get();
   if (!o) return ERROR_INVALID_HANDLE;
   MutexCell* m = Mutex(o);
-  int r;
-  if (timeout == SEM_IMMEDIATE_RETURN) {
-    r = pthread_mutex_trylock(&m->m);
-    if (r == EBUSY) return ERROR_TIMEOUT;
-  } else {
+  if (timeout != SEM_IMMEDIATE_RETURN && os2::InterruptPending()) return ERROR_INTERRUPT;
+  int r = pthread_mutex_trylock(&m->m);
+  if (r == EBUSY) {
+    if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+    HeldWhileWaiting held(o);
+    if (!held.ok()) return ERROR_INVALID_HANDLE;
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
     os2::InWait waiting;
     for (;;) {

@@ -20,26 +20,23 @@ namespace {
 
 using os2::store::Object;
 
-// The text cell every shared object carries in the layer's part of its header. Short texts
-// live in one of two slots in the header, long ones in one of two regions of the file
-// beyond the mapped data. A store writes the slot that is not current and then switches
-// `current` in one write, so the text before the switch stays whole until then.
+// The text cell every shared object carries in the layer's part of its record. Short texts
+// live in one of two slots beside the cell, long ones in one of two blocks of the store's
+// heap that the object owns. A store writes the slot (or block) that is not current and then
+// switches `current` in one write, so the text before the switch stays whole until then.
 //
 // Stores take the cell's lock; a fetch of a short text does not. It copies the current slot
 // and keeps the copy when `stores` did not move meanwhile: a slot is only written again
 // after a later store has switched away from it, and every switch counts in `stores`.
-constexpr size_t kSlotsOffset = 384;
-constexpr size_t kInlineSlot = (os2::store::kHeaderSize - os2::store::kLayerArea - kSlotsOffset) / 2;
+constexpr size_t kInlineSlot = 224;
 
 struct TextCell {
   pthread_mutex_t lock;
-  std::atomic<uint64_t> current;  // length << 2 | slot (0, 1 in the header; 2, 3 in the file)
-  uint64_t off[2];
-  uint64_t cap[2];
-  uint64_t end;  // first byte after the file regions
-  std::atomic<uint64_t> stores;  // switches of `current` so far
+  std::atomic<uint64_t> current;  // length << 2 | slot (0, 1 beside the cell; 2, 3 blocks)
+  std::atomic<uint64_t> stores;   // switches of `current` so far
 };
-static_assert(sizeof(TextCell) <= kSlotsOffset, "text cell overlaps its slots");
+constexpr size_t kSlotsOffset = (sizeof(TextCell) + 63) / 64 * 64;
+constexpr size_t kCellSize = kSlotsOffset + 2 * kInlineSlot;
 
 TextCell* Cell(Object* o) { return static_cast<TextCell*>(os2::store::LayerArea(o)); }
 char* InlineSlot(Object* o, unsigned slot) {
@@ -56,11 +53,18 @@ void InitCell(Object* o, void*) {
   pthread_mutexattr_destroy(&a);
   c->current.store(0);
   c->stores.store(0);
-  c->end = os2::store::DataEnd(o);
+}
+
+os2::store::Init CellInit() {
+  os2::store::Init init;
+  init.init = InitCell;
+  init.layer_size = kCellSize;
+  return init;
 }
 
 // Holds the cell's lock. A holder that died left nothing half published (see above), so its
-// lock is simply taken over.
+// lock is simply taken over. Its holder is inside a call of the package, where a suspend
+// only notes itself and holds the thread once the call is over.
 class CellLock {
  public:
   explicit CellLock(TextCell* c) : c_(c) {
@@ -101,35 +105,6 @@ APIRET CheckSharedName(PCSZ name) {
   return NO_ERROR;
 }
 
-APIRET WriteAll(int fd, const char* p, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t w = pwrite(fd, p, n, off_t(off));
-    if (w < 0) {
-      if (errno == EINTR) continue;
-      return os2::ErrorFromErrno(errno);
-    }
-    p += w;
-    n -= size_t(w);
-    off += uint64_t(w);
-  }
-  return NO_ERROR;
-}
-
-APIRET ReadAll(int fd, char* p, size_t n, uint64_t off) {
-  while (n > 0) {
-    ssize_t r = pread(fd, p, n, off_t(off));
-    if (r < 0) {
-      if (errno == EINTR) continue;
-      return os2::ErrorFromErrno(errno);
-    }
-    if (r == 0) return ERROR_INVALID_DATA;
-    p += r;
-    n -= size_t(r);
-    off += uint64_t(r);
-  }
-  return NO_ERROR;
-}
-
 }  // namespace
 
 APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
@@ -139,8 +114,7 @@ APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
     return ERROR_INVALID_PARAMETER;
   Object* o;
   APIRET rc;
-  os2::store::Init init;
-  init.init = InitCell;
+  os2::store::Init init = CellInit();
   if (name == nullptr) {
     rc = os2::store::CreateUnnamed(os2::store::Kind::kMemory, size, init, &o);
   } else {
@@ -161,7 +135,7 @@ APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
   APIRET rc = CheckSharedName(name);
   if (rc != NO_ERROR) return rc;
   Object* o;
-  rc = os2::store::Open(name, os2::store::Kind::kMemory, &o);
+  rc = os2::store::Open(name, os2::store::Kind::kMemory, true, &o);
   if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
   if (rc != NO_ERROR) return rc;
   *base = os2::store::Data(o);
@@ -174,8 +148,8 @@ APIRET DosFreeMem(PVOID base) {
     os2::store::Release(o);
     return ERROR_INVALID_ADDRESS;
   }
-  os2::store::Release(o);  // the reference FindByData took
-  os2::store::Release(o);  // the access being given up
+  os2::store::Release(o);  // the use FindByData took
+  os2::store::Unhold(o);   // the access being given up
   return NO_ERROR;
 }
 
@@ -186,7 +160,6 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
   Object* o = store::PeekByData(base);
   if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
   TextCell* c = Cell(o);
-  int fd = store::Fd(o);
   CellLock lock(c);
   uint64_t cur = c->current.load(std::memory_order_relaxed);
   unsigned slot = unsigned(cur & 3);
@@ -196,33 +169,23 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
     BeforeSlotWrite();
     if (len) std::memcpy(InlineSlot(o, to), text.data(), len);
     Publish(c, len << 2 | to);
-    if (c->end > store::DataEnd(o)) {
-      // Nothing lives in the file regions any more: give their memory back.
-      if (Sys().ftruncate(fd, off_t(store::DataEnd(o))) == 0) {
-        c->off[0] = c->off[1] = c->cap[0] = c->cap[1] = 0;
-        c->end = store::DataEnd(o);
-      }
+    // Nothing lives in the blocks any more: give their memory back.
+    for (unsigned b = 0; b < 2; ++b) {
+      uint64_t cap;
+      if (store::Block(o, b, &cap)) store::DropBlock(o, b);
     }
     return NO_ERROR;
   }
   unsigned to = slot == 2 ? 3 : 2;
-  unsigned r = to - 2;
-  if (c->cap[r] < len) {
-    // The region is too small: a new one after everything in use, at least twice as big
-    // as the old so that growing values move rarely.
-    uint64_t page = uint64_t(sysconf(_SC_PAGESIZE));
-    uint64_t want = std::max<uint64_t>(len, c->cap[r] * 2);
-    want = (want + page - 1) / page * page;
-    uint64_t at = std::max<uint64_t>(c->end, store::DataEnd(o));
-    if (Sys().ftruncate(fd, off_t(at + want)) != 0) return ErrorFromErrno(errno);
-    if (c->cap[r] > 0)
-      fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(c->off[r]), off_t(c->cap[r]));
-    c->off[r] = at;
-    c->cap[r] = want;
-    c->end = at + want;
+  uint64_t cap;
+  void* block = store::Block(o, to - 2, &cap);
+  if (cap < len) {
+    // Too small: a new one, at least twice as big as the old, so that growing values move
+    // rarely. The current text is in the other block or a slot, untouched.
+    APIRET rc = store::NewBlock(o, to - 2, std::max<uint64_t>(len, cap * 2), &block);
+    if (rc != NO_ERROR) return rc;
   }
-  APIRET rc = WriteAll(fd, text.data(), size_t(len), c->off[r]);
-  if (rc != NO_ERROR) return rc;
+  std::memcpy(block, text.data(), size_t(len));
   Publish(c, len << 2 | to);
   return NO_ERROR;
 }
@@ -234,7 +197,8 @@ APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length
   TextCell* c = Cell(o);
   auto copy_inline = [&](uint64_t cur) {
     *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));
-    if (*length != 0 && *length <= capacity) std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
+    if (*length != 0 && *length <= capacity)
+      std::memcpy(buffer, InlineSlot(o, unsigned(cur & 3)), *length);
   };
   auto fits = [&] { return *length <= capacity ? NO_ERROR : ERROR_BUFFER_OVERFLOW; };
   // A short text without the lock; a few tries, since a busy writer may move the count every
@@ -255,9 +219,14 @@ APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length
   }
   *length = size_t(cur >> 2);
   if (*length > capacity) return ERROR_BUFFER_OVERFLOW;
-  APIRET rc = ReadAll(store::Fd(o), buffer, *length, c->off[(cur & 3) - 2]);
-  if (rc != NO_ERROR) *length = 0;
-  return rc;
+  uint64_t cap;
+  const void* block = store::Block(o, unsigned(cur & 3) - 2, &cap);
+  if (!block || cap < *length) {
+    *length = 0;
+    return ERROR_INVALID_DATA;
+  }
+  std::memcpy(buffer, block, *length);
+  return NO_ERROR;
 }
 
 APIRET SharedTextFetch(PVOID base, std::string* text) {

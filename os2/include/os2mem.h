@@ -2,7 +2,7 @@
 //
 // A named object ("\SHAREMEM\...") lives while any process has access to it and goes away
 // when the last one frees it or ends, killed or not. A process that reaches the same object
-// again gets the same base address back: it is mapped once per process.
+// again gets the same base address back: all objects of a process share one mapping.
 #pragma once
 
 #include "os2def.h"

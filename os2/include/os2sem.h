@@ -1,9 +1,11 @@
 // Event and mutex semaphores of the stand-in platform.
 //
 // Named semaphores ("\SEM32\...") are shared by every process of the user that uses the
-// name; events and mutexes share the namespace. A semaphore lives while any process holds a
-// handle to it (or, for a mutex, while one of its threads owns it). Handles are valid in the
-// process that got them.
+// name; events and mutexes share the namespace. A semaphore lives while its creator's handle
+// is open, a thread waits on it, or (a mutex) a thread owns it, in any process. A handle
+// opened by name only uses it: it stays valid, but by itself keeps nothing alive, which is
+// what the REXX functions need (they open, do one thing and close) and keeps them cheap.
+// Handles are valid in the process that got them.
 //
 // Waits take a limit in milliseconds: SEM_IMMEDIATE_RETURN answers at once,
 // SEM_INDEFINITE_WAIT (the 32-bit pattern of -1) waits without limit. A thread that is

@@ -1,4 +1,5 @@
 #include "call.h"
+#include "tv/threads.h"
 
 #include "os2thread.h"
 

@@ -5,10 +5,12 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,45 @@ TEST(SemEvent, APostReleasesEveryWaiterEvenIfResetAtOnce) {
     EXPECT_EQ(released.load(), 8) << "round " << round;
   }
   DosCloseEventSem(h);
+}
+
+// The state letter of a thread of this process ('R' running, 'S' sleeping, ...).
+char ThreadState(pid_t tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
+TEST(SemEvent, AWaitKeepsTheEventAliveButAnOpenedHandleDoesNot) {
+  std::string name = SemName("kept");
+  HEV creator = 0, opened = 0, by_waiter = 0, again = 0;
+  ASSERT_EQ(DosCreateEventSem(name.c_str(), &creator, 0, FALSE), NO_ERROR);
+  ASSERT_EQ(DosOpenEventSem(name.c_str(), &opened), NO_ERROR);
+  ASSERT_EQ(DosOpenEventSem(name.c_str(), &by_waiter), NO_ERROR);
+  std::atomic<APIRET> waited{12345};
+  std::atomic<pid_t> tid{0};
+  std::thread waiter([&] {
+    tid = pid_t(syscall(SYS_gettid));
+    waited = DosWaitEventSem(by_waiter, 60000);
+  });
+  // Once the thread sleeps it is in the wait, which holds the event by then.
+  while (tid.load() == 0 || ThreadState(tid.load()) != 'S') std::this_thread::yield();
+  EXPECT_EQ(DosCloseEventSem(creator), NO_ERROR);
+  ASSERT_EQ(DosOpenEventSem(name.c_str(), &again), NO_ERROR) << "the waiter holds it";
+  EXPECT_EQ(DosPostEventSem(again), NO_ERROR);
+  DosCloseEventSem(again);
+  waiter.join();
+  EXPECT_EQ(waited.load(), NO_ERROR);
+  DosCloseEventSem(by_waiter);
+  EXPECT_EQ(DosOpenEventSem(name.c_str(), &again), ERROR_SEM_NOT_FOUND)
+      << "a handle opened by name is for the calls of a moment: it keeps nothing alive";
+  ULONG n = 0;
+  EXPECT_EQ(DosQueryEventSem(opened, &n), NO_ERROR) << "but it stays usable";
+  EXPECT_EQ(n, 1u);
+  EXPECT_EQ(DosCloseEventSem(opened), NO_ERROR);
+  EXPECT_EQ(DosCreateEventSem(name.c_str(), &creator, 0, FALSE), NO_ERROR) << "the name is free";
+  DosCloseEventSem(creator);
 }
 
 // The interrupt contract: a waiting thread whose flag is set and that gets the signal (or

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "base/errors.h"
@@ -17,6 +18,25 @@
 #include "tv/shared_text.h"
 
 namespace {
+
+// A namespace of this test program's own, so that the heap's figures are ours alone.
+class RootEnv : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    char tmpl[] = "/dev/shm/tv-shmem-test-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    base_ = tmpl;
+    os2::store::SetRootForTesting(base_ + "/ns");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(base_, ignored);
+  }
+
+ private:
+  std::string base_;
+};
+const auto* g_env = ::testing::AddGlobalTestEnvironment(new RootEnv);
 
 constexpr ULONG kRW = PAG_COMMIT | PAG_READ | PAG_WRITE;
 
@@ -54,15 +74,10 @@ class ShmemText : public ::testing::Test {
   void SetUp() override {
     name_ = MemName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_EQ(DosAllocSharedMem(&base_, name_.c_str(), 4096, kRW), NO_ERROR);
+    heap_ = os2::store::HeapInUse();
   }
   void TearDown() override { DosFreeMem(base_); }
-  off_t FileSize() {
-    os2::store::Object* o = os2::store::FindByData(base_);
-    struct stat st;
-    fstat(os2::store::Fd(o), &st);
-    os2::store::Release(o);
-    return st.st_size;
-  }
+  uint64_t heap_ = 0;  // with the object made, before any value
   std::string name_;
   PVOID base_ = nullptr;
 };
@@ -71,7 +86,7 @@ TEST_F(ShmemText, EveryLengthComesBackWhole) {
   std::string got = "sentinel";
   ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
   EXPECT_EQ(got, "") << "a new object holds the empty text";
-  const size_t lengths[] = {0, 1, 1279, 1280, 1281, 4095, 4096, 4097, 100000, 3 << 20, 7, 200000, 0};
+  const size_t lengths[] = {0, 1, 223, 224, 225, 4095, 4096, 4097, 100000, 3 << 20, 7, 200000, 0};
   for (size_t n : lengths) {
     std::string v(n, char('a' + n % 26));
     if (n > 2) v[n / 2] = '\0';  // zero bytes are kept by the cell too
@@ -90,15 +105,14 @@ TEST_F(ShmemText, EveryLengthComesBackWhole) {
       EXPECT_EQ(rc, ERROR_BUFFER_OVERFLOW) << n;
     }
   }
-  EXPECT_LE(FileSize(), 8192) << "a short value gives the long one's memory back";
+  EXPECT_EQ(os2::store::HeapInUse(), heap_) << "a short value gives the long one's memory back";
 }
 
 TEST_F(ShmemText, AFailedStoreKeepsTheOldValue) {
   ASSERT_EQ(os2::SharedTextStore(base_, "old"), NO_ERROR);
-  auto saved = os2::Sys().ftruncate;
-  os2::Sys().ftruncate = [](int, off_t) { errno = ENOSPC; return -1; };
+  os2::store::FailAllocationsForTesting(true);
   EXPECT_EQ(os2::SharedTextStore(base_, std::string(50000, 'n')), ERROR_NOT_ENOUGH_MEMORY);
-  os2::Sys().ftruncate = saved;
+  os2::store::FailAllocationsForTesting(false);
   std::string got;
   os2::SharedTextFetch(base_, &got);
   EXPECT_EQ(got, "old");
@@ -111,8 +125,9 @@ TEST_F(ShmemText, AReaderNeverSeesATornValue) {
   struct Case {
     const char* what;
     size_t length[4];  // for a, b, c, d
-  } cases[] = {{"short and long by turns", {600, 10000, 600, 12000}},
-               {"short only", {600, 1280, 17, 1000}}};
+  } cases[] = {{"short and long by turns", {200, 10000, 600, 12000}},
+               {"short only", {200, 224, 17, 100}},
+               {"mostly long", {600, 5000, 9000, 300}}};
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
     ASSERT_EQ(os2::SharedTextStore(base_, ""), NO_ERROR);
@@ -145,6 +160,11 @@ TEST_F(ShmemText, AReaderNeverSeesATornValue) {
     ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
     ASSERT_FALSE(got.empty());
     EXPECT_EQ(got.find_first_not_of(got[0]), std::string::npos);
+    EXPECT_EQ(got.size(), k.length[got[0] - 'a']);
+    // And the cell's lock, which the writer may have died holding, is taken over.
+    ASSERT_EQ(os2::SharedTextStore(base_, std::string(5000, 'z')), NO_ERROR);
+    ASSERT_EQ(os2::SharedTextFetch(base_, &got), NO_ERROR);
+    EXPECT_EQ(got, std::string(5000, 'z'));
   }
 }
 

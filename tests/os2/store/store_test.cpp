@@ -1,5 +1,6 @@
-// The per-user namespace: name encoding against hostile names, the folder's checks, and the
-// lifetime rules (last close removes, a killed opener leaves nothing that can be reached).
+// The per-user namespace: names against hostile input, the folder's checks, and the lifetime
+// rules (the last holder frees, a killed holder leaves nothing that can be reached, a use
+// keeps memory valid but not the object alive), with many objects at once.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +12,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -56,88 +59,95 @@ std::vector<std::string> Files(const std::string& dir) {
   return out;
 }
 
-bool Exists(const std::string& name) {
-  std::string file = g_root + "/" + os2::store::EncodeName(os2::store::FoldName(name));
-  struct stat st;
-  return lstat(file.c_str(), &st) == 0;
+bool Live(const std::string& name) {
+  std::string folded = os2::store::FoldName(name);
+  bool found = false;
+  os2::store::ForEachLive([&](std::string_view n, Kind) { found = found || n == folded; });
+  return found;
 }
 
 std::string Unique(const std::string& stem) {
   return "\\TEST\\" + stem + "." + std::to_string(getpid());
 }
 
-TEST(StoreName, HostileNamesStayOneFileName) {
-  const std::string kNul("a\0b", 3);
-  const std::vector<std::string> names = {
-      "..", ".", "/", "../../etc/passwd", "a/b", "\\SEM32\\..\\..", kNul, std::string(1000, 'x'),
-      std::string(1000, '/'), std::string(300, '.'), "%41", "A", "\xff\xfe", "  ", "\n"};
-  std::set<std::string> seen;
-  for (const std::string& n : names) {
-    std::string f = os2::store::EncodeName(os2::store::FoldName(n));
-    SCOPED_TRACE(f);
-    EXPECT_LE(f.size(), 255u);
-    EXPECT_EQ(f.find('/'), std::string::npos);
-    EXPECT_EQ(f.find('\0'), std::string::npos);
-    EXPECT_NE(f, ".");
-    EXPECT_NE(f, "..");
-    EXPECT_TRUE(seen.insert(f).second) << "two names met";
-  }
+size_t CountLines(const char* path) {
+  std::ifstream f(path);
+  std::string line;
+  size_t n = 0;
+  while (std::getline(f, line)) ++n;
+  return n;
 }
+size_t OpenDescriptors() { return Files("/proc/self/fd").size(); }
 
-TEST(StoreName, CaseFoldsOnlyLetters) {
+TEST(StoreName, FoldsOnlyLettersAndKeepsOtherNamesApart) {
   struct Case {
-    const char* a;
-    const char* b;
+    std::string a, b;
     bool same;
   } cases[] = {
-      {"ready", "READY", true},   {"Ready", "rEADY", true},  {"a b", "A B", true},
-      {"\xe4", "\xc4", false},    {"a%41", "aA", false},     {"x.y", "x%2Ey", false},
-      {"ab", "a b", false},
+      {"\\T\\ready", "\\T\\READY", true},   {"\\T\\Ready", "\\T\\rEADY", true},
+      {"\\T\\a b", "\\T\\A B", true},       {"\\T\\\xe4", "\\T\\\xc4", false},
+      {"\\T\\a%41", "\\T\\aA", false},      {"\\T\\x.y", "\\T\\x%2Ey", false},
+      {"\\T\\ab", "\\T\\a b", false},       {std::string("\\T\\a\0b", 6), "\\T\\a", false},
+      {std::string(900, 'q'), std::string(899, 'q') + "r", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(os2::store::EncodeName(os2::store::FoldName(c.a)) ==
-                  os2::store::EncodeName(os2::store::FoldName(c.b)),
-              c.same)
-        << c.a << " / " << c.b;
+    std::string a = c.a + std::to_string(getpid()), b = c.b + std::to_string(getpid());
+    Object* made = nullptr;
+    ASSERT_EQ(os2::store::Create(a, Kind::kMemory, 64, {}, &made), NO_ERROR) << c.a;
+    Object* found = nullptr;
+    APIRET rc = os2::store::Open(b, Kind::kMemory, false, &found);
+    EXPECT_EQ(rc, c.same ? NO_ERROR : ERROR_FILE_NOT_FOUND) << c.a << " / " << c.b;
+    if (rc == NO_ERROR) {
+      EXPECT_EQ(found, made);
+      os2::store::Release(found);
+    }
+    os2::store::Unhold(made);
   }
 }
 
-TEST(StoreName, LongNamesDifferingInOneByteStayApart) {
-  std::string a(900, 'q'), b = a;
-  b[450] = 'r';
-  EXPECT_NE(os2::store::EncodeName(a), os2::store::EncodeName(b));
-  EXPECT_EQ(os2::store::EncodeName(a).size(), 33u);
-}
-
-TEST(StoreObject, HostileNamesLandInsideTheFolder) {
-  os2::store::Sweep();  // makes the folder
+TEST(StoreObject, HostileNamesNeverBecomeFiles) {
+  os2::store::Sweep();  // makes the folder and the registry
   std::string parent = g_root.substr(0, g_root.rfind('/'));
   std::vector<std::string> before = Files(parent);
+  const std::string pid = std::to_string(getpid());
   const std::vector<std::string> names = {
-      "\\T\\..\\..\\x" + std::to_string(getpid()), "\\T/../../y" + std::to_string(getpid()),
-      std::string("\\T\\nul\0after", 12) + std::to_string(getpid()),
-      "\\T\\" + std::string(1000, '/') + std::to_string(getpid())};
+      "\\T\\..\\..\\x" + pid, "\\T/../../y" + pid, "../../etc/passwd" + pid, "/" + pid,
+      std::string("\\T\\nul\0after", 12) + pid, "\\T\\" + std::string(1000, '/') + pid,
+      "\\T\\\xff\xfe\n" + pid};
   std::vector<Object*> objs;
   for (const std::string& n : names) {
     Object* o = nullptr;
     ASSERT_EQ(os2::store::Create(n, Kind::kMemory, 64, {}, &o), NO_ERROR) << n.size();
     objs.push_back(o);
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
     Object* again = nullptr;
-    ASSERT_EQ(os2::store::Open(n, Kind::kMemory, &again), NO_ERROR);
-    EXPECT_EQ(again, o);
+    ASSERT_EQ(os2::store::Open(names[i], Kind::kMemory, false, &again), NO_ERROR);
+    EXPECT_EQ(again, objs[i]) << "each name is its own object";
     os2::store::Release(again);
   }
-  EXPECT_EQ(Files(parent), before);  // nothing beside the folder
-  for (Object* o : objs) os2::store::Release(o);
+  EXPECT_EQ(Files(parent), before) << "nothing beside the folder";
+  EXPECT_EQ(Files(g_root), std::vector<std::string>{"registry"}) << "nothing but the registry";
+  for (Object* o : objs) os2::store::Unhold(o);
 }
 
 TEST(StoreObject, RefusesBadNames) {
-  Object* o = nullptr;
-  EXPECT_EQ(os2::store::Create("", Kind::kMemory, 64, {}, &o), ERROR_INVALID_NAME);
-  EXPECT_EQ(os2::store::Create("\\T\\", Kind::kMemory, 64, {}, &o), ERROR_INVALID_NAME);
-  EXPECT_EQ(os2::store::Create(std::string(1024, 'n'), Kind::kMemory, 64, {}, &o),
-            ERROR_FILENAME_EXCED_RANGE);
-  EXPECT_EQ(o, nullptr);
+  struct Case {
+    std::string name;
+    APIRET rc;
+  } cases[] = {{"", ERROR_INVALID_NAME},
+               {"\\T\\", ERROR_INVALID_NAME},
+               {std::string(1023, 'n'), NO_ERROR},
+               {std::string(1024, 'n'), ERROR_FILENAME_EXCED_RANGE}};
+  for (const Case& c : cases) {
+    Object* o = nullptr;
+    EXPECT_EQ(os2::store::Create(c.name, Kind::kMemory, 64, {}, &o), c.rc) << c.name.size();
+    EXPECT_EQ(o != nullptr, c.rc == NO_ERROR);
+    os2::store::Unhold(o);
+    Object* found = nullptr;
+    EXPECT_EQ(os2::store::Open(c.name, Kind::kMemory, false, &found),
+              c.rc == NO_ERROR ? ERROR_FILE_NOT_FOUND : c.rc);
+  }
 }
 
 TEST(StoreRoot, RefusesFoldersNotOurs) {
@@ -150,7 +160,7 @@ TEST(StoreRoot, RefusesFoldersNotOurs) {
   EXPECT_EQ(os2::store::OpenRoot(base + "/link", &fd), ERROR_ACCESS_DENIED);
   // A plain file.
   close(open((base + "/file").c_str(), O_CREAT | O_WRONLY, 0600));
-  EXPECT_NE(os2::store::OpenRoot(base + "/file", &fd), NO_ERROR);
+  EXPECT_EQ(os2::store::OpenRoot(base + "/file", &fd), ERROR_ACCESS_DENIED);
   // Another user's folder (only root can make one to try).
   if (geteuid() == 0) {
     ASSERT_EQ(mkdir((base + "/theirs").c_str(), 0700), 0);
@@ -174,26 +184,52 @@ TEST(StoreRoot, RefusesFoldersNotOurs) {
   std::filesystem::remove_all(base, ignored);
 }
 
-TEST(StoreLifetime, LastCloseRemovesAndReopenReusesTheMapping) {
+TEST(StoreLifetime, LastHolderFreesAndReopeningCostsNoMapping) {
   std::string name = Unique("last");
+  uint64_t heap = os2::store::HeapInUse();
   Object* o = nullptr;
   ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 100, {}, &o), NO_ERROR);
-  EXPECT_TRUE(Exists(name));
+  EXPECT_TRUE(Live(name));
   Object* dup = nullptr;
   EXPECT_EQ(os2::store::Create(name, Kind::kMemory, 100, {}, &dup), ERROR_DUPLICATE_NAME);
-  size_t mapped = os2::store::MappedCount();
+  size_t mapped = os2::store::MappedCount(), fds = OpenDescriptors();
   for (int i = 0; i < 100000; ++i) {
     Object* again = nullptr;
-    ASSERT_EQ(os2::store::Open(name, Kind::kMemory, &again), NO_ERROR);
+    bool hold = i % 2 == 0;
+    ASSERT_EQ(os2::store::Open(name, Kind::kMemory, hold, &again), NO_ERROR);
     ASSERT_EQ(again, o);
-    os2::store::Release(again);
+    if (hold) os2::store::Unhold(again);
+    else os2::store::Release(again);
   }
   EXPECT_EQ(os2::store::MappedCount(), mapped);
+  EXPECT_EQ(OpenDescriptors(), fds);
   Object* wrong = nullptr;
-  EXPECT_EQ(os2::store::Open(name, Kind::kEvent, &wrong), ERROR_INVALID_HANDLE);
-  os2::store::Release(o);
-  EXPECT_FALSE(Exists(name));
-  EXPECT_EQ(os2::store::Open(name, Kind::kMemory, &o), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(os2::store::Open(name, Kind::kEvent, false, &wrong), ERROR_INVALID_HANDLE);
+  os2::store::Unhold(o);
+  EXPECT_FALSE(Live(name));
+  EXPECT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(os2::store::HeapInUse(), heap) << "its memory went back to the heap";
+}
+
+TEST(StoreLifetime, AUseKeepsTheMemoryButNotTheObject) {
+  std::string name = Unique("use");
+  uint64_t heap = os2::store::HeapInUse();
+  Object* creator = nullptr;
+  ASSERT_EQ(os2::store::Create(name, Kind::kEvent, 16, {}, &creator), NO_ERROR);
+  Object* use = nullptr;
+  ASSERT_EQ(os2::store::Open(name, Kind::kEvent, false, &use), NO_ERROR);
+  std::memcpy(os2::store::Data(use), "still mine", 11);
+  os2::store::Unhold(creator);
+  EXPECT_FALSE(Live(name)) << "the last holder let go";
+  Object* again = nullptr;
+  EXPECT_EQ(os2::store::Open(name, Kind::kEvent, false, &again), ERROR_FILE_NOT_FOUND);
+  ASSERT_EQ(os2::store::Create(name, Kind::kEvent, 16, {}, &again), NO_ERROR)
+      << "the name is free again";
+  EXPECT_NE(os2::store::Data(again), os2::store::Data(use)) << "not the memory still in use";
+  EXPECT_STREQ(static_cast<char*>(os2::store::Data(use)), "still mine");
+  os2::store::Unhold(again);
+  os2::store::Release(use);
+  EXPECT_EQ(os2::store::HeapInUse(), heap);
 }
 
 // A child process opens the object and reports through a pipe; then it either ends
@@ -207,7 +243,7 @@ pid_t ChildHolding(const std::string& name, int* ready_fd, bool create) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive a test that failed half way
     Object* o = nullptr;
     APIRET rc = create ? os2::store::Create(name, Kind::kMemory, 64, {}, &o)
-                       : os2::store::Open(name, Kind::kMemory, &o);
+                       : os2::store::Open(name, Kind::kMemory, true, &o);
     char c = rc == NO_ERROR ? 'y' : 'n';
     if (write(p[1], &c, 1) != 1) _exit(2);
     pause();
@@ -218,60 +254,186 @@ pid_t ChildHolding(const std::string& name, int* ready_fd, bool create) {
   return pid;
 }
 
-TEST(StoreLifetime, LivesWhileAnotherProcessHoldsItAndNotAfterItIsKilled) {
-  std::string name = Unique("killed");
-  Object* o = nullptr;
-  ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 64, {}, &o), NO_ERROR);
-  int ready;
-  pid_t child = ChildHolding(name, &ready, false);
-  ASSERT_GT(child, 0);
+char ReadReady(int fd) {
   char c = 0;
-  ASSERT_EQ(read(ready, &c, 1), 1);
-  ASSERT_EQ(c, 'y');
-  close(ready);
-  os2::store::Release(o);
-  EXPECT_TRUE(Exists(name)) << "the child still has it open";
-  ASSERT_EQ(os2::store::Open(name, Kind::kMemory, &o), NO_ERROR);
-  os2::store::Release(o);
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
-  EXPECT_EQ(os2::store::Open(name, Kind::kMemory, &o), ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(Exists(name)) << "the dead object's file is cleared when met";
+  if (read(fd, &c, 1) != 1) c = '?';
+  close(fd);
+  return c;
 }
 
-TEST(StoreLifetime, NameOfAKilledCreatorCanBeCreatedAgainAndSweepClears) {
+TEST(StoreLifetime, LivesWhileAnotherProcessHoldsItAndNotAfterItIsKilled) {
+  struct Case {
+    const char* what;
+    bool child_creates;  // the child is the holder the object records, else this process was
+    bool weak_first;     // meet it first with a use (then it is known here), else afresh
+  } cases[] = {{"held by the child, met afresh", false, false},
+               {"held by the child, known here", false, true},
+               {"made by the child, met afresh", true, false},
+               {"made by the child, known here", true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::string name = Unique(std::string("killed.") + char('0' + k.child_creates) +
+                              char('0' + k.weak_first));
+    Object* o = nullptr;
+    if (!k.child_creates) {
+      ASSERT_EQ(os2::store::Create(name, Kind::kMemory, 64, {}, &o), NO_ERROR);
+    }
+    int ready;
+    pid_t child = ChildHolding(name, &ready, k.child_creates);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(ReadReady(ready), 'y');
+    if (!k.child_creates) os2::store::Unhold(o);
+    EXPECT_TRUE(Live(name)) << "the child still holds it";
+    if (k.weak_first) {
+      ASSERT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), NO_ERROR);
+      os2::store::Release(o);
+      ASSERT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), NO_ERROR) << "known now";
+      os2::store::Release(o);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    EXPECT_EQ(os2::store::Open(name, Kind::kMemory, false, &o), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(os2::store::Open(name, Kind::kMemory, true, &o), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(Live(name));
+  }
+}
+
+TEST(StoreLifetime, NameOfAKilledCreatorCanBeCreatedAgainAndSweepFrees) {
   std::string a = Unique("recreate"), b = Unique("swept");
+  uint64_t heap = os2::store::HeapInUse();
   for (const std::string& n : {a, b}) {
     int ready;
     pid_t child = ChildHolding(n, &ready, true);
-    char c = 0;
-    ASSERT_EQ(read(ready, &c, 1), 1);
-    ASSERT_EQ(c, 'y');
-    close(ready);
+    ASSERT_EQ(ReadReady(ready), 'y');
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    EXPECT_TRUE(Exists(n));
   }
+  EXPECT_GT(os2::store::HeapInUse(), heap) << "nobody has met them yet";
   Object* o = nullptr;
   EXPECT_EQ(os2::store::Create(a, Kind::kMemory, 64, {}, &o), NO_ERROR);
-  os2::store::Release(o);
+  os2::store::Unhold(o);
   os2::store::Sweep();
-  EXPECT_FALSE(Exists(b));
+  EXPECT_EQ(os2::store::HeapInUse(), heap);
 }
 
-TEST(StoreLifetime, AHashedNameChecksTheFullName) {
-  std::string a = "\\T\\" + std::string(400, 'a') + std::to_string(getpid());
-  std::string b = "\\T\\" + std::string(400, 'b') + std::to_string(getpid());
-  Object* o = nullptr;
-  ASSERT_EQ(os2::store::Create(a, Kind::kMemory, 64, {}, &o), NO_ERROR);
-  // Put a's file where b's would be, as a hash collision would.
-  std::string fa = g_root + "/" + os2::store::EncodeName(os2::store::FoldName(a));
-  std::string fb = g_root + "/" + os2::store::EncodeName(os2::store::FoldName(b));
-  ASSERT_EQ(link(fa.c_str(), fb.c_str()), 0);
-  Object* other = nullptr;
-  EXPECT_EQ(os2::store::Open(b, Kind::kMemory, &other), ERROR_FILE_NOT_FOUND);
-  unlink(fb.c_str());
-  os2::store::Release(o);
+TEST(StoreLifetime, AChildOfForkHoldsWhatItInherited) {
+  // Neighbours and a gap, so the child takes its locks again as runs and alone.
+  std::vector<std::string> names;
+  std::vector<Object*> objs;
+  for (int i = 0; i < 5; ++i) {
+    names.push_back(Unique("fork." + std::to_string(i)));
+    Object* o = nullptr;
+    ASSERT_EQ(os2::store::Create(names.back(), Kind::kMemory, 64, {}, &o), NO_ERROR);
+    objs.push_back(o);
+  }
+  os2::store::Unhold(objs[3]);
+  objs.erase(objs.begin() + 3);
+  names.erase(names.begin() + 3);
+  int p[2], q[2];
+  ASSERT_EQ(pipe(p), 0);
+  ASSERT_EQ(pipe(q), 0);
+  pid_t child = fork();
+  if (child == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    char c = 'y';
+    if (write(p[1], &c, 1) != 1 || read(q[0], &c, 1) != 1) _exit(2);
+    for (Object* o : objs) os2::store::Unhold(o);  // the parent let go already
+    _exit(0);
+  }
+  ASSERT_EQ(ReadReady(p[0]), 'y');
+  for (Object* o : objs) os2::store::Unhold(o);
+  for (const std::string& n : names) EXPECT_TRUE(Live(n)) << n << ": the child holds it too";
+  char c = 'y';
+  ASSERT_EQ(write(q[1], &c, 1), 1);
+  waitpid(child, nullptr, 0);
+  for (const std::string& n : names) EXPECT_FALSE(Live(n)) << n;
+  close(p[1]);
+  close(q[0]);
+  close(q[1]);
+}
+
+TEST(StoreRace, ProcessesCreatingOpeningAndLettingGoOfTheSameNames) {
+  // Four processes make, open, use and let go of eight names at random. Whatever an open
+  // finds is the object that name was made as (its data names it), and once all have ended
+  // the heap is as it was: nothing freed twice, nothing lost.
+  uint64_t heap = os2::store::HeapInUse();
+  const int kNames = 8, kProcs = 4, kRounds = 20000;
+  std::vector<pid_t> kids;
+  for (int p = 0; p < kProcs; ++p) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      unsigned seed = unsigned(getpid());
+      std::vector<Object*> held;
+      int bad = 0;
+      for (int r = 0; r < kRounds; ++r) {
+        int k = int(rand_r(&seed) % kNames);
+        std::string name = Unique("race." + std::to_string(k));
+        Object* o = nullptr;
+        switch (rand_r(&seed) % 4) {
+          case 0: {
+            os2::store::Init init;
+            init.init = [](Object* made, void* ctx) {
+              std::snprintf(static_cast<char*>(os2::store::Data(made)), 64, "%s",
+                            static_cast<std::string*>(ctx)->c_str());
+            };
+            init.ctx = &name;
+            if (os2::store::Create(name, Kind::kEvent, 64, init, &o) == NO_ERROR) held.push_back(o);
+            break;
+          }
+          case 1:
+          case 2:
+            if (os2::store::Open(name, Kind::kEvent, false, &o) == NO_ERROR) {
+              // Its data was written before anyone could find it.
+              if (name != static_cast<const char*>(os2::store::Data(o))) ++bad;
+              os2::store::Release(o);
+            }
+            break;
+          default:
+            if (!held.empty()) {
+              size_t i = rand_r(&seed) % held.size();
+              os2::store::Unhold(held[i]);
+              held.erase(held.begin() + long(i));
+            }
+        }
+      }
+      for (Object* o : held) os2::store::Unhold(o);
+      _exit(bad == 0 ? 0 : 3);
+    }
+    kids.push_back(pid);
+  }
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  }
+  for (int k = 0; k < kNames; ++k) EXPECT_FALSE(Live(Unique("race." + std::to_string(k))));
+  EXPECT_EQ(os2::store::HeapInUse(), heap);
+}
+
+TEST(StoreScale, AHundredThousandObjectsWithoutADescriptorOrMappingEach) {
+  const int n = 100000;
+  uint64_t heap = os2::store::HeapInUse();
+  size_t fds = OpenDescriptors(), maps = CountLines("/proc/self/maps");
+  std::vector<Object*> objs(n);
+  const Kind kinds[] = {Kind::kMemory, Kind::kEvent, Kind::kMutex};
+  for (int i = 0; i < n; ++i) {
+    std::string name = Unique("many." + std::to_string(i));
+    ASSERT_EQ(os2::store::Create(name, kinds[i % 3], i % 3 ? 64 : 4096, {}, &objs[i]), NO_ERROR)
+        << i;
+  }
+  EXPECT_EQ(OpenDescriptors(), fds);
+  EXPECT_LE(CountLines("/proc/self/maps"), maps + n / 100)
+      << "not a mapping each (the allocator may add a few)";
+  for (int i = 0; i < n; i += 997) {
+    Object* o = nullptr;
+    std::string name = Unique("many." + std::to_string(i));
+    ASSERT_EQ(os2::store::Open(name, kinds[i % 3], false, &o), NO_ERROR);
+    EXPECT_EQ(o, objs[i]);
+    os2::store::Release(o);
+  }
+  for (Object* o : objs) os2::store::Unhold(o);
+  EXPECT_EQ(os2::store::HeapInUse(), heap);
 }
 
 }  // namespace

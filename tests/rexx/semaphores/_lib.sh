@@ -8,8 +8,8 @@ check() {  # label expected got
 }
 # A tag unique to this run, so parallel runs of the same test never share a name.
 TAG="T$$x$RANDOM"
-# The files left in the user's namespace folder whose names contain a text.
-leftover() { ls "/dev/shm/tolvanes-$(id -u)" 2>/dev/null | grep -ci -- "$1"; }
+# The live objects of the user's namespace whose names contain a text.
+leftover() { "$TV_BUILD/tools/tvstore" | grep -ci -- "$1"; }
 # The scratch folder outlives a run: clear what an earlier run left, so no flag file of
 # theirs reads as ready.
 case "$PWD" in "$TV_BUILD"/test-work/*) rm -f -- ./* ;; esac

@@ -9,9 +9,9 @@ for i in $(seq 1 200); do [ -s ready ] && break; sleep 0.05; done
 check "read in another process" "from the holder" "$(rx "say RxGetGlobal(' ${G} ')")"
 check "changed by a third" "new" "$(rx "say RxSetGlobal('$G', 'new')")"
 check "seen by a fourth" "new" "$(rx "say RxGetGlobal('$G')")"
-check "the holder's file is there" "1" "$(leftover "${G}\$")"
+check "the holder's global is live" "1" "$(leftover "${G}\$")"
 rx "call RxEventOccurred '$G.go'"
 wait $holder
 check "gone when the last holder ended" "" "$(rx "say RxGetGlobal('$G')")"
-check "no file left behind" "0" "$(leftover "$G")"
+check "nothing left behind" "0" "$(leftover "$G")"
 exit $((fails > 0))
