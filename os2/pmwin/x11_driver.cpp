@@ -172,7 +172,12 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum) : c_(c) {
 }
 
 X11Driver::~X11Driver() {
-  // Drivers live to the end of the process (another thread may be inside a call).
+  // A driver in use lives to the end of the process (another thread may be inside a call);
+  // only one that never got ready is destroyed, and its connection with it.
+  if (!ready_) {
+    if (ewmh_.connection) xcb_ewmh_connection_wipe(&ewmh_);
+    xcb_disconnect(c_);
+  }
 }
 
 void X11Driver::SetupKeyboard() {
@@ -827,7 +832,7 @@ std::unique_ptr<DisplayDriver> OpenX11Driver() {
     return nullptr;
   }
   auto d = std::make_unique<x11::X11Driver>(c, screen);
-  if (!d->Ready()) return nullptr;  // the connection stays with the driver's process end
+  if (!d->Ready()) return nullptr;
   return d;
 }
 
