@@ -90,6 +90,7 @@ fails = fails + check('a large text from another program (in pieces)', 300000, l
 big = copies('0123456789', 50000)
 fails = fails + check('set a large text', 'Clipboard Set', RxSetClipboardText(big))
 fails = fails + check('  xclip reads it whole (in pieces)', 500000, xsh('xclip -o -selection clipboard | wc -c'))
+fails = fails + check('  and we read it back whole from our holder (in pieces)', big, RxQueryClipboardText())
 fails = fails + check('a zero byte ends the text', 'Clipboard Set', RxSetClipboardText('ab'||'00'x||'cd'))
 fails = fails + check('  read back', 'ab', RxQueryClipboardText())
 call RxSetClipboardText 'X'
