@@ -774,7 +774,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
     size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
     std::memcpy(pchBuffer, text.data(), n);
     pchBuffer[n] = 0;
-    return static_cast<LONG>(n);
+    return static_cast<LONG>(strlen(pchBuffer));  // a text ends at its first zero, as ours do
   }
   if (!ValidWindow(hwnd)) return 0;
   WNDPARAMS wp{};

@@ -167,12 +167,19 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum) : c_(c) {
   SetupKeyboard();
   xcb_flush(c_);
   ready_ = true;
+  worker_ = std::thread([this] { WorkLoop(); });
+  worker_.detach();
   events_ = std::thread([this] { EventLoop(); });
   events_.detach();
 }
 
 X11Driver::~X11Driver() {
-  // Drivers live to the end of the process (another thread may be inside a call).
+  // A driver in use lives to the end of the process (another thread may be inside a call);
+  // only one that never got ready is destroyed, and its connection with it.
+  if (!ready_) {
+    if (ewmh_.connection) xcb_ewmh_connection_wipe(&ewmh_);
+    xcb_disconnect(c_);
+  }
 }
 
 void X11Driver::SetupKeyboard() {
@@ -532,10 +539,35 @@ void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
 
 void X11Driver::EventLoop() {
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
-    OnEvent(ev);
-    free(ev);
+    uint8_t type = ev->response_type & 0x7F;
+    bool clip = type == XCB_SELECTION_NOTIFY ||
+                (type == XCB_PROPERTY_NOTIFY &&
+                 reinterpret_cast<xcb_property_notify_event_t*>(ev)->window == clipWindow_);
+    if (clip) {
+      // Answers a reader of the clipboard is waiting for, whatever the layer is doing.
+      OnClipboardEvent(ev);
+      free(ev);
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(workLock_);
+    work_.push_back(ev);
+    workCv_.notify_one();
   }
   // The server has gone: the windows stay in the layer, painting into memory.
+}
+
+void X11Driver::WorkLoop() {
+  for (;;) {
+    xcb_generic_event_t* ev;
+    {
+      std::unique_lock<std::mutex> lock(workLock_);
+      workCv_.wait(lock, [this] { return !work_.empty(); });
+      ev = work_.front();
+      work_.pop_front();
+    }
+    OnEvent(ev);  // in the order they came, keyboard state changes among them
+    free(ev);
+  }
 }
 
 void X11Driver::OnEvent(xcb_generic_event_t* ev) {
@@ -827,7 +859,7 @@ std::unique_ptr<DisplayDriver> OpenX11Driver() {
     return nullptr;
   }
   auto d = std::make_unique<x11::X11Driver>(c, screen);
-  if (!d->Ready()) return nullptr;  // the connection stays with the driver's process end
+  if (!d->Ready()) return nullptr;
   return d;
 }
 

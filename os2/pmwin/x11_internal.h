@@ -4,11 +4,12 @@
 //
 // One xcb connection serves the process. xcb lets any thread make requests and wait for
 // their replies while the event thread waits for events, so the driver's calls make their
-// requests directly. Nothing here ever waits for an event while the window layer waits on
-// the event thread: the event thread calls into the layer (it posts input, and it sends the
-// size changes the window manager makes), so a driver call made from the layer must never
-// wait for the event thread. Requests to the window manager for other programs' windows are
-// checked by reading properties again until they show the change, which needs no events.
+// requests directly. The event thread itself never calls into the window layer: it hands the
+// clipboard's answers to the reader waiting for them, and every other event, in order, to a
+// worker thread, which posts input to the layer and sends it the changes the window manager
+// made (sizes, states). So a thread of the layer may wait for the clipboard even while the
+// worker waits on that thread. Requests to the window manager for other programs' windows
+// are checked by reading properties again until they show the change, which needs no events.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -120,6 +122,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
  private:
   friend class EventPump;
   void EventLoop();
+  void WorkLoop();
   void OnEvent(xcb_generic_event_t* ev);
   void OnButton(Native& n, bool press, int button, int x, int y, uint16_t state, uint32_t time);
   void OnMotion(Native& n, int x, int y, uint16_t state);
@@ -146,6 +149,12 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   std::map<xcb_window_t, HWND> byXid_;
 
   std::thread events_;
+  // Events that call into the window layer wait here for the worker thread, so the event
+  // thread never waits on the layer and always delivers the clipboard's answers.
+  std::thread worker_;
+  std::mutex workLock_;
+  std::condition_variable workCv_;
+  std::deque<xcb_generic_event_t*> work_;
   std::atomic<bool> stop_{false};
 
   // Keyboard.

@@ -5,6 +5,7 @@ fails = 0
 logo = env('LOGO') + 0; eyes = env('EYES') + 0; root = x2d(substr(env('ROOT'), 3)); eyespid = env('EYES_PID')
 h = opendlg()
 call probe
+call RxFuncAdd 'TvProbeRect', 'TolvanesProbe', 'TvProbeRect'
 me = xsh('ps -o ppid= -p $PPID') + 0  /* the shell's parent is the one regina started */
 
 /* queries on another program's window */
@@ -90,6 +91,7 @@ fails = fails + check('a large text from another program (in pieces)', 300000, l
 big = copies('0123456789', 50000)
 fails = fails + check('set a large text', 'Clipboard Set', RxSetClipboardText(big))
 fails = fails + check('  xclip reads it whole (in pieces)', 500000, xsh('xclip -o -selection clipboard | wc -c'))
+fails = fails + check('  and we read it back whole from our holder (in pieces)', big, RxQueryClipboardText())
 fails = fails + check('a zero byte ends the text', 'Clipboard Set', RxSetClipboardText('ab'||'00'x||'cd'))
 fails = fails + check('  read back', 'ab', RxQueryClipboardText())
 call RxSetClipboardText 'X'
@@ -112,6 +114,9 @@ call xsh 'xdotool windowminimize --sync' dx
 call RxNap 200
 fails = fails + check('minimized by the user, restored by the script', '', RxRestore(h))
 fails = fails + check('  normal again', 1, waitprop(dx, 'WM_STATE', 'Normal'))
+call xsh 'xdotool windowsize' dx '520 330'
+do 100 while subword(TvProbeRect(h), 3) \== '520 330'; call RxNap 30; end
+fails = fails + check('resized from outside: the frame takes the new size', '520 330', subword(TvProbeRect(h), 3))
 fails = fails + check('icon on our dialog', '', RxSetIcon(h, 'tvdemo', 1))
 fails = fails + check('  _NET_WM_ICON set', 1, waitprop(dx, '_NET_WM_ICON', 'Icon'))
 fails = fails + check('our class on the display', 'WM_CLASS(STRING) = "tolvanes", "Tolvanes"', xsh('xprop -id' dx 'WM_CLASS'))

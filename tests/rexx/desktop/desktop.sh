@@ -19,13 +19,20 @@ $REGINA "$TV_SOURCE/tests/rexx/desktop/_desktop.rexx" || fails=1
 got=$(xclip -o -selection clipboard 2>/dev/null)
 if [ "$got" = "left behind" ]; then echo "ok    the clipboard after the script ended"
 else echo "FAIL  the clipboard after the script ended: '$got'"; fails=1; fi
-# Another program taking the clipboard ends our holder.
+# Another program taking the clipboard ends our holder (the one serving this display; other
+# displays may have holders of their own).
+ours_holding() {
+  local p
+  for p in $(pgrep -x tolvanes-clipho 2>/dev/null; pgrep -f tolvanes-clipholder 2>/dev/null); do
+    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "DISPLAY=$DISPLAY" && return 0
+  done
+  return 1
+}
+ours_holding || { echo "FAIL  no holder of ours kept the clipboard"; fails=1; }
 echo -n "taken over" | xclip -selection clipboard -i
-sleep 0.3
-if pgrep -f tolvanes-clipholder >/dev/null 2>&1 && [ "$(pgrep -c -f tolvanes-clipholder)" -gt 0 ]; then
-  # Holders of other developers' displays may run too; ours must have gone from this display.
-  :
-fi
+for _ in $(seq 1 100); do ours_holding || break; sleep 0.05; done
+if ours_holding; then echo "FAIL  our holder stayed after another program took the clipboard"; fails=1
+else echo "ok    our holder left when another program took the clipboard"; fi
 got=$(xclip -o -selection clipboard 2>/dev/null)
 [ "$got" = "taken over" ] || { echo "FAIL  another program took the clipboard: '$got'"; fails=1; }
 exit $fails

@@ -5,6 +5,14 @@ unset DISPLAY
 export XDG_RUNTIME_DIR="$PWD/runtime"
 rm -rf "$XDG_RUNTIME_DIR"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
 fails=0
+# A DISPLAY that names no server that answers is the same as none.
+for n in $(seq 900 999); do
+  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { dead=":$n"; break; }
+done
+echo "-- DISPLAY=$dead, where no server answers"
+DISPLAY=$dead $REGINA "$TV_SOURCE/tests/rexx/desktop/_nodisplay.rexx" || fails=1
+rm -rf "$XDG_RUNTIME_DIR"; mkdir -p "$XDG_RUNTIME_DIR"; chmod 700 "$XDG_RUNTIME_DIR"
+echo "-- no DISPLAY"
 $REGINA "$TV_SOURCE/tests/rexx/desktop/_nodisplay.rexx" || fails=1
 
 # Another process, started after the first has ended, reads what it left.

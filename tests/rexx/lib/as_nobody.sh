@@ -1,6 +1,7 @@
 # Sourced by tests that run a step as the unprivileged user nobody. That user may not be
 # able to reach this build or the sources (a clone in a 0700 folder), so what it needs is
-# copied into a folder of its own under /tmp: the library, the REXX macros, the scripts it
+# copied into a folder of its own under /tmp: the libraries (the package and the layer it
+# loads beside itself), the REXX macros, the scripts it
 # runs, and a regina wrapper pointing at them. The folder goes when the test ends.
 #
 #   nobody_setup script...   sets NOBODY_DIR (mode 0755) and NOBODY_REGINA; each script is
@@ -10,7 +11,10 @@ nobody_setup() {
   NOBODY_DIR=$(mktemp -d /tmp/tolvanes-nobody.XXXXXX)
   trap 'rm -rf "$NOBODY_DIR"' EXIT
   chmod 0755 "$NOBODY_DIR"
-  cp -L "$TV_BUILD/libTolvanes.so" "$NOBODY_DIR/libTolvanes.so"
+  local lib
+  for lib in libTolvanes.so libTolvanesPlatform.so libTolvanesDialogs.so; do
+    if [ -e "$TV_BUILD/$lib" ]; then cp -L "$TV_BUILD/$lib" "$NOBODY_DIR/$lib"; fi
+  done
   mkdir "$NOBODY_DIR/lib" "$NOBODY_DIR/work"
   cp "$TV_SOURCE"/tests/rexx/lib/*.rexx "$NOBODY_DIR/lib/"
   for f in "$@"; do cp "$f" "$NOBODY_DIR/"; done
