@@ -34,15 +34,24 @@ cmp -s old.txt keep.txt && ok "a failed write leaves the old file" || fail "a fa
   || fail "a failed write left $(compgen -G '.tolvanes-*')"
 
 # A file this user may not write is refused, though its folder would take a new file.
-rm -rf ro; mkdir ro; echo old > ro/file.txt; chmod 444 ro/file.txt
+# As root the writer runs as nobody, from a folder of its own (this build may sit in a folder
+# nobody cannot enter).
 if [ $root = 1 ]; then
-  chown -R 65534:65534 ro
-  answer=$(setpriv --reuid=65534 --regid=65534 --clear-groups -- "$REGINA" ./writer.rexx ro/file.txt 3 10)
+  . "$TV_SOURCE/tests/rexx/lib/as_nobody.sh"
+  nobody_setup ./writer.rexx
+  ro="$NOBODY_DIR/work/ro"
+else
+  ro=ro
+fi
+rm -rf "$ro"; mkdir "$ro"; echo old > "$ro/file.txt"; chmod 444 "$ro/file.txt"
+if [ $root = 1 ]; then
+  chown -R 65534:65534 "$ro"
+  answer=$(as_nobody "$NOBODY_REGINA" "$NOBODY_DIR/writer.rexx" ro/file.txt 3 10)
 else
   answer=$("$REGINA" ./writer.rexx ro/file.txt 3 10)
 fi
-[ "$answer" = "error 40" ] && [ "$(cat ro/file.txt)" = old ] && ok "a read-only file is not replaced" \
-  || fail "a read-only file: answered '$answer', holds '$(cat ro/file.txt)'"
+[ "$answer" = "error 40" ] && [ "$(cat "$ro/file.txt")" = old ] && ok "a read-only file is not replaced" \
+  || fail "a read-only file: answered '$answer', holds '$(cat "$ro/file.txt")'"
 
 # Killed while writing: the old file stays whole, or the new one is there whole; never a
 # part. The kill comes once the new content has begun to reach the disk: old.txt has
