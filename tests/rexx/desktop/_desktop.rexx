@@ -115,7 +115,7 @@ call RxNap 200
 fails = fails + check('minimized by the user, restored by the script', '', RxRestore(h))
 fails = fails + check('  normal again', 1, waitprop(dx, 'WM_STATE', 'Normal'))
 call xsh 'xdotool windowsize' dx '520 330'
-do 100 while subword(TvProbeRect(h), 3) \== '520 330'; call RxNap 30; end
+do 2000 while subword(TvProbeRect(h), 3) \== '520 330'; call RxNap 30; end  /* a busy machine may take a while */
 fails = fails + check('resized from outside: the frame takes the new size', '520 330', subword(TvProbeRect(h), 3))
 fails = fails + check('icon on our dialog', '', RxSetIcon(h, 'tvdemo', 1))
 fails = fails + check('  _NET_WM_ICON set', 1, waitprop(dx, '_NET_WM_ICON', 'Icon'))
@@ -129,7 +129,7 @@ call TvDialogClose h2
 
 /* a window that has gone */
 call xsh 'kill' eyespid
-do 100 while RxWindowQueryText(eyes) \== ''; call RxNap 50; end
+do 1200 while RxWindowQueryText(eyes) \== ''; call RxNap 50; end
 fails = fails + check('text of a window that has gone', '', RxWindowQueryText(eyes))
 fails = fails + check('class of a window that has gone', 40, try('RxQueryClassName('eyes')'))
 fails = fails + check('relation of a window that has gone', 40, try('RxQueryWindow('eyes', "PARENT")'))
@@ -142,10 +142,11 @@ exit fails > 0
 
 env: return value(arg(1), , 'ENVIRONMENT')
 
-/* waitprop(window, property, text): 1 once xprop shows the text in the property (any case) */
+/* waitprop(window, property, text): 1 once xprop shows the text in the property (any case),
+   trying for a minute or more: a busy machine may take a while */
 waitprop: procedure
 parse arg w, prop, want
-do 100
+do 2000
   address system 'unset LD_PRELOAD; xprop -id' w prop with output stem out.
   all = ''
   do i = 1 to out.0; all = all out.i; end

@@ -84,7 +84,7 @@ return
 /* waitText(h, id, text): the control's text once it reads so, or what it read at last */
 waitText: procedure
 parse arg h, id, want
-do 100
+do 1200  /* up to a minute: a busy machine may take a while */
   got = RxWindowQueryText(h, id)
   if got == want then leave
   call RxNap 50

@@ -30,7 +30,7 @@ ours_holding() {
 }
 ours_holding || { echo "FAIL  no holder of ours kept the clipboard"; fails=1; }
 echo -n "taken over" | xclip -selection clipboard -i
-for _ in $(seq 1 100); do ours_holding || break; sleep 0.05; done
+for _ in $(seq 1 1200); do ours_holding || break; sleep 0.05; done
 if ours_holding; then echo "FAIL  our holder stayed after another program took the clipboard"; fails=1
 else echo "ok    our holder left when another program took the clipboard"; fi
 got=$(xclip -o -selection clipboard 2>/dev/null)

@@ -24,7 +24,7 @@ mkfifo "$X_TMP/fd"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$X_TMP/fd" 2>"$X_TMP/xvfb.log" &
 X_PIDS+=($!)
 X_NUM=""
-read -r -t 30 X_NUM <"$X_TMP/fd" || true
+read -r -t 120 X_NUM <"$X_TMP/fd" || true
 if [ -z "$X_NUM" ]; then
   echo "SKIP: the X server did not start:"; cat "$X_TMP/xvfb.log"; exit 77
 fi
@@ -37,7 +37,7 @@ unset XAUTHORITY
 mkdir -p "$X_TMP/home"
 HOME="$X_TMP/home" openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
 X_PIDS+=($!)
-end=$((SECONDS + 30))
+end=$((SECONDS + 120))
 while [ $SECONDS -lt $end ]; do
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
   sleep 0.05
@@ -51,10 +51,10 @@ x_start_program() {
   X_PIDS+=($X_LAST_PID)
 }
 
-# Prints the id of the first window whose name matches, waiting up to 30 seconds (a loaded
+# Prints the id of the first window whose name matches, waiting up to 120 seconds (a loaded
 # machine may take its time to start a program).
 x_wait_window() {
-  local id="" end=$((SECONDS + 30))
+  local id="" end=$((SECONDS + 120))
   while [ $SECONDS -lt $end ]; do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
