@@ -1,6 +1,7 @@
 #include "call.h"
 
 #include "os2thread.h"
+#include "tv/threads.h"
 
 #include <cstdio>
 #include <cstring>
