@@ -58,7 +58,6 @@ const RECTL& CachedRect(HWND hwnd, ListBox* lb) {
   return lb->rect;
 }
 
-void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
 // Selects or deselects one item; answers whether anything changed.
 bool Mark(ListBox* lb, int32_t index, bool on) {
@@ -357,25 +356,14 @@ MRESULT OnChar(HWND hwnd, ListBox* lb, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  ListBox* lb = StateOf<ListBox>(hwnd);
-  if (msg == WM_CREATE) {
-    lb = new (std::nothrow) ListBox;
-    if (lb == nullptr) return MRFROMLONG(TRUE);  // refuse the window
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
-    lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, lb);
-    return 0;
-  }
-  if (lb == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+static void StartListBox(HWND hwnd, ListBox* lb, MPARAM, MPARAM mp2) {
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
+  lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
+}
 
+static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete lb;
-      return 0;
-
     case LM_QUERYITEMCOUNT:
       return Answer(lb->items.count());
 
@@ -537,6 +525,10 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<ListBox>(hwnd, msg, mp1, mp2, StartListBox, ListBoxMessage);
 }
 
 }  // namespace pmwin
