@@ -27,6 +27,12 @@ HandleTable<Pointer, 4>& Pointers() {
   return *t;
 }
 
+std::shared_ptr<Bitmap> BitmapOf(HBITMAP hbm) {
+  auto b = Bitmaps().Get(hbm);
+  if (!b) Fail(PMERR_INVALID_HBITMAP);
+  return b;
+}
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -312,22 +318,16 @@ BOOL32 QueryBitmapPel(HBITMAP hbm, LONG x, LONG y, ULONG* argb) {
 }
 
 cairo_surface_t* BitmapSurface(HBITMAP hbm) {
-  auto b = Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return nullptr;
-  }
+  auto b = BitmapOf(hbm);
+  if (!b) return nullptr;
   return cairo_surface_reference(b->image);
 }
 
 BOOL32 DrawBitmapInRect(HPS hps, HBITMAP hbm, const RECTL* rect) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  auto b = Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
+  auto b = BitmapOf(hbm);
+  if (!b) return FALSE;
   if (!rect) {
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
@@ -413,11 +413,8 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
                      LONG clrBack, ULONG fl) {
   LockedSpace l = LockSpace(hpsDst);
   if (!l) return FALSE;
-  auto b = gpi::Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
+  auto b = gpi::BitmapOf(hbm);
+  if (!b) return FALSE;
   if (!pptlDst) {
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;

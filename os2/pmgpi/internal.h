@@ -161,6 +161,10 @@ HandleTable<Device, 2>& Devices();
 HandleTable<Space, 1>& Spaces();
 HandleTable<Bitmap, 3>& Bitmaps();
 HandleTable<Pointer, 4>& Pointers();
+// The device or bitmap a handle names, or null once PMERR_INVALID_HDC or PMERR_INVALID_HBITMAP
+// is set, so each caller only answers its own failure value.
+std::shared_ptr<Device> DeviceOf(HDC hdc);
+std::shared_ptr<Bitmap> BitmapOf(HBITMAP hbm);
 
 // Page units per inch of a unit (PU_PELS: 0, meaning device units).
 double UnitsPerInch(ULONG units);

@@ -92,6 +92,12 @@ HandleTable<Space, 1>& Spaces() {
   return *t;
 }
 
+std::shared_ptr<Device> DeviceOf(HDC hdc) {
+  auto d = Devices().Get(hdc);
+  if (!d) Fail(PMERR_INVALID_HDC);
+  return d;
+}
+
 Device::~Device() {
   if (surface) {
     if (hooks.close && !closed) hooks.close(surface, hooks.context);
@@ -286,11 +292,8 @@ BOOL32 QueryDCSize(HDC hdc, PSIZEL psizl) {
 }
 
 LONG QueryDCResolution(HDC hdc) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return 0;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return 0;
   return d->resolution;
 }
 
@@ -310,11 +313,8 @@ BOOL32 QueryPel(HDC hdc, LONG x, LONG y, ULONG* argb) {
 }
 
 BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return FALSE;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return FALSE;
   if (!path || !*path) {
     Fail(PMERR_INV_PS_PARAMETER);
     return FALSE;
@@ -350,21 +350,15 @@ BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
 }
 
 cairo_surface_t* DCSurface(HDC hdc) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return nullptr;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return nullptr;
   std::lock_guard<std::mutex> lock(d->m);
   return cairo_surface_reference(d->surface);
 }
 
 HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return NULLHANDLE;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return NULLHANDLE;
   if (!window || window->xRight < window->xLeft || window->yTop < window->yBottom) {
     Fail(PMERR_INV_PS_PARAMETER);
     return NULLHANDLE;
@@ -498,11 +492,8 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
   bool assoc = flOptions & GPIA_ASSOC;
   std::shared_ptr<gpi::Device> d;
   if (assoc) {
-    d = gpi::Devices().Get(hdc);
-    if (!d) {
-      Fail(PMERR_INVALID_HDC);
-      return NULLHANDLE;
-    }
+    d = gpi::DeviceOf(hdc);
+    if (!d) return NULLHANDLE;
   }
   auto ps = std::make_shared<gpi::Space>();
   ps->units = units;
@@ -536,11 +527,8 @@ BOOL32 GpiAssociate(HPS hps, HDC hdc) {
     l->hdc = 0;
     return TRUE;
   }
-  auto d = gpi::Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return FALSE;
-  }
+  auto d = gpi::DeviceOf(hdc);
+  if (!d) return FALSE;
   if (l->hdc && gpi::Devices().Get(l->hdc)) {
     Fail(PMERR_PS_IS_ASSOCIATED);
     return FALSE;
@@ -566,31 +554,30 @@ HDC GpiQueryDevice(HPS hps) {
   return l->hdc;
 }
 
-BOOL32 GpiSetColor(HPS hps, LONG lColor) {
+namespace {
+
+// The foreground and background colours of a space, one field each.
+BOOL32 SetColorField(HPS hps, LONG gpi::Space::*field, LONG color) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  l->color = lColor;
+  (*l.ps).*field = color;
   return TRUE;
 }
 
-LONG GpiQueryColor(HPS hps) {
+LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
   LockedSpace l = LockSpace(hps);
   if (!l) return CLR_FALSE;  // the old error answer of colour queries
-  return l->color;
+  return (*l.ps).*field;
 }
 
+}  // namespace
+
+BOOL32 GpiSetColor(HPS hps, LONG lColor) { return SetColorField(hps, &gpi::Space::color, lColor); }
+LONG GpiQueryColor(HPS hps) { return QueryColorField(hps, &gpi::Space::color); }
 BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  l->back = lColor;
-  return TRUE;
+  return SetColorField(hps, &gpi::Space::back, lColor);
 }
-
-LONG GpiQueryBackColor(HPS hps) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return CLR_FALSE;
-  return l->back;
-}
+LONG GpiQueryBackColor(HPS hps) { return QueryColorField(hps, &gpi::Space::back); }
 
 BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                               PLONG alTable) {
