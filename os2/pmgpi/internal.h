@@ -29,6 +29,8 @@ inline bool ImageSizeOk(int64_t cx, int64_t cy) {
 
 // Records the failure for the calling thread (and hands it to the window layer's hook).
 void Fail(ULONG code);
+// Sets PMERR_INV_PS_PARAMETER when bad is true, and answers bad: "if (BadParam(!p)) return".
+bool BadParam(bool bad);
 
 // A handle is a tag in the top four bits, an 8-bit generation and a 20-bit slot. Freed slots
 // are reused first in, first out and only once many are free, so a stale handle meets a
