@@ -112,6 +112,11 @@ void Raised(HPS hps, const RECTL& r) {
   gpi::Draw3DBorder(hps, &in, kFace, kShadow, 1);
 }
 
+void RaisedBox(HPS hps, const RECTL& r) {
+  Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, kFace);
+  Raised(hps, r);
+}
+
 void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags) {
   if (text.empty() || box.xRight <= box.xLeft || box.yTop <= box.yBottom) return;
   // The graphics layer counts lengths in LONG; a text longer than that draws its start,

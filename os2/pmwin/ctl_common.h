@@ -115,6 +115,8 @@ void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG color);  // right, t
 void Frame(HPS hps, const RECTL& r, LONG color);                     // a 1-pel outline
 void Sunken(HPS hps, const RECTL& r);  // two pels: the field look of lists and entries
 void Raised(HPS hps, const RECTL& r);  // two pels: the button look
+// A box of the face colour with the button look: the frame's boxes, scroll and spin arrows.
+void RaisedBox(HPS hps, const RECTL& r);
 // Text in the box, clipped to it, by DT_* flags; embedded zero bytes are drawn as they come.
 void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags);
 // A filled triangle pointing up or down, centred in the box, for arrows.

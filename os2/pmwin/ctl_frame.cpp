@@ -42,8 +42,7 @@ MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paint p(hwnd);
       if (!p.ok()) return 0;
       const RECTL& rc = p.rc;
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
-      Raised(p.hps, rc);
+      RaisedBox(p.hps, rc);
       HPOINTER icon = 0;
       HWND frame = FrameOf(hwnd);
       if (frame != 0) icon = static_cast<HPOINTER>(ULONGFROMMR(WinSendMsg(frame, WM_QUERYICON, 0, 0)));
@@ -74,10 +73,7 @@ MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       LONG mid = rc.xLeft + (rc.xRight - rc.xLeft) / 2;
       RECTL minBox{rc.xLeft, rc.yBottom, mid, rc.yTop};
       RECTL maxBox{mid, rc.yBottom, rc.xRight, rc.yTop};
-      for (const RECTL* r : {&minBox, &maxBox}) {
-        Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-        Raised(p.hps, *r);
-      }
+      for (const RECTL* r : {&minBox, &maxBox}) RaisedBox(p.hps, *r);
       // Minimize: a bar at the bottom. Maximize: a box; restore (when maximized): a smaller one.
       Fill(p.hps, minBox.xLeft + 4, minBox.yBottom + 4, minBox.xRight - 4, minBox.yBottom + 6, kText);
       HWND frame = FrameOf(hwnd);

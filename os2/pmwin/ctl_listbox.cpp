@@ -261,10 +261,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
     BarParts b = Bar(rc, hwnd, lb);
     lb->paintedThumb = b.thumb;
     Fill(p.hps, b.track.xLeft, b.track.yBottom, b.track.xRight, b.track.yTop, kTrack);
-    for (const RECTL* r : {&b.up, &b.down, &b.thumb}) {
-      Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-      Raised(p.hps, *r);
-    }
+    for (const RECTL* r : {&b.up, &b.down, &b.thumb}) RaisedBox(p.hps, *r);
     LONG arrow = enabled ? kText : kGrayText;
     Arrow(p.hps, RECTL{b.up.xLeft + 2, b.up.yBottom + 2, b.up.xRight - 2, b.up.yTop - 2}, true,
           arrow);

@@ -168,10 +168,7 @@ void PaintSpin(HWND hwnd, Spin* s) {
   LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
   RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
   RECTL down{rc.xRight - aw, rc.yBottom, rc.xRight, mid};
-  for (const RECTL* r : {&up, &down}) {
-    Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-    Raised(p.hps, *r);
-  }
+  for (const RECTL* r : {&up, &down}) RaisedBox(p.hps, *r);
   LONG arrow = enabled && HasValues(s) ? kText : kGrayText;
   Arrow(p.hps, RECTL{up.xLeft + 2, up.yBottom + 1, up.xRight - 2, up.yTop - 2}, true, arrow);
   Arrow(p.hps, RECTL{down.xLeft + 2, down.yBottom + 2, down.xRight - 2, down.yTop - 1}, false,
