@@ -401,8 +401,7 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
 }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
-  Tree& t = T();
-  LockedWindow w(t, hwnd, kOwnOnly);
+  LockedWindow w(T(), hwnd, kOwnOnly);
   if (!w) return nullptr;
   if (!pfnwp) {
     SetError(PMERR_INVALID_PARAMETERS);
@@ -734,8 +733,7 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
     pch[n] = 0;
     return static_cast<LONG>(n);
   }
-  Tree& t = T();
-  LockedWindow w(t, hwnd);
+  LockedWindow w(T(), hwnd);
   if (!w) return 0;
   if (!pch || cchMax <= 0) {
     SetError(PMERR_INVALID_PARAMETERS);
@@ -845,8 +843,7 @@ MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
 namespace {
 // Reads or writes `size` bytes at a non-negative offset of the window's words.
 bool WordAccess(HWND hwnd, LONG index, void* data, size_t size, bool write) {
-  Tree& t = T();
-  LockedWindow w(t, hwnd);
+  LockedWindow w(T(), hwnd);
   if (!w) return false;
   if (index < 0 || static_cast<size_t>(index) + size > w->words.size()) {
     SetError(PMERR_PARAMETER_OUT_OF_RANGE);
@@ -897,8 +894,7 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
   if (index == QWS_ID) {
-    Tree& t = T();
-    LockedWindow w(t, hwnd, kOwnOnly);
+    LockedWindow w(T(), hwnd, kOwnOnly);
     if (!w) return FALSE;
     w->id = us;
     return TRUE;
@@ -910,8 +906,7 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
   if (index < 0) {
-    Tree& t = T();
-    LockedWindow w(t, hwnd);
+    LockedWindow w(T(), hwnd);
     if (!w) return nullptr;
     if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
     if (index == QWP_CTLDATA) return w->ctlData;
@@ -925,8 +920,7 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   if (index < 0) {
-    Tree& t = T();
-    LockedWindow w(t, hwnd, kOwnOnly);
+    LockedWindow w(T(), hwnd, kOwnOnly);
     if (!w) return FALSE;
     if (index == QWP_PFNWP && p) {
       w->proc = reinterpret_cast<PFNWP>(p);
@@ -945,8 +939,7 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   bool shownNow = false, hiddenNow = false;
   {
-    Tree& t = T();
-    LockedWindow w(t, hwnd, kOwnOnly);
+    LockedWindow w(T(), hwnd, kOwnOnly);
     if (!w) return FALSE;
     uint32_t mask = static_cast<uint32_t>(flMask), data = static_cast<uint32_t>(flData);
     if (index == QWL_STYLE) {
@@ -1108,8 +1101,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
   if (!prcl) return FALSE;
   *prcl = RECTL{0, 0, 0, 0};
-  Tree& t = T();
-  LockedWindow w(t, hwnd);
+  LockedWindow w(T(), hwnd);
   if (!w) return FALSE;
   *prcl = RECTL{0, 0, w->cx, w->cy};
   return TRUE;
@@ -1214,8 +1206,7 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 }
 
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
-  Tree& t = T();
-  LockedWindow w(t, hwnd);
+  LockedWindow w(T(), hwnd);
   if (prcl) *prcl = RECTL{0, 0, 0, 0};
   if (!w) return FALSE;
   if (!w->invalid) return FALSE;
