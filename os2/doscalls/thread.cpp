@@ -292,25 +292,27 @@ InWait::~InWait() {
   --Place().waiting;
 }
 
-NoSuspend::NoSuspend() {
-  ++Place().critical;
+namespace {
+
+// The brackets a suspend waits out: the count goes up before what it guards, as the signal
+// handler sees it, and the thread is held, if a suspend came meanwhile, once it is back to 0.
+void EnterBracket(uint32_t& count) {
+  ++count;
   std::atomic_signal_fence(std::memory_order_seq_cst);
 }
 
-NoSuspend::~NoSuspend() {
+void LeaveBracket(uint32_t& count) {
   std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (--Place().critical == 0) HoldPoint();
+  if (--count == 0) HoldPoint();
 }
 
-PackageCall::PackageCall() {
-  ++Place().frame;
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-}
+}  // namespace
 
-PackageCall::~PackageCall() {
-  std::atomic_signal_fence(std::memory_order_seq_cst);
-  if (--Place().frame == 0) HoldPoint();
-}
+NoSuspend::NoSuspend() { EnterBracket(Place().critical); }
+NoSuspend::~NoSuspend() { LeaveBracket(Place().critical); }
+
+PackageCall::PackageCall() { EnterBracket(Place().frame); }
+PackageCall::~PackageCall() { LeaveBracket(Place().frame); }
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();

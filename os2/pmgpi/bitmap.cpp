@@ -27,6 +27,12 @@ HandleTable<Pointer, 4>& Pointers() {
   return *t;
 }
 
+std::shared_ptr<Bitmap> BitmapOf(HBITMAP hbm) {
+  auto b = Bitmaps().Get(hbm);
+  if (!b) Fail(PMERR_INVALID_HBITMAP);
+  return b;
+}
+
 namespace {
 
 constexpr int kIconSize = 32;
@@ -270,10 +276,7 @@ HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id) {
 }
 
 HBITMAP CreateBitmap(LONG cx, LONG cy) {
-  if (!ImageSizeOk(cx, cy)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
+  if (BadParam(!ImageSizeOk(cx, cy))) return NULLHANDLE;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(cx),
                                                   static_cast<int>(cy));
   if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
@@ -312,26 +315,17 @@ BOOL32 QueryBitmapPel(HBITMAP hbm, LONG x, LONG y, ULONG* argb) {
 }
 
 cairo_surface_t* BitmapSurface(HBITMAP hbm) {
-  auto b = Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return nullptr;
-  }
+  auto b = BitmapOf(hbm);
+  if (!b) return nullptr;
   return cairo_surface_reference(b->image);
 }
 
 BOOL32 DrawBitmapInRect(HPS hps, HBITMAP hbm, const RECTL* rect) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  auto b = Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
-  if (!rect) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  auto b = BitmapOf(hbm);
+  if (!b) return FALSE;
+  if (BadParam(!rect)) return FALSE;
   Canvas c;
   if (!OpenCanvas(*l.ps, &c)) return FALSE;
   double L = c.X(rect->xLeft), T = c.Y(rect->yTop);
@@ -342,10 +336,7 @@ BOOL32 DrawBitmapInRect(HPS hps, HBITMAP hbm, const RECTL* rect) {
 }
 
 BOOL32 DrawPointerInRect(HPS hps, HPOINTER hptr, const RECTL* rect, ULONG fs) {
-  if (!rect) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(!rect)) return FALSE;
   return DrawPointerAt(hps, hptr, rect, 0, 0, fs);
 }
 
@@ -361,10 +352,7 @@ HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight
     Fail(PMERR_INVALID_HPS);
     return NULLHANDLE;
   }
-  if (lWidth < 0 || lHeight < 0) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
+  if (gpi::BadParam(lWidth < 0 || lHeight < 0)) return NULLHANDLE;
   const void* data;
   size_t size;
   if (!gpi::ResourceBytes(hmod, RT_BITMAP, id, &data, &size)) return NULLHANDLE;
@@ -413,15 +401,9 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
                      LONG clrBack, ULONG fl) {
   LockedSpace l = LockSpace(hpsDst);
   if (!l) return FALSE;
-  auto b = gpi::Bitmaps().Get(hbm);
-  if (!b) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
-  if (!pptlDst) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  auto b = gpi::BitmapOf(hbm);
+  if (!b) return FALSE;
+  if (gpi::BadParam(!pptlDst)) return FALSE;
   LONG bw = cairo_image_surface_get_width(b->image), bh = cairo_image_surface_get_height(b->image);
   RECTL src{0, 0, bw, bh};
   if (pwrcSrc) {

@@ -29,6 +29,8 @@ inline bool ImageSizeOk(int64_t cx, int64_t cy) {
 
 // Records the failure for the calling thread (and hands it to the window layer's hook).
 void Fail(ULONG code);
+// Sets PMERR_INV_PS_PARAMETER when bad is true, and answers bad: "if (BadParam(!p)) return".
+bool BadParam(bool bad);
 
 // A handle is a tag in the top four bits, an 8-bit generation and a 20-bit slot. Freed slots
 // are reused first in, first out and only once many are free, so a stale handle meets a
@@ -161,6 +163,10 @@ HandleTable<Device, 2>& Devices();
 HandleTable<Space, 1>& Spaces();
 HandleTable<Bitmap, 3>& Bitmaps();
 HandleTable<Pointer, 4>& Pointers();
+// The device or bitmap a handle names, or null once PMERR_INVALID_HDC or PMERR_INVALID_HBITMAP
+// is set, so each caller only answers its own failure value.
+std::shared_ptr<Device> DeviceOf(HDC hdc);
+std::shared_ptr<Bitmap> BitmapOf(HBITMAP hbm);
 
 // Page units per inch of a unit (PU_PELS: 0, meaning device units).
 double UnitsPerInch(ULONG units);

@@ -91,10 +91,7 @@ void SetJobPropertiesHook(JobPropertiesHook hook) { g_job_properties = hook; }
 using namespace gpi;
 
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
-  if (lType != OD_QUEUED || !pdopData || lCount < 1) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return DEV_ERROR;
-  }
+  if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
   auto* dop = reinterpret_cast<DEVOPENSTRUC*>(pdopData);
   if (!dop->pszLogAddress || !*dop->pszLogAddress) {
     Fail(PMERR_DC_NOT_QUEUED);

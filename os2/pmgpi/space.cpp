@@ -79,6 +79,11 @@ void Fail(ULONG code) {
   tLastError = code;
   if (auto hook = gErrorHook.load()) hook(code);
 }
+
+bool BadParam(bool bad) {
+  if (bad) Fail(PMERR_INV_PS_PARAMETER);
+  return bad;
+}
 void SetErrorHook(void (*hook)(ULONG code)) { gErrorHook.store(hook); }
 ULONG LastError() { return tLastError; }
 
@@ -90,6 +95,12 @@ HandleTable<Device, 2>& Devices() {
 HandleTable<Space, 1>& Spaces() {
   static auto* t = new HandleTable<Space, 1>;
   return *t;
+}
+
+std::shared_ptr<Device> DeviceOf(HDC hdc) {
+  auto d = Devices().Get(hdc);
+  if (!d) Fail(PMERR_INVALID_HDC);
+  return d;
 }
 
 Device::~Device() {
@@ -239,10 +250,7 @@ BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy) {
     Fail(PMERR_INVALID_HDC);
     return FALSE;
   }
-  if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide)) return FALSE;
   std::lock_guard<std::mutex> lock(d->m);
   cairo_surface_t* s = WhiteImage(cx, cy);
   if (!s) {
@@ -286,11 +294,8 @@ BOOL32 QueryDCSize(HDC hdc, PSIZEL psizl) {
 }
 
 LONG QueryDCResolution(HDC hdc) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return 0;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return 0;
   return d->resolution;
 }
 
@@ -301,31 +306,19 @@ BOOL32 QueryPel(HDC hdc, LONG x, LONG y, ULONG* argb) {
     return FALSE;
   }
   std::lock_guard<std::mutex> lock(d->m);
-  if (!argb || x < 0 || y < 0 || x >= d->cx || y >= d->cy) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(!argb || x < 0 || y < 0 || x >= d->cx || y >= d->cy)) return FALSE;
   *argb = ReadPel(d->surface, x, y);
   return TRUE;
 }
 
 BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return FALSE;
-  }
-  if (!path || !*path) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return FALSE;
+  if (BadParam(!path || !*path)) return FALSE;
   std::lock_guard<std::mutex> lock(d->m);
   RECTL r{0, 0, d->cx, d->cy};
   if (rect) Intersect(&r, *rect);
-  if (r.xRight <= r.xLeft || r.yTop <= r.yBottom) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(r.xRight <= r.xLeft || r.yTop <= r.yBottom)) return FALSE;
   cairo_surface_t* out = cairo_image_surface_create(
       CAIRO_FORMAT_ARGB32, static_cast<int>(r.xRight - r.xLeft),
       static_cast<int>(r.yTop - r.yBottom));
@@ -350,25 +343,17 @@ BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
 }
 
 cairo_surface_t* DCSurface(HDC hdc) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return nullptr;
-  }
+  auto d = DeviceOf(hdc);
+  if (!d) return nullptr;
   std::lock_guard<std::mutex> lock(d->m);
   return cairo_surface_reference(d->surface);
 }
 
 HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
-  auto d = Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
+  auto d = DeviceOf(hdc);
+  if (!d) return NULLHANDLE;
+  if (BadParam(!window || window->xRight < window->xLeft || window->yTop < window->yBottom))
     return NULLHANDLE;
-  }
-  if (!window || window->xRight < window->xLeft || window->yTop < window->yBottom) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
   auto ps = std::make_shared<Space>();
   ps->hdc = hdc;
   ps->units = PU_PELS;
@@ -389,10 +374,7 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
 
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
                          const RECTL* clip) {
-  if (!(scale > 0) || cx < 0 || cy < 0) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
+  if (BadParam(!(scale > 0) || cx < 0 || cy < 0)) return NULLHANDLE;
   RECTL window{x, y, x + LONG(std::lround(cx * scale)), y + LONG(std::lround(cy * scale))};
   HPS h = CreateWindowPS(hdc, &window, clip);
   if (!h) return NULLHANDLE;
@@ -424,10 +406,7 @@ BOOL32 SetImageColors(HPS hps, LONG clrFore, LONG clrBack) {
 BOOL32 FillRect(HPS hps, const RECTL* rect, LONG color) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (!rect) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(!rect)) return FALSE;
   // An empty or upside-down rectangle covers nothing (cairo would fill it the other way).
   if (rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom) return TRUE;
   Canvas c;
@@ -444,10 +423,7 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
                     LONG width) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (!rect || width < 0) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(!rect || width < 0)) return FALSE;
   if (rect->xRight <= rect->xLeft || rect->yTop <= rect->yBottom || width == 0) return TRUE;
   Canvas c;
   if (!OpenCanvas(*l.ps, &c)) return FALSE;
@@ -498,11 +474,8 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
   bool assoc = flOptions & GPIA_ASSOC;
   std::shared_ptr<gpi::Device> d;
   if (assoc) {
-    d = gpi::Devices().Get(hdc);
-    if (!d) {
-      Fail(PMERR_INVALID_HDC);
-      return NULLHANDLE;
-    }
+    d = gpi::DeviceOf(hdc);
+    if (!d) return NULLHANDLE;
   }
   auto ps = std::make_shared<gpi::Space>();
   ps->units = units;
@@ -536,11 +509,8 @@ BOOL32 GpiAssociate(HPS hps, HDC hdc) {
     l->hdc = 0;
     return TRUE;
   }
-  auto d = gpi::Devices().Get(hdc);
-  if (!d) {
-    Fail(PMERR_INVALID_HDC);
-    return FALSE;
-  }
+  auto d = gpi::DeviceOf(hdc);
+  if (!d) return FALSE;
   if (l->hdc && gpi::Devices().Get(l->hdc)) {
     Fail(PMERR_PS_IS_ASSOCIATED);
     return FALSE;
@@ -566,31 +536,30 @@ HDC GpiQueryDevice(HPS hps) {
   return l->hdc;
 }
 
-BOOL32 GpiSetColor(HPS hps, LONG lColor) {
+namespace {
+
+// The foreground and background colours of a space, one field each.
+BOOL32 SetColorField(HPS hps, LONG gpi::Space::*field, LONG color) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  l->color = lColor;
+  (*l.ps).*field = color;
   return TRUE;
 }
 
-LONG GpiQueryColor(HPS hps) {
+LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
   LockedSpace l = LockSpace(hps);
   if (!l) return CLR_FALSE;  // the old error answer of colour queries
-  return l->color;
+  return (*l.ps).*field;
 }
 
+}  // namespace
+
+BOOL32 GpiSetColor(HPS hps, LONG lColor) { return SetColorField(hps, &gpi::Space::color, lColor); }
+LONG GpiQueryColor(HPS hps) { return QueryColorField(hps, &gpi::Space::color); }
 BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  l->back = lColor;
-  return TRUE;
+  return SetColorField(hps, &gpi::Space::back, lColor);
 }
-
-LONG GpiQueryBackColor(HPS hps) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return CLR_FALSE;
-  return l->back;
-}
+LONG GpiQueryBackColor(HPS hps) { return QueryColorField(hps, &gpi::Space::back); }
 
 BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                               PLONG alTable) {
@@ -612,10 +581,7 @@ BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStar
 BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (!pptlPoint) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (gpi::BadParam(!pptlPoint)) return FALSE;
   l->pos = *pptlPoint;
   return TRUE;
 }
@@ -623,10 +589,7 @@ BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
 BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (!pptlPoint) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (gpi::BadParam(!pptlPoint)) return FALSE;
   *pptlPoint = l->pos;
   return TRUE;
 }
@@ -634,10 +597,7 @@ BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
 LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
   LockedSpace l = LockSpace(hps);
   if (!l) return GPI_ERROR;
-  if (!pptlEndPoint) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return GPI_ERROR;
-  }
+  if (gpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
   POINTL a = l->pos, b = *pptlEndPoint;
@@ -657,10 +617,8 @@ LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
   LockedSpace l = LockSpace(hps);
   if (!l) return GPI_ERROR;
-  if (!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL) {
-    Fail(PMERR_INV_PS_PARAMETER);
+  if (gpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
     return GPI_ERROR;
-  }
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
   LONG x0 = std::min(l->pos.x, pptlPoint->x), x1 = std::max(l->pos.x, pptlPoint->x) + 1;

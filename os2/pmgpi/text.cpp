@@ -269,10 +269,7 @@ BOOL32 SetFont(HPS hps, const char* spec) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
   FontChoice f;
-  if (!ParseFont(spec, &f)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(!ParseFont(spec, &f))) return FALSE;
   l->font = f;
   return TRUE;
 }
@@ -302,10 +299,7 @@ double ScaleOf(Space& ps, double resolution) {
 BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent, LONG* descent) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (len < 0 || (len > 0 && !text)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (BadParam(len < 0 || (len > 0 && !text))) return FALSE;
   bool hinted;
   double res = ResolutionOf(*l.ps, &hinted), s = ScaleOf(*l.ps, res);
   std::string u = ToUtf8(text, static_cast<size_t>(len));
@@ -322,10 +316,7 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
   LockedSpace l = LockSpace(hps);
   if (!l) return -1;
   if (len == -1 && text) len = static_cast<LONG>(std::strlen(text));
-  if (!box || len < 0 || (len > 0 && !text)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return -1;
-  }
+  if (BadParam(!box || len < 0 || (len > 0 && !text))) return -1;
   std::string u = ToUtf8(text, static_cast<size_t>(len));
   long underline = -1;
   if (flags & DT_MNEMONIC) u = Mnemonic(u, &underline);
@@ -386,10 +377,7 @@ using gpi::LockSpace;
 LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   LockedSpace l = LockSpace(hps);
   if (!l) return GPI_ERROR;
-  if (lCount < 0 || (lCount > 0 && !pchString)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return GPI_ERROR;
-  }
+  if (gpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
   std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
@@ -418,10 +406,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
 BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
-  if (lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
+  if (gpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;
   bool hinted;
   double res = gpi::ResolutionOf(*l.ps, &hinted), s = gpi::ScaleOf(*l.ps, res);
   FONTMETRICS fm;

@@ -31,7 +31,6 @@ bool IsCheck(ULONG kind) {
          kind == BS_AUTO3STATE;
 }
 
-void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
 // The windows of hwnd's group: its siblings in z-order from the top (the order a dialog
 // template lists its controls in, and the tab order), from the nearest one at or before it
@@ -83,15 +82,6 @@ void Click(HWND hwnd, Button* b, bool pointer) {
   }
   Redraw(hwnd);
   Notify(hwnd, BN_CLICKED);
-}
-
-std::string TextOf(HWND hwnd) {
-  LONG n = WinQueryWindowTextLength(hwnd);
-  if (n <= 0) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
-  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return s;
 }
 
 void PaintButton(HWND hwnd, Button* b) {
@@ -188,34 +178,23 @@ void PaintButton(HWND hwnd, Button* b) {
 
 }  // namespace
 
-MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Button* b = StateOf<Button>(hwnd);
-  if (msg == WM_CREATE) {
-    b = new (std::nothrow) Button;
-    if (b == nullptr) return MRFROMLONG(TRUE);
-    // A program may hand the starting state (an icon, say) as the control data.
-    const BTNCDATA* cd = static_cast<const BTNCDATA*>(PVOIDFROMMP(mp1));
-    if (cd != nullptr && cd->cb >= sizeof(BTNCDATA)) {
-      b->check = cd->fsCheckState;
-      b->hilite = cd->fsHiliteState;
-      b->image = cd->hImage;
-    }
-    // An icon button made with the text "#id" shows that icon of the program's resources.
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    ULONG id = cs ? ResourceId(cs->pszText) : 0;
-    if (b->image == 0 && id != 0 && cs && (cs->flStyle & BS_ICON))
-      b->image = gpi::LoadPointer(0, RT_POINTER, id);
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, b);
-    return 0;
+static void StartButton(HWND, Button* b, MPARAM mp1, MPARAM mp2) {
+  // A program may hand the starting state (an icon, say) as the control data.
+  const BTNCDATA* cd = static_cast<const BTNCDATA*>(PVOIDFROMMP(mp1));
+  if (cd != nullptr && cd->cb >= sizeof(BTNCDATA)) {
+    b->check = cd->fsCheckState;
+    b->hilite = cd->fsHiliteState;
+    b->image = cd->hImage;
   }
-  if (b == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  // An icon button made with the text "#id" shows that icon of the program's resources.
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  ULONG id = cs ? ResourceId(cs->pszText) : 0;
+  if (b->image == 0 && id != 0 && cs && (cs->flStyle & BS_ICON))
+    b->image = gpi::LoadPointer(0, RT_POINTER, id);
+}
 
+static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete b;
-      return 0;
-
     case BM_CLICK:
       Click(hwnd, b, false);
       return MRFROMLONG(TRUE);
@@ -347,6 +326,10 @@ MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT ButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<Button>(hwnd, msg, mp1, mp2, StartButton, ButtonMessage);
 }
 
 }  // namespace pmwin

@@ -22,6 +22,17 @@ ULONG ResourceId(const char* text) {
   return id;
 }
 
+std::string TextOf(HWND hwnd) {
+  LONG n = WinQueryWindowTextLength(hwnd);
+  if (n <= 0) return std::string();
+  std::string s(static_cast<size_t>(n) + 1, '\0');
+  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
+  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
+  return s;
+}
+
+void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
+
 MRESULT Notify(HWND hwnd, USHORT code) {
   HWND owner = WinQueryWindow(hwnd, QW_OWNER);
   if (owner == 0) return 0;
@@ -99,6 +110,11 @@ void Raised(HPS hps, const RECTL& r) {
   gpi::Draw3DBorder(hps, &r, kLight, kDarkShadow, 1);
   RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
   gpi::Draw3DBorder(hps, &in, kFace, kShadow, 1);
+}
+
+void RaisedBox(HPS hps, const RECTL& r) {
+  Fill(hps, r.xLeft, r.yBottom, r.xRight, r.yTop, kFace);
+  Raised(hps, r);
 }
 
 void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags) {

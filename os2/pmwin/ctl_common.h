@@ -6,6 +6,7 @@
 // state paints the same pixels every time (the tests compare pixels).
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,32 @@ T* StateOf(HWND hwnd) {
   return static_cast<T*>(WinQueryWindowPtr(hwnd, QWP_CTLDATA));
 }
 
+// The life of a control's state record, the same for every control. WM_CREATE makes it (a
+// control whose record cannot be made refuses to be created) and keeps it behind QWP_CTLDATA
+// before `start` sets it up, so whatever start sends the window already finds it; WM_DESTROY
+// lets go of it before deleting it. A message with no record to go with (one that comes before
+// WM_CREATE, or after WM_DESTROY) goes to WinDefWindowProc, every other one to `handle`.
+template <class T>
+MRESULT StateProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2,
+                  void (*start)(HWND, T*, MPARAM, MPARAM),
+                  MRESULT (*handle)(HWND, T*, ULONG, MPARAM, MPARAM)) {
+  T* state = StateOf<T>(hwnd);
+  if (msg == WM_CREATE) {
+    state = new (std::nothrow) T;
+    if (state == nullptr) return MRFROMLONG(TRUE);
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, state);
+    if (start != nullptr) start(hwnd, state, mp1, mp2);
+    return 0;
+  }
+  if (state == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  if (msg == WM_DESTROY) {
+    WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
+    delete state;
+    return 0;
+  }
+  return handle(hwnd, state, msg, mp1, mp2);
+}
+
 ULONG IdOf(HWND hwnd);
 bool HasStyle(HWND hwnd, ULONG bits);
 
@@ -62,6 +89,11 @@ Key KeyOf(MPARAM mp1, MPARAM mp2);
 // A point of WM_BUTTON1DOWN and friends: x and y as two signed shorts of the first parameter.
 POINTL PointOf(MPARAM mp1);
 
+// The window's text as WinQueryWindowText gives it (a control that keeps no text of its own).
+std::string TextOf(HWND hwnd);
+// Marks the whole control to be painted again (its children are left as they are).
+void Redraw(HWND hwnd);
+
 // Answers the text part of WM_QUERYWINDOWPARAMS for a control that keeps its own text:
 // WPM_TEXT copies into pszText (cchText is the buffer's size; cut to size - 1 and ended by a
 // zero, cchText then holds the bytes copied), WPM_CCHTEXT alone sets cchText to the length.
@@ -83,6 +115,8 @@ void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG color);  // right, t
 void Frame(HPS hps, const RECTL& r, LONG color);                     // a 1-pel outline
 void Sunken(HPS hps, const RECTL& r);  // two pels: the field look of lists and entries
 void Raised(HPS hps, const RECTL& r);  // two pels: the button look
+// A box of the face colour with the button look: the frame's boxes, scroll and spin arrows.
+void RaisedBox(HPS hps, const RECTL& r);
 // Text in the box, clipped to it, by DT_* flags; embedded zero bytes are drawn as they come.
 void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags);
 // A filled triangle pointing up or down, centred in the box, for arrows.

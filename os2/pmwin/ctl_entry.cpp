@@ -71,7 +71,7 @@ std::string Shown(HWND hwnd, const Entry* e) {
 
 void Changed(HWND hwnd, Entry* e) {
   e->changed = true;
-  WinInvalidateRect(hwnd, nullptr, FALSE);
+  Redraw(hwnd);
   Notify(hwnd, EN_CHANGE);
 }
 
@@ -172,7 +172,7 @@ MRESULT OnChar(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
       e->cursor = to;
       if (!shift) e->anchor = to;
       Scroll(hwnd, e);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
   }
@@ -246,28 +246,17 @@ size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
 
 }  // namespace
 
-MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Entry* e = StateOf<Entry>(hwnd);
-  if (msg == WM_CREATE) {
-    e = new (std::nothrow) Entry;
-    if (e == nullptr) return MRFROMLONG(TRUE);
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    if (cs != nullptr) {
-      if (cs->pszText != nullptr) e->text = cs->pszText;
-      e->readOnly = (cs->flStyle & ES_READONLY) != 0;
-    }
-    e->cursor = e->anchor = e->text.size();
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, e);
-    return 0;
+static void StartEntryField(HWND, Entry* e, MPARAM, MPARAM mp2) {
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  if (cs != nullptr) {
+    if (cs->pszText != nullptr) e->text = cs->pszText;
+    e->readOnly = (cs->flStyle & ES_READONLY) != 0;
   }
-  if (e == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+  e->cursor = e->anchor = e->text.size();
+}
 
+static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete e;
-      return 0;
-
     case WM_QUERYWINDOWPARAMS: {
       WNDPARAMS* wp = static_cast<WNDPARAMS*>(PVOIDFROMMP(mp1));
       if (wp == nullptr) return MRFROMLONG(FALSE);
@@ -311,7 +300,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       e->anchor = a;
       e->cursor = b;
       Scroll(hwnd, e);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
     case EM_SETTEXTLIMIT:
@@ -323,7 +312,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       bool was = e->readOnly;
       e->readOnly = ULONGFROMMP(mp1) != 0;
       WinSetWindowBits(hwnd, QWL_STYLE, e->readOnly ? ES_READONLY : 0, ES_READONLY);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(was ? TRUE : FALSE);
     }
     case EM_CLEAR:
@@ -340,7 +329,7 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       size_t f = ULONGFROMMP(mp1);
       if (f > e->text.size()) return MRFROMLONG(FALSE);
       e->first = f;
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
     case EM_SETINSERTMODE:
@@ -352,14 +341,14 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_SETFOCUS:
       e->focus = ULONGFROMMP(mp2) != 0;
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       Notify(hwnd, e->focus ? EN_SETFOCUS : EN_KILLFOCUS);
       return 0;
     case WM_BUTTON1DOWN:
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
       WinSetFocus(HWND_DESKTOP, hwnd);
       e->cursor = e->anchor = ByteAt(hwnd, e, PointOf(mp1).x);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     case WM_CHAR:
       if (!WinIsWindowEnabled(hwnd)) return PassToOwner(hwnd, msg, mp1, mp2);
@@ -367,6 +356,10 @@ MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT EntryFieldWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<Entry>(hwnd, msg, mp1, mp2, StartEntryField, EntryFieldMessage);
 }
 
 }  // namespace pmwin

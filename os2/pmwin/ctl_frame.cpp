@@ -42,8 +42,7 @@ MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Paint p(hwnd);
       if (!p.ok()) return 0;
       const RECTL& rc = p.rc;
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
-      Raised(p.hps, rc);
+      RaisedBox(p.hps, rc);
       HPOINTER icon = 0;
       HWND frame = FrameOf(hwnd);
       if (frame != 0) icon = static_cast<HPOINTER>(ULONGFROMMR(WinSendMsg(frame, WM_QUERYICON, 0, 0)));
@@ -74,10 +73,7 @@ MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       LONG mid = rc.xLeft + (rc.xRight - rc.xLeft) / 2;
       RECTL minBox{rc.xLeft, rc.yBottom, mid, rc.yTop};
       RECTL maxBox{mid, rc.yBottom, rc.xRight, rc.yTop};
-      for (const RECTL* r : {&minBox, &maxBox}) {
-        Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-        Raised(p.hps, *r);
-      }
+      for (const RECTL* r : {&minBox, &maxBox}) RaisedBox(p.hps, *r);
       // Minimize: a bar at the bottom. Maximize: a box; restore (when maximized): a smaller one.
       Fill(p.hps, minBox.xLeft + 4, minBox.yBottom + 4, minBox.xRight - 4, minBox.yBottom + 6, kText);
       HWND frame = FrameOf(hwnd);
@@ -99,7 +95,7 @@ MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       ULONG fl = left ? ((style & WS_MINIMIZED) ? SWP_RESTORE : SWP_MINIMIZE)
                       : ((style & WS_MAXIMIZED) ? SWP_RESTORE : SWP_MAXIMIZE);
       WinSetWindowPos(frame, 0, 0, 0, 0, 0, fl);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
     default:
@@ -176,37 +172,24 @@ int CountControls(HWND hwnd) {
 
 }  // namespace
 
-MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  FrameData* f = StateOf<FrameData>(hwnd);
-  if (msg == WM_CREATE) {
-    f = new (std::nothrow) FrameData;
-    if (f == nullptr) return MRFROMLONG(TRUE);
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, f);
-    const FRAMECDATA* fcd = static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1));
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    ULONG flags = (fcd != nullptr && fcd->cb >= offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd->flCreateFlags)
-                      ? fcd->flCreateFlags
-                      : 0;
-    MakeControls(hwnd, f, flags, cs ? cs->pszText : nullptr);
-    Layout(hwnd, f);
-    return 0;
-  }
-  if (f == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+static void StartFrame(HWND hwnd, FrameData* f, MPARAM mp1, MPARAM mp2) {
+  const FRAMECDATA* fcd = static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1));
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  ULONG flags = (fcd != nullptr && fcd->cb >= offsetof(FRAMECDATA, flCreateFlags) + sizeof fcd->flCreateFlags)
+                    ? fcd->flCreateFlags
+                    : 0;
+  MakeControls(hwnd, f, flags, cs ? cs->pszText : nullptr);
+  Layout(hwnd, f);
+}
 
+static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete f;
-      return 0;
-
     case WM_SIZE:
     case WM_FORMATFRAME:
       Layout(hwnd, f);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
     case WM_UPDATEFRAME: {
-      LONG n = WinQueryWindowTextLength(hwnd);
-      std::string title(n > 0 ? static_cast<size_t>(n) + 1 : 1, '\0');
-      if (n > 0) title.resize(static_cast<size_t>(WinQueryWindowText(hwnd, n + 1, &title[0])));
+      std::string title = TextOf(hwnd);
       MakeControls(hwnd, f, ULONGFROMMP(mp1), title.c_str());
       Layout(hwnd, f);
       WinInvalidateRect(hwnd, nullptr, TRUE);
@@ -279,6 +262,10 @@ MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT FrameWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<FrameData>(hwnd, msg, mp1, mp2, StartFrame, FrameMessage);
 }
 
 }  // namespace pmwin

@@ -58,7 +58,6 @@ const RECTL& CachedRect(HWND hwnd, ListBox* lb) {
   return lb->rect;
 }
 
-void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
 // Selects or deselects one item; answers whether anything changed.
 bool Mark(ListBox* lb, int32_t index, bool on) {
@@ -262,10 +261,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
     BarParts b = Bar(rc, hwnd, lb);
     lb->paintedThumb = b.thumb;
     Fill(p.hps, b.track.xLeft, b.track.yBottom, b.track.xRight, b.track.yTop, kTrack);
-    for (const RECTL* r : {&b.up, &b.down, &b.thumb}) {
-      Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-      Raised(p.hps, *r);
-    }
+    for (const RECTL* r : {&b.up, &b.down, &b.thumb}) RaisedBox(p.hps, *r);
     LONG arrow = enabled ? kText : kGrayText;
     Arrow(p.hps, RECTL{b.up.xLeft + 2, b.up.yBottom + 2, b.up.xRight - 2, b.up.yTop - 2}, true,
           arrow);
@@ -357,25 +353,14 @@ MRESULT OnChar(HWND hwnd, ListBox* lb, MPARAM mp1, MPARAM mp2) {
 
 }  // namespace
 
-MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  ListBox* lb = StateOf<ListBox>(hwnd);
-  if (msg == WM_CREATE) {
-    lb = new (std::nothrow) ListBox;
-    if (lb == nullptr) return MRFROMLONG(TRUE);  // refuse the window
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
-    lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, lb);
-    return 0;
-  }
-  if (lb == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+static void StartListBox(HWND hwnd, ListBox* lb, MPARAM, MPARAM mp2) {
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
+  lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
+}
 
+static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete lb;
-      return 0;
-
     case LM_QUERYITEMCOUNT:
       return Answer(lb->items.count());
 
@@ -537,6 +522,10 @@ MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT ListBoxWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<ListBox>(hwnd, msg, mp1, mp2, StartListBox, ListBoxMessage);
 }
 
 }  // namespace pmwin

@@ -59,7 +59,7 @@ void Refresh(HWND hwnd, Spin* s) {
   if (s->isArray) s->shown = s->values.empty() ? std::string() : s->values[s->index];
   else if (s->hasLimits) s->shown = NumberText(hwnd, s);
   else s->shown.clear();
-  WinInvalidateRect(hwnd, nullptr, FALSE);
+  Redraw(hwnd);
 }
 
 // Moves by `steps` (negative: down), wrapping; answers whether the value changed.
@@ -134,7 +134,7 @@ void Commit(HWND hwnd, Spin* s) {
   typed.swap(s->typed);
   std::string before = s->shown;
   if (SetFromText(hwnd, s, typed) && s->shown != before) Notify(hwnd, SPBN_CHANGE);
-  WinInvalidateRect(hwnd, nullptr, FALSE);
+  Redraw(hwnd);
 }
 
 bool TakesChar(HWND hwnd, USHORT ch) {
@@ -168,10 +168,7 @@ void PaintSpin(HWND hwnd, Spin* s) {
   LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
   RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
   RECTL down{rc.xRight - aw, rc.yBottom, rc.xRight, mid};
-  for (const RECTL* r : {&up, &down}) {
-    Fill(p.hps, r->xLeft, r->yBottom, r->xRight, r->yTop, kFace);
-    Raised(p.hps, *r);
-  }
+  for (const RECTL* r : {&up, &down}) RaisedBox(p.hps, *r);
   LONG arrow = enabled && HasValues(s) ? kText : kGrayText;
   Arrow(p.hps, RECTL{up.xLeft + 2, up.yBottom + 1, up.xRight - 2, up.yTop - 2}, true, arrow);
   Arrow(p.hps, RECTL{down.xLeft + 2, down.yBottom + 2, down.xRight - 2, down.yTop - 1}, false,
@@ -180,22 +177,8 @@ void PaintSpin(HWND hwnd, Spin* s) {
 
 }  // namespace
 
-MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Spin* s = StateOf<Spin>(hwnd);
-  if (msg == WM_CREATE) {
-    s = new (std::nothrow) Spin;
-    if (s == nullptr) return MRFROMLONG(TRUE);
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, s);
-    return 0;
-  }
-  if (s == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-
+static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete s;
-      return 0;
-
     case SPBM_SETARRAY: {
       PSZ* array = static_cast<PSZ*>(PVOIDFROMMP(mp1));
       ULONG count = ULONGFROMMP(mp2);
@@ -297,7 +280,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
         // A program's text ends the user's typing.
         s->editing = false;
         s->typed.clear();
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd);
         std::string_view text = wp->pszText ? std::string_view(wp->pszText) : std::string_view();
         return MRFROMLONG(SetFromText(hwnd, s, text) ? TRUE : FALSE);
       }
@@ -310,7 +293,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     case WM_SETFOCUS:
       s->focus = ULONGFROMMP(mp2) != 0;
       if (!s->focus) Commit(hwnd, s);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       Notify(hwnd, s->focus ? SPBN_SETFOCUS : SPBN_KILLFOCUS);
       return 0;
 
@@ -350,7 +333,7 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             s->typed.pop_back();
           if (!s->typed.empty() && (static_cast<unsigned char>(s->typed.back()) & 0xC0) == 0xC0)
             s->typed.pop_back();
-          WinInvalidateRect(hwnd, nullptr, FALSE);
+          Redraw(hwnd);
           return MRFROMLONG(TRUE);
         }
         if ((k.fs & KC_CHAR) && !(k.fs & (KC_CTRL | KC_ALT)) && TakesChar(hwnd, k.ch)) {
@@ -362,14 +345,14 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
             s->typed += static_cast<char>(0xC0 | (k.ch >> 6));
             s->typed += static_cast<char>(0x80 | (k.ch & 0x3F));
           }
-          WinInvalidateRect(hwnd, nullptr, FALSE);
+          Redraw(hwnd);
           return MRFROMLONG(TRUE);
         }
       }
       if (!k.up() && s->editing && k.virt(VK_ESC)) {
         s->editing = false;
         s->typed.clear();
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd);
         return MRFROMLONG(TRUE);
       }
       // Enter takes what was typed, then goes on to the dialog like every other key.
@@ -379,6 +362,10 @@ MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<Spin>(hwnd, msg, mp1, mp2, nullptr, SpinButtonMessage);
 }
 
 }  // namespace pmwin

@@ -20,15 +20,6 @@ struct Static {
 
 ULONG Kind(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & 0x7F; }
 
-std::string TextOf(HWND hwnd) {
-  LONG n = WinQueryWindowTextLength(hwnd);
-  if (n <= 0) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
-  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return s;
-}
-
 void PaintStatic(HWND hwnd, Static* st) {
   Paint p(hwnd);
   if (!p.ok()) return;
@@ -99,37 +90,27 @@ void PaintStatic(HWND hwnd, Static* st) {
 
 }  // namespace
 
-MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  Static* st = StateOf<Static>(hwnd);
-  if (msg == WM_CREATE) {
-    st = new (std::nothrow) Static;
-    if (st == nullptr) return MRFROMLONG(TRUE);
-    const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
-    ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
-    ULONG id = cs ? ResourceId(cs->pszText) : 0;
-    if (id != 0 && (kind == SS_ICON || kind == SS_SYSICON))
-      st->handle = gpi::LoadPointer(0, RT_POINTER, id);
-    else if (id != 0 && kind == SS_BITMAP)
-      st->handle = GpiLoadBitmap(NULLHANDLE, 0, id, 0, 0);
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, st);
-    return 0;
-  }
-  if (st == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
+static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
+  const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
+  ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
+  ULONG id = cs ? ResourceId(cs->pszText) : 0;
+  if (id != 0 && (kind == SS_ICON || kind == SS_SYSICON))
+    st->handle = gpi::LoadPointer(0, RT_POINTER, id);
+  else if (id != 0 && kind == SS_BITMAP)
+    st->handle = GpiLoadBitmap(NULLHANDLE, 0, id, 0, 0);
+}
 
+static MRESULT StaticMessage(HWND hwnd, Static* st, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete st;
-      return 0;
     case SM_SETHANDLE:
       st->handle = ULONGFROMMP(mp1);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return MRFROMLONG(TRUE);
     case SM_QUERYHANDLE:
       return MRFROMLONG(st->handle);
     case WM_SETWINDOWPARAMS: {
       MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return r;
     }
     case WM_PAINT:
@@ -138,6 +119,10 @@ MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT StaticWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<Static>(hwnd, msg, mp1, mp2, StartStatic, StaticMessage);
 }
 
 }  // namespace pmwin

@@ -15,37 +15,15 @@ struct TitleBar {
   bool hilite = false;
 };
 
-std::string TextOf(HWND hwnd) {
-  LONG n = WinQueryWindowTextLength(hwnd);
-  if (n <= 0) return std::string();
-  std::string s(static_cast<size_t>(n) + 1, '\0');
-  LONG got = WinQueryWindowText(hwnd, n + 1, &s[0]);
-  s.resize(got > 0 ? static_cast<size_t>(got) : 0);
-  return s;
-}
-
 }  // namespace
 
-MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  TitleBar* tb = StateOf<TitleBar>(hwnd);
-  if (msg == WM_CREATE) {
-    tb = new (std::nothrow) TitleBar;
-    if (tb == nullptr) return MRFROMLONG(TRUE);
-    WinSetWindowPtr(hwnd, QWP_CTLDATA, tb);
-    return 0;
-  }
-  if (tb == nullptr) return WinDefWindowProc(hwnd, msg, mp1, mp2);
-
+static MRESULT TitleBarMessage(HWND hwnd, TitleBar* tb, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
-    case WM_DESTROY:
-      WinSetWindowPtr(hwnd, QWP_CTLDATA, nullptr);
-      delete tb;
-      return 0;
     case TBM_SETHILITE: {
       bool on = ULONGFROMMP(mp1) != 0;
       if (on != tb->hilite) {
         tb->hilite = on;
-        WinInvalidateRect(hwnd, nullptr, FALSE);
+        Redraw(hwnd);
       }
       return MRFROMLONG(TRUE);
     }
@@ -53,7 +31,7 @@ MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       return MRFROMLONG(tb->hilite ? TRUE : FALSE);
     case WM_SETWINDOWPARAMS: {
       MRESULT r = WinDefWindowProc(hwnd, msg, mp1, mp2);
-      WinInvalidateRect(hwnd, nullptr, FALSE);
+      Redraw(hwnd);
       return r;
     }
     case WM_PAINT: {
@@ -80,6 +58,10 @@ MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     default:
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+MRESULT TitleBarWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  return StateProc<TitleBar>(hwnd, msg, mp1, mp2, nullptr, TitleBarMessage);
 }
 
 }  // namespace pmwin

@@ -85,6 +85,24 @@ Window* Find(Tree& t, HWND hwnd) {
   return s.w.get();
 }
 
+// The tree locked for one call, and the window a handle names in it. A handle that names
+// none of them sets PMERR_INVALID_HWND, so each caller only answers its own failure value.
+// kOwnOnly refuses the desktop and object windows too, for the calls that may not change them.
+enum Which { kAnyWindow, kOwnOnly };
+class LockedWindow {
+ public:
+  LockedWindow(Tree& t, HWND hwnd, Which which = kAnyWindow) : lock_(t.m), w_(Find(t, hwnd)) {
+    if (w_ && which == kOwnOnly && !IsOurs(hwnd)) w_ = nullptr;
+    if (!w_) SetError(PMERR_INVALID_HWND);
+  }
+  operator Window*() const { return w_; }
+  Window* operator->() const { return w_; }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  Window* w_;
+};
+
 std::shared_ptr<Window> FindShared(Tree& t, HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return t.desktop;
   if (hwnd == HWND_OBJECT) return t.object;
@@ -264,13 +282,7 @@ void NotifyTopLevel(HWND hwnd) {
   Driver().SetVisible(hwnd, visible);
 }
 
-bool ValidWindow(HWND hwnd) {
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  if (Find(t, hwnd)) return true;
-  SetError(PMERR_INVALID_HWND);
-  return false;
-}
+bool ValidWindow(HWND hwnd) { return LockedWindow(T(), hwnd) != nullptr; }
 
 }  // namespace
 
@@ -389,13 +401,8 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
 }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w || !IsOurs(hwnd)) {
-    SetError(PMERR_INVALID_HWND);
-    return nullptr;
-  }
+  LockedWindow w(T(), hwnd, kOwnOnly);
+  if (!w) return nullptr;
   if (!pfnwp) {
     SetError(PMERR_INVALID_PARAMETERS);
     return nullptr;
@@ -607,12 +614,8 @@ HWND WinQueryObjectWindow(HWND) { return HWND_OBJECT; }
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryWindow(hwnd, cmd);
   Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  LockedWindow w(t, hwnd);
+  if (!w) return 0;
   Window* p = Find(t, w->parent);
   switch (cmd) {
     case QW_NEXT:
@@ -714,12 +717,8 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
     return 0;
   }
   Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* p = Find(t, hwndParent);
-  if (!p) {
-    SetError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  LockedWindow p(t, hwndParent);
+  if (!p) return 0;
   for (HWND h : p->children)
     if (Window* c = Find(t, h); c && c->id == id) return h;
   return 0;
@@ -734,13 +733,8 @@ LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
     pch[n] = 0;
     return static_cast<LONG>(n);
   }
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return 0;
-  }
+  LockedWindow w(T(), hwnd);
+  if (!w) return 0;
   if (!pch || cchMax <= 0) {
     SetError(PMERR_INVALID_PARAMETERS);
     return 0;
@@ -849,13 +843,8 @@ MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
 namespace {
 // Reads or writes `size` bytes at a non-negative offset of the window's words.
 bool WordAccess(HWND hwnd, LONG index, void* data, size_t size, bool write) {
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return false;
-  }
+  LockedWindow w(T(), hwnd);
+  if (!w) return false;
   if (index < 0 || static_cast<size_t>(index) + size > w->words.size()) {
     SetError(PMERR_PARAMETER_OUT_OF_RANGE);
     return false;
@@ -880,12 +869,9 @@ bool ReservedGet(Window* w, LONG index, ULONG* v) {
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
   if (index < 0) {
-    Tree& t = T();
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
+    LockedWindow w(T(), hwnd);
     ULONG v = 0;
-    if (!w) SetError(PMERR_INVALID_HWND);
-    else if (!ReservedGet(w, index, &v)) SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+    if (w && !ReservedGet(w, index, &v)) SetError(PMERR_PARAMETER_OUT_OF_RANGE);
     return v;
   }
   uint32_t v = 0;
@@ -908,13 +894,8 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
   if (index == QWS_ID) {
-    Tree& t = T();
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w || !IsOurs(hwnd)) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    LockedWindow w(T(), hwnd, kOwnOnly);
+    if (!w) return FALSE;
     w->id = us;
     return TRUE;
   }
@@ -925,13 +906,8 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
   if (index < 0) {
-    Tree& t = T();
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w) {
-      SetError(PMERR_INVALID_HWND);
-      return nullptr;
-    }
+    LockedWindow w(T(), hwnd);
+    if (!w) return nullptr;
     if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
     if (index == QWP_CTLDATA) return w->ctlData;
     SetError(PMERR_PARAMETER_OUT_OF_RANGE);
@@ -944,13 +920,8 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   if (index < 0) {
-    Tree& t = T();
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w || !IsOurs(hwnd)) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    LockedWindow w(T(), hwnd, kOwnOnly);
+    if (!w) return FALSE;
     if (index == QWP_PFNWP && p) {
       w->proc = reinterpret_cast<PFNWP>(p);
       return TRUE;
@@ -968,13 +939,8 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   bool shownNow = false, hiddenNow = false;
   {
-    Tree& t = T();
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w || !IsOurs(hwnd)) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    LockedWindow w(T(), hwnd, kOwnOnly);
+    if (!w) return FALSE;
     uint32_t mask = static_cast<uint32_t>(flMask), data = static_cast<uint32_t>(flData);
     if (index == QWL_STYLE) {
       uint32_t before = static_cast<uint32_t>(w->style);
@@ -1010,12 +976,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   bool isFrame = false;
   HWND parent = 0;
   {
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    LockedWindow w(t, hwnd);
+    if (!w) return FALSE;
     if (!IsOurs(hwnd)) {
       SetError(PMERR_CANNOT_MAXIMIZE);
       return FALSE;
@@ -1120,12 +1082,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   *pswp = SWP{};
   if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryPos(hwnd, pswp) ? TRUE : FALSE;
   Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  LockedWindow w(t, hwnd);
+  if (!w) return FALSE;
   pswp->fl = (w->style & WS_VISIBLE) ? SWP_SHOW : SWP_HIDE;
   if (w->style & WS_MINIMIZED) pswp->fl |= SWP_MINIMIZE;
   if (w->style & WS_MAXIMIZED) pswp->fl |= SWP_MAXIMIZE;
@@ -1143,13 +1101,8 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
   if (!prcl) return FALSE;
   *prcl = RECTL{0, 0, 0, 0};
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  LockedWindow w(T(), hwnd);
+  if (!w) return FALSE;
   *prcl = RECTL{0, 0, w->cx, w->cy};
   return TRUE;
 }
@@ -1213,12 +1166,8 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
   std::vector<std::shared_ptr<Queue>> wake;
   RECTL r{};
   {
-    std::lock_guard<std::mutex> lock(t.m);
-    Window* w = Find(t, hwnd);
-    if (!w) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
-    }
+    LockedWindow w(t, hwnd);
+    if (!w) return FALSE;
     if (hwnd == HWND_DESKTOP) {
       for (HWND h : w->children)
         if (Window* c = Find(t, h)) InvalidateLocked(t, c, RECTL{0, 0, c->cx, c->cy}, &wake);
@@ -1234,12 +1183,8 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
 
 BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
   Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  LockedWindow w(t, hwnd);
+  if (!w) return FALSE;
   std::vector<Window*> todo{w};
   while (!todo.empty()) {
     Window* v = todo.back();
@@ -1261,14 +1206,9 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 }
 
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
-  Tree& t = T();
-  std::lock_guard<std::mutex> lock(t.m);
-  Window* w = Find(t, hwnd);
+  LockedWindow w(T(), hwnd);
   if (prcl) *prcl = RECTL{0, 0, 0, 0};
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
+  if (!w) return FALSE;
   if (!w->invalid) return FALSE;
   if (prcl) *prcl = w->update;
   return TRUE;

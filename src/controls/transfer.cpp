@@ -16,9 +16,6 @@ using tv::controls::Send;
 
 namespace {
 
-// Item positions up to this many are fetched from the stem in one chain.
-constexpr uint32_t kBatch = 4096;
-
 // Calls emit(line) for every line of the file; false when it cannot be opened.
 template <class Emit>
 bool ForEachLine(const char* name, Emit&& emit) {
@@ -88,18 +85,10 @@ TV_FUNCTION(RxListBoxFromStem) {
   int32_t count = tv::ReadDecimalSigned(std::string(zero.text()).c_str());
   zero.Reset();
   int32_t order = call.CountAtLeast(4) ? tv::controls::InsertOrder(call, 3) : LIT_END;
-  tv::FetchedItems items;
-  for (uint32_t first = 1; count > 0 && first <= uint32_t(count);) {
-    uint32_t n = std::min<uint32_t>(kBatch, uint32_t(count) - first + 1);
-    items.Clear();
-    items.Fetch(stem, first, n);
-    for (size_t i = 0; i < items.size(); ++i) {
-      std::string_view value = items[i];
-      tv::controls::InsertItem(lb, order, value.substr(0, value.find('\n')));
-    }
-    first += n;
-    if (first == 0) break;  // past the last 32-bit position
-  }
+  tv::VisitItems(stem, 1, count > 0 ? uint32_t(count) : 0, [&](std::string_view value) {
+    tv::controls::InsertItem(lb, order, value.substr(0, value.find('\n')));
+    return true;
+  });
   return tv::kHandled;
 }
 

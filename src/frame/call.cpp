@@ -2,6 +2,7 @@
 #include "tv/threads.h"
 
 #include "os2thread.h"
+#include "tv/threads.h"
 
 #include <cstdio>
 #include <cstring>

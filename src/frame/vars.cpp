@@ -302,6 +302,41 @@ void FetchedItems::Clear() {
   room_ = blocks_.empty() ? 0 : sizes_[0];
 }
 
+namespace {
+
+// Asks the pool for items index, index + 1, ... of the stem, n of them, in one chained call:
+// each value lands in its own kSlot bytes of slots, or is marked truncated when it is longer.
+void FetchChain(const std::string& upper_stem, uint64_t index, size_t n,
+                std::vector<std::string>& names, char* slots, std::vector<SHVBLOCK>& blocks) {
+  blocks.assign(n, SHVBLOCK{});
+  for (size_t i = 0; i < n; ++i) {
+    std::string& name = names[i];
+    name.assign(upper_stem);
+    name.append(std::to_string(index + i));
+    SHVBLOCK& b = blocks[i];
+    b.shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
+    b.shvcode = RXSHV_SYFET;
+    FillName(&b, name);
+    b.shvvalue.strptr = slots + i * kSlot;
+    b.shvvalue.strlength = kSlot;
+    b.shvvaluelen = kSlot;
+  }
+  RexxVariablePool(blocks.data());
+}
+
+// The value one block of a chain fetched. One too long for its slot is fetched again whole
+// into *whole; a name the pool refuses reads as the empty text (a view with no data).
+std::string_view ChainValue(const SHVBLOCK& b, const std::string& name, Value* whole) {
+  if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) return std::string_view();
+  if (b.shvret & RXSHV_TRUNC) {
+    FetchVariable(name, whole);
+    return whole->view();
+  }
+  return std::string_view(b.shvvalue.strptr, std::min<size_t>(b.shvvalue.strlength, kSlot));
+}
+
+}  // namespace
+
 void FetchedItems::Fetch(std::string_view stem, uint32_t first, uint32_t count, size_t batch) {
   if (batch == 0) batch = 1;
   views_.reserve(views_.size() + count);
@@ -314,32 +349,12 @@ void FetchedItems::Fetch(std::string_view stem, uint32_t first, uint32_t count, 
   }
   for (uint64_t start = 0; start < count; start += batch) {
     size_t n = size_t(std::min<uint64_t>(batch, count - start));
-    blocks_chain_.assign(n, SHVBLOCK{});
+    FetchChain(upper_stem, uint64_t(first) + start, n, names_, slots_.get(), blocks_chain_);
     for (size_t i = 0; i < n; ++i) {
-      std::string& name = names_[i];
-      name.assign(upper_stem);
-      name.append(std::to_string(uint64_t(first) + start + i));
-      SHVBLOCK& b = blocks_chain_[i];
-      b.shvnext = (i + 1 < n) ? &blocks_chain_[i + 1] : nullptr;
-      b.shvcode = RXSHV_SYFET;
-      FillName(&b, name);
-      b.shvvalue.strptr = slots_.get() + i * kSlot;
-      b.shvvalue.strlength = kSlot;
-      b.shvvaluelen = kSlot;
-    }
-    RexxVariablePool(blocks_chain_.data());
-    for (size_t i = 0; i < n; ++i) {
-      const SHVBLOCK& b = blocks_chain_[i];
-      if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
-        views_.emplace_back();  // a name the pool refuses reads as the empty text
-      } else if (b.shvret & RXSHV_TRUNC) {
-        Value whole;
-        FetchVariable(names_[i], &whole);
-        views_.emplace_back(Keep(whole.data(), whole.size()), whole.size());
-      } else {
-        size_t size = std::min<size_t>(b.shvvalue.strlength, kSlot);
-        views_.emplace_back(Keep(b.shvvalue.strptr, size), size);
-      }
+      Value whole;
+      std::string_view v = ChainValue(blocks_chain_[i], names_[i], &whole);
+      if (v.data() == nullptr) views_.emplace_back();
+      else views_.emplace_back(Keep(v.data(), v.size()), v.size());
     }
   }
 }
@@ -354,33 +369,10 @@ void VisitItems(std::string_view stem, uint32_t first, uint32_t count,
   std::vector<SHVBLOCK> blocks;
   for (uint64_t start = 0; start < count; start += batch) {
     size_t n = size_t(std::min<uint64_t>(batch, count - start));
-    blocks.assign(n, SHVBLOCK{});
+    FetchChain(upper_stem, uint64_t(first) + start, n, names, slots.get(), blocks);
     for (size_t i = 0; i < n; ++i) {
-      std::string& name = names[i];
-      name.assign(upper_stem);
-      name.append(std::to_string(uint64_t(first) + start + i));
-      SHVBLOCK& b = blocks[i];
-      b.shvnext = (i + 1 < n) ? &blocks[i + 1] : nullptr;
-      b.shvcode = RXSHV_SYFET;
-      FillName(&b, name);
-      b.shvvalue.strptr = slots.get() + i * kSlot;
-      b.shvvalue.strlength = kSlot;
-      b.shvvaluelen = kSlot;
-    }
-    RexxVariablePool(blocks.data());
-    for (size_t i = 0; i < n; ++i) {
-      const SHVBLOCK& b = blocks[i];
-      bool go_on;
-      if (b.shvret & (RXSHV_BADN | RXSHV_MEMFL | RXSHV_BADF)) {
-        go_on = visit(std::string_view());  // a name the pool refuses reads as the empty text
-      } else if (b.shvret & RXSHV_TRUNC) {
-        Value whole;
-        FetchVariable(names[i], &whole);
-        go_on = visit(whole.view());
-      } else {
-        go_on = visit(std::string_view(b.shvvalue.strptr, std::min<size_t>(b.shvvalue.strlength, kSlot)));
-      }
-      if (!go_on) return;
+      Value whole;
+      if (!visit(ChainValue(blocks[i], names[i], &whole))) return;
     }
   }
 }

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint32_t kBatch = 4096;
-
 struct Page {
   HPS hps;
   LONG height, step;
@@ -104,26 +102,18 @@ TV_FUNCTION(RxQueueWriteStem) {
   p.y = page.cy - step;
   p.MoveTo(0, p.y);
   int32_t n = LineCount(stem);
-  tv::FetchedItems lines;
-  for (uint32_t first = 1; n > 0 && first <= uint32_t(n);) {
-    uint32_t count = std::min<uint32_t>(kBatch, uint32_t(n) - first + 1);
-    lines.Clear();
-    lines.Fetch(stem, first, count);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      std::string_view line = lines[i];
-      line = line.substr(0, line.find('\0'));
-      while (!line.empty()) {
-        size_t take = std::min<size_t>(line.size(), size_t(piece));
-        GpiCharString(hps, LONG(take), line.data());
-        line.remove_prefix(take);
-        p.y -= step;
-        if (p.y > (number_pages ? step : 0)) p.MoveTo(0, p.y);
-        else p.End(dc.hdc());
-      }
+  tv::VisitItems(stem, 1, n > 0 ? uint32_t(n) : 0, [&](std::string_view line) {
+    line = line.substr(0, line.find('\0'));
+    while (!line.empty()) {
+      size_t take = std::min<size_t>(line.size(), size_t(piece));
+      GpiCharString(hps, LONG(take), line.data());
+      line.remove_prefix(take);
+      p.y -= step;
+      if (p.y > (number_pages ? step : 0)) p.MoveTo(0, p.y);
+      else p.End(dc.hdc());
     }
-    first += count;
-    if (first == 0) break;
-  }
+    return true;
+  });
   if (number_pages) p.Number(0);
   LONG out = 2;
   unsigned char job_id[2] = {0, 0};

@@ -58,7 +58,9 @@ fi
 ppd=/usr/share/ppd/cups-pdf/CUPS-PDF_opt.ppd
 lpadmin -p T1 -E -v cups-pdf:/TVTEST -P "$ppd" -D "First test queue" || exit 1
 lpadmin -p T2 -E -v cups-pdf:/TVTEST -P "$ppd" -D "Second test queue" || exit 1
-export HOME=$work/home XDG_CONFIG_HOME= TV_CUPS_JOB=tvcups$$
+# A job name of this run alone: CUPS-PDF writes every run's jobs into one shared folder, and
+# this shell is process 1 of its own namespace in every run.
+export HOME=$work/home XDG_CONFIG_HOME= TV_CUPS_JOB=tvcups$(od -An -N4 -tu4 /dev/urandom | tr -d " ")
 $REGINA "$TV_SOURCE/tests/rexx/printing/_cups.rexx" || exit 1
 echo "lpstat -d: $(lpstat -d)"
 [ "$(lpstat -d)" = "system default destination: T2" ] || { echo "FAIL the CUPS default is not T2"; exit 1; }
