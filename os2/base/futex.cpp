@@ -6,7 +6,7 @@
 
 #include <climits>
 
-#include "base/timespec.h"
+#include "base/clock.h"
 
 namespace os2 {
 namespace {

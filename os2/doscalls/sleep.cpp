@@ -5,7 +5,7 @@
 
 #include <cerrno>
 
-#include "base/timespec.h"
+#include "base/clock.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"

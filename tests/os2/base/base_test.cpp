@@ -5,7 +5,7 @@
 #include <cerrno>
 
 #include "base/errors.h"
-#include "base/timespec.h"
+#include "base/clock.h"
 
 namespace {
 
