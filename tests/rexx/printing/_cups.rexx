@@ -20,9 +20,11 @@ fails = fails + check('the default', 3, q.default)
 drop t.
 t.0 = 2; t.1 = 'Printed through CUPS'; t.2 = 'second line'; t.jobname = job
 fails = fails + check('a stem to CUPS', '', RxQueueWriteStem('First.CUPS', 't.'))
-/* CUPS-PDF writes once the job has run through the filters: wait until it has finished. */
+/* CUPS-PDF writes once the job has run through the filters (ghostscript): wait until it has
+   finished, for up to four minutes, since a busy machine can take a long while. */
 file = ''
-do i = 1 to 600 until file \== '' & pages \== ''
+call time 'R'
+do until (file \== '' & pages \== '') | time('E') > 240
   file = shellout('find /var/spool/cups-pdf -name "'job'*.pdf"')
   pages = ''
   if file \== '' then pages = pdfread('PAGES', file)
