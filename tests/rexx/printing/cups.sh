@@ -6,8 +6,11 @@ set -u
 if [ -z "${TV_IN_PIDNS:-}" ] && unshare -p -f --mount-proc true 2>/dev/null; then
   TV_IN_PIDNS=1 exec unshare -p -f --mount-proc bash "$0" "$@"
 fi
-work=$PWD/cups
-rm -rf "$work" && mkdir -p "$work"/{etc/ppd,spool/tmp,cache,state,log,home/.config/tolvanes}
+# cupsd runs its filters as the user lp, which must reach the spool: the folder is one of its
+# own under /tmp (this build may sit in a folder other users cannot enter), removed at the end.
+work=$(mktemp -d /tmp/tolvanes-cups.XXXXXX)
+chmod 0755 "$work"
+mkdir -p "$work"/{etc/ppd,spool/tmp,cache,state,log,home/.config/tolvanes}
 sock=$work/cups.sock
 cat > "$work/etc/cupsd.conf" <<CONF
 Listen $sock
@@ -42,10 +45,10 @@ CONF
 # own and removes it.
 /usr/sbin/cupsd -f -c "$work/etc/cupsd.conf" -s "$work/etc/cups-files.conf" &
 cupsd_pid=$!
-stop() { kill "$cupsd_pid" 2>/dev/null; wait "$cupsd_pid" 2>/dev/null; }
+stop() { kill "$cupsd_pid" 2>/dev/null; wait "$cupsd_pid" 2>/dev/null; rm -rf "$work"; }
 trap stop EXIT
 export CUPS_SERVER=$sock
-for i in $(seq 100); do
+for i in $(seq 600); do  # up to a minute: a busy machine may take a while
   [ -S "$sock" ] && lpstat -r >/dev/null 2>&1 && break
   kill -0 "$cupsd_pid" 2>/dev/null || break
   sleep 0.1
