@@ -85,8 +85,10 @@ fails = fails + check('set', 'Clipboard Set', RxSetClipboardText('from rexx'))
 fails = fails + check('  xclip reads it', 'from rexx', xsh('xclip -o -selection clipboard'))
 fails = fails + check('  and as STRING', 'from rexx', xsh('xclip -o -selection clipboard -t STRING'))
 call xsh 'printf "from xclip" | xclip -selection clipboard -i >/dev/null 2>&1'
+call xclipowns 'from xclip'
 fails = fails + check('read what another program set', 'from xclip', RxQueryClipboardText('ignored', 'args'))
 call xsh 'head -c 300000 /dev/zero | tr "\0" x | xclip -selection clipboard -i >/dev/null 2>&1'
+call xclipowns copies('x', 300000)
 fails = fails + check('a large text from another program (in pieces)', 300000, length(RxQueryClipboardText()))
 big = copies('0123456789', 50000)
 fails = fails + check('set a large text', 'Clipboard Set', RxSetClipboardText(big))
@@ -141,6 +143,16 @@ call TvDialogClose h
 exit fails > 0
 
 env: return value(arg(1), , 'ENVIRONMENT')
+
+/* xclipowns(text): waits until xclip serves the clipboard with that text. xclip claims the
+   clipboard only after it has left the foreground, so its command returns before it does. */
+xclipowns: procedure
+parse arg want
+do 1200
+  if xsh('xclip -o -selection clipboard | wc -c') = length(want) then return
+  call RxNap 50
+end
+return
 
 /* waitprop(window, property, text): 1 once xprop shows the text in the property (any case),
    trying for a minute or more: a busy machine may take a while */
