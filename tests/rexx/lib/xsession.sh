@@ -46,7 +46,8 @@ xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
   { echo "FAIL: the window manager did not start"; cat "$X_TMP/openbox.log"; exit 1; }
 
 x_start_program() {
-  "$@" >/dev/null 2>&1 &
+  X_LAST_CMD=("$@")
+  "$@" >>"$X_TMP/programs.log" 2>&1 &
   X_LAST_PID=$!
   X_PIDS+=($X_LAST_PID)
 }
@@ -58,8 +59,13 @@ x_wait_window() {
   while [ $SECONDS -lt $end ]; do
     id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
     [ -n "$id" ] && { echo "$id"; return 0; }
+    # A program that gave up before its window showed (a busy server refused it) starts again.
+    if [ -n "${X_LAST_PID:-}" ] && ! kill -0 "$X_LAST_PID" 2>/dev/null; then
+      x_start_program "${X_LAST_CMD[@]}"
+    fi
     sleep 0.05
   done
   echo "no window named '$1'; windows: $(wmctrl -l 2>&1 | tr '\n' ';')" >&2
+  tail -5 "$X_TMP/programs.log" >&2
   return 1
 }
