@@ -16,13 +16,13 @@ using tv::controls::Send;
 
 namespace {
 
-// Calls emit(line) for every line of the file; false when it cannot be opened.
+// Calls emit(line) for every line of the file; false when it cannot be opened. The layer
+// opens it as RxRead's files are opened: a directory or a device (/dev/zero, which would
+// never end) is no text file.
 template <class Emit>
 bool ForEachLine(const char* name, Emit&& emit) {
-  std::string host;
-  if (os2::HostPath(name, &host) != NO_ERROR || host.empty()) return false;
-  std::FILE* file = std::fopen(host.c_str(), "rb");
-  if (!file) return false;
+  std::FILE* file = nullptr;
+  if (os2::OpenTextFile(name, &file) != NO_ERROR) return false;
   std::vector<char> chunk(size_t(1) << 16);
   std::string line;
   bool pending = false;  // a line has begun that no line feed has ended yet
@@ -99,7 +99,8 @@ TV_FUNCTION(RxListBoxToFile) {
   HWND lb;
   if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
   os2::FileWriter file;
-  if (file.Open(call.Text(2)) != NO_ERROR) return tv::kHandled;
+  // A name with a zero byte would name another file: it names none.
+  if (call.HasZero(2) || file.Open(call.Text(2)) != NO_ERROR) return tv::kHandled;
   int32_t count = Send(lb, LM_QUERYITEMCOUNT);
   // Lines are gathered and written a megabyte at a time.
   std::string text, pending;
@@ -123,6 +124,7 @@ TV_FUNCTION(RxListBoxFromFile) {
   HWND lb;
   if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
   int32_t order = call.CountAtLeast(4) ? tv::controls::InsertOrder(call, 3) : LIT_END;
+  if (call.HasZero(2)) return tv::kHandled;  // it would name another file
   ForEachLine(call.Text(2), [&](const std::string& line) {
     tv::controls::InsertItem(lb, order, line);
   });

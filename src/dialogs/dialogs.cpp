@@ -26,14 +26,8 @@ const char* const kFunctions[] = {"TvDialogOpen", "TvDialogEvent", "TvDialogClos
 
 // A dialog handle argument: unsigned decimal digits only, as TvDialogOpen answers it.
 bool DialogArg(const tv::Call& call, HWND* hwnd) {
-  std::string_view text = tv::TrimView(call.Bytes(0));
-  if (text.empty() || text.size() > 10) return false;
-  uint64_t v = 0;
-  for (char c : text) {
-    if (!tv::IsDigit(c)) return false;
-    v = v * 10 + uint64_t(c - '0');
-  }
-  if (v > 0xFFFFFFFFull) return false;
+  uint32_t v = 0;
+  if (tv::ReadId(call.Bytes(0), 0xFFFFFFFFu, &v) != tv::IdText::kId) return false;
   *hwnd = HWND(v);
   return true;
 }
@@ -106,13 +100,9 @@ TV_FUNCTION(TvDialogEvent) {
   if (!DialogArg(call, &hwnd)) return tv::kIncorrectCall;
   long timeout = -1;
   if (call.Present(1)) {
-    std::string_view t = tv::TrimView(call.Bytes(1));
-    if (t.empty() || t.size() > 9) return tv::kIncorrectCall;
-    timeout = 0;
-    for (char c : t) {
-      if (!tv::IsDigit(c)) return tv::kIncorrectCall;
-      timeout = timeout * 10 + (c - '0');
-    }
+    uint32_t ms = 0;
+    if (tv::ReadId(call.Bytes(1), 999999999u, &ms) != tv::IdText::kId) return tv::kIncorrectCall;
+    timeout = long(ms);
   }
   pmwin::ui::Event ev;
   switch (pmwin::ui::NextEvent(hwnd, timeout, &ev)) {

@@ -44,7 +44,7 @@ end
 
 /* files: CR LF or LF line ends, a last line without one, a Ctrl-Z at the end (the scratch
    folder stays between runs, so every file is made anew) */
-address system 'rm -f crlf.txt eof.txt long.txt out.txt target.txt link.txt'
+address system 'rm -f crlf.txt eof.txt long.txt out.txt target.txt link.txt zero'
 
 call charout 'crlf.txt', 'alpha' || '0d0a'x || 'beta' || '0d0a'x || 'gamma'
 call charout 'crlf.txt'
@@ -67,6 +67,13 @@ fails = fails + check('a 9,000-character line is one item; an empty line an item
 call clear
 fails = fails + check('a file that does not exist', '', RxListBoxFromFile(h, 101, 'nowhere.txt'))
 fails = fails + check('  inserts nothing', '', items())
+call clear
+fails = fails + check('a device is no text file', '', RxListBoxFromFile(h, 101, '/dev/zero'))
+fails = fails + check('  inserts nothing', '', items())
+call lineout 'zero', 'not this one'
+call lineout 'zero'
+fails = fails + check('a name holding a zero byte', '', RxListBoxFromFile(h, 101, 'zero'||'00'x||'.txt'))
+fails = fails + check('  names no file', '', items())
 
 /* to a file and back */
 call put 'red green blue'
