@@ -117,6 +117,10 @@ void Wake(const std::shared_ptr<Queue>& q);
 // the window or its thread has gone.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn);
 ULONG NowMs();
+// WinGetMsg for a loop that must be able to end early: it waits in slices, and answers
+// Stopped (nothing in *pqmsg) once stop() holds.
+enum class Got { Msg, Quit, Stopped };
+Got GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop);
 
 // --- Painting (paint.cpp) ---
 // Called by the tree when a top-level window is made, sized or destroyed.

@@ -24,6 +24,7 @@
 
 #include "os2ctl.h"
 #include "os2gpi.h"
+#include "doscalls/interrupt.h"
 #include "pmgpi/surface.h"
 #include "pmwin/wintree.h"
 #include "pmwin/x11_internal.h"
@@ -538,6 +539,7 @@ void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
 // --- Events ---
 
 void X11Driver::EventLoop() {
+  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
     uint8_t type = ev->response_type & 0x7F;
     bool clip = type == XCB_SELECTION_NOTIFY ||
@@ -557,6 +559,7 @@ void X11Driver::EventLoop() {
 }
 
 void X11Driver::WorkLoop() {
+  os2::KeepHaltsAway();
   for (;;) {
     xcb_generic_event_t* ev;
     {
