@@ -101,12 +101,13 @@ ULONG WinProcessDlg(HWND hwndDlg) {
       std::lock_guard<std::mutex> lock(TreeLock());
       if (w->destroyed || w->dismissed) break;
     }
-    Got got = GetMsgUnless(hab, &m, [] {
+    Got got = GetMsgUnless(hab, &m, [hwndDlg] {
       os2::WatchHalts();
-      return os2::InterruptPending();
+      return os2::InterruptPending() || DisplayLostFor(hwndDlg);
     });
     if (got == Got::Stopped) {
-      // The thread is being ended or its program halted: nobody can answer the dialog now.
+      // The thread is being ended or its program halted, or the dialog's display has gone:
+      // nobody can answer the dialog now.
       WinDismissDlg(hwndDlg, DID_CANCEL);
       break;
     }

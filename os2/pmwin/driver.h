@@ -99,6 +99,14 @@ DisplayDriver& Driver();
 // Replaces the driver; windows made before keep no native window on the new one.
 void SelectDriver(std::unique_ptr<DisplayDriver> driver);
 
+// The connection to the display was lost (the server has gone, an I/O error): the driver
+// calls this once, from a thread that may call into the layer, with the frames it showed.
+// The process goes on without a display, as when none was there: the headless driver takes
+// over, the frames are marked (their frame actions fail), and the listeners hear of it.
+void DisplayLost(const std::vector<HWND>& shown);
+// Called by DisplayLost after the frames are marked; at most a few, registered once.
+void AddDisplayLostListener(void (*listener)());
+
 inline ForeignWindows* ForeignFor(HWND hwnd) {
   if ((hwnd & 0x80000000u) || hwnd <= 4) return nullptr;
   return Driver().Foreign();

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pmwin/driver.h"
+#include "pmwin/wintree.h"
 
 namespace pmwin {
 namespace {
@@ -48,6 +49,25 @@ void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
   std::lock_guard<std::mutex> lock(g_select);
   // The old driver is kept alive: another thread may be inside one of its calls.
   g_driver.store(driver.release(), std::memory_order_release);
+}
+
+namespace {
+constexpr int kListeners = 4;
+std::atomic<void (*)()> g_listeners[kListeners];
+}  // namespace
+
+void AddDisplayLostListener(void (*listener)()) {
+  for (auto& slot : g_listeners) {
+    void (*none)() = nullptr;
+    if (slot.compare_exchange_strong(none, listener) || none == listener) return;
+  }
+}
+
+void DisplayLost(const std::vector<HWND>& shown) {
+  SelectDriver(std::make_unique<HeadlessDriver>());
+  MarkDisplayLost(shown);
+  for (auto& slot : g_listeners)
+    if (void (*listener)() = slot.load()) listener();
 }
 
 }  // namespace pmwin

@@ -555,7 +555,11 @@ void X11Driver::EventLoop() {
     work_.push_back(ev);
     workCv_.notify_one();
   }
-  // The server has gone: the windows stay in the layer, painting into memory.
+  // The connection is lost (the server has gone, or an I/O error): the worker tells the layer,
+  // after the events that came before.
+  std::lock_guard<std::mutex> lock(workLock_);
+  work_.push_back(nullptr);
+  workCv_.notify_one();
 }
 
 void X11Driver::WorkLoop() {
@@ -568,9 +572,18 @@ void X11Driver::WorkLoop() {
       ev = work_.front();
       work_.pop_front();
     }
+    if (!ev) break;
     OnEvent(ev);  // in the order they came, keyboard state changes among them
     free(ev);
   }
+  // The windows stay in the layer, painting into memory; the process goes on without a
+  // display. This driver stays alive for calls under way, which now fail on the connection.
+  std::vector<HWND> shown;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    for (const auto& n : natives_) shown.push_back(n.first);
+  }
+  DisplayLost(shown);
 }
 
 void X11Driver::OnEvent(xcb_generic_event_t* ev) {
