@@ -43,12 +43,16 @@ int Slot(int sig) {
   return -1;
 }
 
-// The handler we call behind ours. A record is never changed or freed once published, so a
-// handler running on another thread while a new one is put in place reads a whole record.
+// The handler we call behind ours. A record is not changed while published, and a new one
+// goes to the next of a few static places, so a handler running on another thread while a
+// new one is put in place reads a whole record. (The interpreter has two handlers at most.)
 struct Chain {
   void* fn;
   int flags;
 };
+constexpr int kRecords = 8;
+Chain g_records[kCount][kRecords];
+int g_next_record[kCount];  // under InstallLock
 std::atomic<const Chain*> g_chain[kCount];
 // Whether ours is the installed handler of the signal.
 std::atomic<bool> g_hooked[kCount];
@@ -114,7 +118,10 @@ void SetChain(int i, const struct sigaction& theirs) {
   int flags = theirs.sa_flags & SA_SIGINFO;
   const Chain* now = g_chain[i].load(std::memory_order_acquire);
   if (now && now->fn == fn && now->flags == flags) return;
-  g_chain[i].store(new Chain{fn, flags}, std::memory_order_release);
+  Chain* c = &g_records[i][g_next_record[i]];
+  g_next_record[i] = (g_next_record[i] + 1) % kRecords;
+  *c = Chain{fn, flags};
+  g_chain[i].store(c, std::memory_order_release);
 }
 
 // Ours, in front of `theirs`: with their flags (a restarted system call stays restarted) and

@@ -2,6 +2,7 @@
 // tests, servers and the tour run the same as with a screen.
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "pmwin/driver.h"
 #include "pmwin/wintree.h"
@@ -48,6 +49,8 @@ DisplayDriver& Driver() {
 void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
   std::lock_guard<std::mutex> lock(g_select);
   // The old driver is kept alive: another thread may be inside one of its calls.
+  static auto* retired = new std::vector<DisplayDriver*>;
+  if (DisplayDriver* old = g_driver.load(std::memory_order_acquire)) retired->push_back(old);
   g_driver.store(driver.release(), std::memory_order_release);
 }
 
