@@ -21,24 +21,50 @@ if ! command -v Xvfb >/dev/null; then
   echo "SKIP: Xvfb is not installed, no X server can start"; exit 77
 fi
 X_TMP=$(mktemp -d)
-mkfifo "$X_TMP/fd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$X_TMP/fd" 2>"$X_TMP/xvfb.log" &
-X_PIDS+=($!)
-X_NUM=""
-read -r -t 120 X_NUM <"$X_TMP/fd" || true
-if [ -z "$X_NUM" ]; then
+unset XAUTHORITY
+# Starts Xvfb on a display number it finds free and waits until a client can use it. A server
+# that reported its number but takes no client (seen under load, while other tests' servers
+# come and go) is stopped and another one started, up to five times.
+x_start_server() {
+  local try pid end
+  for try in 1 2 3 4 5; do
+    rm -f "$X_TMP/fd"; mkfifo "$X_TMP/fd"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$X_TMP/fd" 2>>"$X_TMP/xvfb.log" &
+    pid=$!
+    X_NUM=""
+    read -r -t 120 X_NUM <"$X_TMP/fd" || true
+    if [ -n "$X_NUM" ]; then
+      end=$((SECONDS + 120))
+      while [ $SECONDS -lt $end ] && kill -0 $pid 2>/dev/null; do
+        if xprop -display ":$X_NUM" -root >/dev/null 2>&1; then X_SERVER_PID=$pid; return 0; fi
+        sleep 0.05
+      done
+    fi
+    echo "(X server $try on ':$X_NUM' took no client; starting another)" >>"$X_TMP/xvfb.log"
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+  done
+  return 1
+}
+if ! x_start_server; then
   echo "SKIP: the X server did not start:"; cat "$X_TMP/xvfb.log"; exit 77
 fi
+X_PIDS+=($X_SERVER_PID)
 export DISPLAY=":$X_NUM"
 # Should this shell be killed outright (a test's time ran out), a watchdog stops the server.
 ( while kill -0 $$ 2>/dev/null; do sleep 1; done
-  [ "$(cat /proc/${X_PIDS[0]}/comm 2>/dev/null)" = Xvfb ] && kill "${X_PIDS[0]}" ) >/dev/null 2>&1 &
-unset XAUTHORITY
-# The window manager, with a configuration of its own so no user's settings apply.
+  [ "$(cat /proc/$X_SERVER_PID/comm 2>/dev/null)" = Xvfb ] && kill "$X_SERVER_PID" ) >/dev/null 2>&1 &
+
+# The window manager, with a configuration of its own so no user's settings apply. Started
+# again, up to five times, should it end before it has taken a window.
 mkdir -p "$X_TMP/home"
-HOME="$X_TMP/home" openbox --sm-disable >"$X_TMP/openbox.log" 2>&1 &
-X_WM_PID=$!
-X_PIDS+=($X_WM_PID)
+X_WM_STARTS=0
+x_start_wm() {
+  X_WM_STARTS=$((X_WM_STARTS + 1))
+  HOME="$X_TMP/home" openbox --sm-disable >>"$X_TMP/openbox.log" 2>&1 &
+  X_WM_PID=$!
+  X_PIDS+=($X_WM_PID)
+}
+x_start_wm
 
 # True when the window manager lists the window (a decimal id) among those it manages.
 x_managed() {
@@ -53,7 +79,11 @@ x_managed() {
 # manager has let go of it, so no test finds it in a list of windows.
 x_wm_ready() {
   local end=$((SECONDS + 240)) patience=5 pid id until taken
-  while [ $SECONDS -lt $end ] && kill -0 $X_WM_PID 2>/dev/null; do
+  while [ $SECONDS -lt $end ]; do
+    if ! kill -0 $X_WM_PID 2>/dev/null; then
+      [ $X_WM_STARTS -lt 5 ] || return 1
+      x_start_wm
+    fi
     xlogo -title tolvanes-session-probe -geometry 16x16 >>"$X_TMP/programs.log" 2>&1 &
     pid=$!
     until=$((SECONDS + patience)) id="" taken=0
@@ -71,7 +101,7 @@ x_wm_ready() {
   done
   return 1
 }
-x_wm_ready || { echo "FAIL: the window manager took no window (it ran for $SECONDS s)"; cat "$X_TMP/openbox.log"; exit 1; }
+x_wm_ready || { echo "FAIL: the window manager took no window (started $X_WM_STARTS times, $SECONDS s)"; cat "$X_TMP/openbox.log" "$X_TMP/xvfb.log"; exit 1; }
 
 x_start_program() {
   X_LAST_CMD=("$@")
