@@ -66,9 +66,9 @@ void AddDisplayLostListener(void (*listener)()) {
   }
 }
 
-void DisplayLost(const std::vector<HWND>& shown) {
+void DisplayLost(const std::function<std::vector<HWND>()>& shown) {
   SelectDriver(std::make_unique<HeadlessDriver>());
-  MarkDisplayLost(shown);
+  MarkDisplayLost(shown());
   for (auto& slot : g_listeners)
     if (void (*listener)() = slot.load()) listener();
 }

@@ -578,12 +578,12 @@ void X11Driver::WorkLoop() {
   }
   // The windows stay in the layer, painting into memory; the process goes on without a
   // display. This driver stays alive for calls under way, which now fail on the connection.
-  std::vector<HWND> shown;
-  {
+  DisplayLost([this] {
+    std::vector<HWND> shown;
     std::lock_guard<std::mutex> lock(m_);
     for (const auto& n : natives_) shown.push_back(n.first);
-  }
-  DisplayLost(shown);
+    return shown;
+  });
 }
 
 void X11Driver::OnEvent(xcb_generic_event_t* ev) {

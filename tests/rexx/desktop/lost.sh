@@ -28,7 +28,7 @@ within() {  # label ms
 for sig in INT TERM; do
   $REGINA "$TV_SOURCE/tests/rexx/threads/_halt.rexx" "main||RxQueueJobProperties('$QUEUE')" >halt.out 2>&1 &
   pid=$!
-  x_wait_window '^Job properties' >/dev/null || { echo "FAIL the job-properties dialog did not show"; fails=$((fails + 1)); }
+  x_wait_window '^Job properties' || { echo "FAIL the job-properties dialog did not show"; fails=$((fails + 1)); }
   t0=$(date +%s%N)
   kill -s $sig $pid
   for _ in $(seq 1 $((BOUND * 20))); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
@@ -82,14 +82,15 @@ say 'new dialog:' (verify(h3, '0123456789') = 0) RxMinimize(h3) TvDialogEvent(h3
 say 'done'
 REXX
 x_start_program xlogo
-x_wait_window '^xlogo$' >/dev/null || { echo "FAIL xlogo did not show"; exit 1; }
+x_wait_window '^xlogo$' || { echo "FAIL xlogo did not show"; exit 1; }
+X_LAST_PID=""   # the windows waited for below are our own, never to be started again
 rm -f ready job.out
 $REGINA "$PWD/lost.rexx" >lost.out 2>&1 &
 pid=$!
 for _ in $(seq 1 2400); do [ -s ready ] && break; sleep 0.05; done
-x_wait_window '^Job properties' >/dev/null || { echo "FAIL the job-properties dialog did not show"; fails=$((fails + 1)); }
+x_wait_window '^Job properties' || { echo "FAIL the job-properties dialog did not show"; fails=$((fails + 1)); }
 t0=$(date +%s%N)
-kill -KILL "${X_PIDS[0]}"
+kill -KILL "$X_SERVER_PID"
 for _ in $(seq 1 $((BOUND * 20))); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
 ms=$(ms_since $t0)
 kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
