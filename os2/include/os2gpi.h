@@ -103,8 +103,7 @@ typedef const char* PCCH;
 #define DT_ERASERECT      0x8000
 
 // Errors the graphics calls leave as the thread's last error (our values, in the range of
-// the window layer's PMERR_* codes). The window layer's WinGetLastError reads them through
-// the hook gpi::SetErrorHook.
+// the window layer's PMERR_* codes), where WinGetLastError reads them.
 #ifndef PMERR_INVALID_HPS
 #define PMERR_INVALID_HPS        0x207FUL
 #endif
@@ -345,11 +344,7 @@ BOOL32 DrawBitmapInRect(HPS hps, HBITMAP hbm, const RECTL* rect);
 // Draws an icon scaled to the rectangle (the image nearest in size is chosen).
 BOOL32 DrawPointerInRect(HPS hps, HPOINTER hptr, const RECTL* rect, ULONG fs);
 
-// --- Hook for the window layer ---
-// The graphics layer cannot see the window layer's per-thread last error, so the window layer
-// registers a function that records an error code for the calling thread. Until one is
-// registered, gpi::LastError() holds the code of the thread's last failed graphics call.
-void SetErrorHook(void (*hook)(ULONG code));
+// The calling thread's last error, as WinGetLastError would answer it but left in place.
 ULONG LastError();
 
 }  // namespace gpi

@@ -40,8 +40,6 @@ std::shared_ptr<PrintJob> JobOf(HDC hdc) {
   return it == Jobs().end() ? nullptr : it->second;
 }
 
-JobPropertiesHook g_job_properties = nullptr;
-
 // The family fontconfig gives for "monospace": the printer's default font.
 std::string MonospaceFamily() {
   static std::string family = [] {
@@ -83,8 +81,6 @@ void Discard(PrintJob& j) {
 }
 
 }  // namespace
-
-void SetJobPropertiesHook(JobPropertiesHook hook) { g_job_properties = hook; }
 
 }  // namespace gpi
 
@@ -200,11 +196,4 @@ LONG DevCloseDC(HDC hdc) {
   // A job that was not ended is abandoned: its file goes.
   if (job) Discard(*job);
   return DEV_OK;
-}
-
-LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ, PCSZ, PCSZ pszName, ULONG flOptions) {
-  if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
-  JobPropertiesHook hook = g_job_properties;
-  if (!hook) return DPDM_NONE;
-  return hook(pszName, spl::QueueOptions(pszName));
 }

@@ -9,13 +9,12 @@
 #include <cstring>
 #include <string>
 
+#include "base/lasterror.h"
 #include "pmgpi/internal.h"
 
 namespace gpi {
 namespace {
 
-thread_local ULONG tLastError = 0;
-std::atomic<void (*)(ULONG)> gErrorHook{nullptr};
 
 // The sixteen indexed colours and the specials, as 0xRRGGBB.
 uint32_t IndexColor(LONG c, bool background) {
@@ -75,17 +74,14 @@ void Intersect(RECTL* a, const RECTL& b) {
 
 }  // namespace
 
-void Fail(ULONG code) {
-  tLastError = code;
-  if (auto hook = gErrorHook.load()) hook(code);
-}
+// Kept in the layer's one place for last errors, where WinGetLastError reads it.
+void Fail(ULONG code) { os2::SetLastError(code); }
 
 bool BadParam(bool bad) {
   if (bad) Fail(PMERR_INV_PS_PARAMETER);
   return bad;
 }
-void SetErrorHook(void (*hook)(ULONG code)) { gErrorHook.store(hook); }
-ULONG LastError() { return tLastError; }
+ULONG LastError() { return os2::PeekLastError(); }
 
 // The tables live for the whole process: threads may still draw while it exits.
 HandleTable<Device, 2>& Devices() {

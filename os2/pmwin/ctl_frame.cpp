@@ -11,7 +11,7 @@
 #include <string>
 
 #include "pmwin/ctl_common.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 

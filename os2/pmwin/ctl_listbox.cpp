@@ -3,11 +3,13 @@
 //
 // Every index, count and length in its messages is read and answered as a 32-bit signed
 // value (see os2ctl.h), so long lists are addressed without wrapping.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
 #include "pmwin/ctl_common.h"
+#include "pmwin/display.h"
 #include "pmwin/ctl_items.h"
 
 namespace pmwin {
@@ -504,6 +506,26 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (!BarClick(hwnd, lb, PointOf(mp1)))
         UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
       return MRFROMLONG(TRUE);
+    }
+    case WM_MOUSEMOVE: {
+      // Dragging in a single-selection list box selects the row under the pointer, as a
+      // press there would.
+      if (!(SHORT2FROMMP(mp2) & kMoveDragging) || lb->multiple) return 0;
+      RECTL rc;
+      WinQueryWindowRect(hwnd, &rc);
+      POINTL p = PointOf(mp1);
+      if (p.x < 0 || p.x >= rc.xRight || p.y < 0 || p.y >= rc.yTop) return 0;
+      return ListBoxMessage(hwnd, lb, WM_BUTTON1DOWN, mp1, 0);
+    }
+    case WM_TV_WHEEL: {
+      // The wheel scrolls by rows, as far as the first and the last item.
+      LONG top = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYTOPINDEX, 0, 0));
+      if (top < 0) return 0;
+      LONG to = std::max<LONG>(top + LONGFROMMP(mp1), 0);
+      LONG count = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYITEMCOUNT, 0, 0));
+      if (to >= count) to = std::max<LONG>(count - 1, 0);
+      WinSendMsg(hwnd, LM_SETTOPINDEX, MPFROMLONG(to), 0);
+      return 0;
     }
     case WM_BUTTON1DBLCLK: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -23,7 +24,7 @@
 #include <vector>
 
 #include "os2desk.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -33,7 +34,19 @@ namespace {
 
 std::vector<SwitchItem> ReadSwitchList() {
   std::vector<SwitchItem> items;
-  if (Driver().SwitchList(&items)) return items;
+  if (Driver().SwitchList(&items)) {
+    // The display lists our frames untitled: their titles are the layer's, asked for with no
+    // lock of the driver held (a frame's thread may be the one asking for the list).
+    for (SwitchItem& item : items) {
+      if (!(item.hwnd & 0x80000000u)) continue;
+      LONG n = WinQueryWindowTextLength(item.hwnd);
+      std::string title(size_t(std::max<LONG>(n, 0)) + 1, '\0');
+      LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
+      title.resize(size_t(std::max<LONG>(got, 0)));
+      item.title = title;
+    }
+    return items;
+  }
   // The frames of this process, the topmost first.
   std::vector<HWND> frames;
   {

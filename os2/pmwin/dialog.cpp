@@ -2,8 +2,14 @@
 // dialog procedure.
 #include "pmwin/dialog.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -182,3 +188,35 @@ BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
   HWND h = WinWindowFromID(hwndDlg, idItem);
   return h ? WinSetWindowText(h, pszText) : FALSE;
 }
+
+namespace pmwin {
+
+void MoveTabFocus(HWND frame, bool backwards) {
+  std::vector<HWND> stops;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* f = LookupLocked(frame);
+    if (!f) return;
+    // Children are kept topmost first; a dialog's first control is the topmost. A hidden or
+    // disabled window takes its children out of the order with it.
+    std::vector<Window*> todo{f};
+    while (!todo.empty()) {
+      Window* w = todo.back();
+      todo.pop_back();
+      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (Window* c = LookupLocked(*it); c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+          todo.push_back(c);
+      if (w != f && (w->style & WS_TABSTOP)) stops.push_back(w->hwnd);
+    }
+  }
+  if (stops.empty()) return;
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  auto it = std::find(stops.begin(), stops.end(), focus);
+  size_t i;
+  if (it == stops.end()) i = backwards ? stops.size() - 1 : 0;
+  else if (backwards) i = (size_t(it - stops.begin()) + stops.size() - 1) % stops.size();
+  else i = (size_t(it - stops.begin()) + 1) % stops.size();
+  WinSetFocus(HWND_DESKTOP, stops[i]);
+}
+
+}  // namespace pmwin

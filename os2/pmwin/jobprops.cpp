@@ -1,5 +1,7 @@
-// The job-properties dialog a printer queue shows, built from the layer's own controls, and
-// the hooks through which the graphics layer reaches the window layer (it cannot include it).
+// The job-properties dialog a printer queue shows (DevPostDeviceModes), built from the
+// layer's own controls. The call belongs to the printer's device functions, but a dialog is
+// windows, so it is answered here, at the top, where the queue's options (the spooler, below)
+// and the dialogs are both in reach; nothing below has to call up.
 //
 // One row per option the queue offers: its name and a read-only spin button with its choices
 // (copies: a number from 1 to 999). OK and Cancel close it; what the user picked is not kept.
@@ -11,7 +13,7 @@
 #include "os2dev.h"
 #include "os2win.h"
 #include "pmwin/dialog.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/jobprops.h"
 #include "pmwin/wintree.h"
 
@@ -91,14 +93,6 @@ LONG ShowJobProperties(PCSZ queue, const std::vector<spl::Option>& options) {
   return answer;
 }
 
-// Registered when the layer is loaded, before any call can need them.
-struct Hooks {
-  Hooks() {
-    gpi::SetErrorHook(&SetError);
-    gpi::SetJobPropertiesHook(&ShowJobProperties);
-  }
-} g_hooks;
-
 }  // namespace
 
 HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& options,
@@ -133,3 +127,8 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
 }
 
 }  // namespace pmwin
+
+LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ, PCSZ, PCSZ pszName, ULONG flOptions) {
+  if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
+  return pmwin::ShowJobProperties(pszName, spl::QueueOptions(pszName));
+}

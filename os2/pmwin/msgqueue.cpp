@@ -15,9 +15,10 @@
 #include <thread>
 #include <map>
 
+#include "base/lasterror.h"
 #include "doscalls/interrupt.h"
 #include "os2gpi.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -39,7 +40,6 @@ struct ThreadState {
   HAB hab = 0;
   std::shared_ptr<Queue> q;       // the message queue
   std::shared_ptr<Queue> waiter;  // where a thread without a queue waits for answers
-  ERRORID err = 0;
   int inSend = 0;
   ~ThreadState() {
     if (q) Teardown();
@@ -199,7 +199,7 @@ bool Post(const std::shared_ptr<Queue>& q, HWND hwnd, ULONG msg, MPARAM mp1, MPA
 
 std::shared_ptr<Queue> CurrentQueue() { return ts.q; }
 
-void SetError(ERRORID err) { ts.err = err; }
+void SetError(ERRORID err) { os2::SetLastError(err); }
 
 ULONG NowMs() {
   return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -286,11 +286,7 @@ HMQ WinThreadQueueSetup(void) {
   return WinCreateMsgQueue(ts.hab, 0);
 }
 
-ERRORID WinGetLastError(HAB) {
-  ERRORID e = ts.err;
-  ts.err = 0;
-  return e;
-}
+ERRORID WinGetLastError(HAB) { return os2::TakeLastError(); }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
   auto w = Lookup(hwnd);
@@ -471,6 +467,13 @@ MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
     }
     case WM_QUERYICON:
       return nullptr;
+    case WM_TV_WHEEL: {
+      // The wheel a window does not use scrolls what it lies in; a frame passes it no further.
+      HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+      if (parent && parent != HWND_DESKTOP && parent != HWND_OBJECT)
+        return WinSendMsg(parent, msg, mp1, mp2);
+      return nullptr;
+    }
     default:
       (void)mp2;
       return nullptr;

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "os2gpi.h"
-#include "pmwin/driver.h"
+#include "pmgpi/surface.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -103,7 +104,12 @@ void Present(HWND hwnd) {
     Window* t = w ? TopLevelLocked(w, nullptr, nullptr) : nullptr;
     if (t) top = t->hwnd;
   }
-  if (top && DeviceRects(hwnd, &hdc, &rect, &clip)) Driver().Present(top, hdc, clip);
+  if (!top || !DeviceRects(hwnd, &hdc, &rect, &clip)) return;
+  // The picture is the frame's memory surface: the driver shows it, it does not draw.
+  if (cairo_surface_t* picture = gpi::DCSurface(hdc)) {
+    Driver().Present(top, picture, clip);
+    cairo_surface_destroy(picture);
+  }
 }
 
 // The first invalid window of hwnd's tree in painting order, shown or not.

@@ -12,7 +12,7 @@
 #include "os2ctl.h"
 #include "os2gpi.h"
 #include "pmwin/classes.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -51,8 +51,6 @@ struct Tree {
 Tree& T() {
   // Never destroyed: threads may still use windows while the process ends.
   static Tree* t = [] {
-    // Graphics calls record their errors where WinGetLastError reads them.
-    gpi::SetErrorHook(&SetError);
     auto* tree = new Tree;
     SIZEL size = Driver().DesktopSize();
     tree->desktop = std::make_shared<Window>();
@@ -263,15 +261,24 @@ void InvalidateWhole(HWND hwnd) {
   TellDriver(hwnd, r);
 }
 
+// The top-level frame of w's owner, which the display shows the frame above; 0 for none.
+HWND OwnerFrameLocked(const Window* w) {
+  Window* o = LookupLocked(w->owner);
+  Window* top = o ? TopLevelLocked(o, nullptr, nullptr) : nullptr;
+  return top && top->parent == HWND_DESKTOP && top->hwnd != w->hwnd ? top->hwnd : 0;
+}
+
 void NotifyTopLevel(HWND hwnd) {
   Tree& t = T();
   RECTL r{};
   bool visible = false;
+  HWND ownerFrame = 0;
   FrameState state = FrameState::Restored;
   {
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
     if (!w || w->parent != HWND_DESKTOP) return;
+    ownerFrame = OwnerFrameLocked(w);
     r = RECTL{w->x, w->y, w->x + w->cx, w->y + w->cy};
     visible = (w->style & WS_VISIBLE) != 0;
     if (w->style & WS_MINIMIZED) state = FrameState::Minimized;
@@ -279,7 +286,7 @@ void NotifyTopLevel(HWND hwnd) {
   }
   Driver().SetRect(hwnd, r);
   Driver().SetState(hwnd, state);
-  Driver().SetVisible(hwnd, visible);
+  Driver().SetVisible(hwnd, visible, ownerFrame);
 }
 
 bool ValidWindow(HWND hwnd) { return LockedWindow(T(), hwnd) != nullptr; }
@@ -595,7 +602,10 @@ bool DestroyOnThisThread(HWND hwnd) {
     w->destroyed = true;
     FreeSlot(t, hwnd);
   }
-  if (top) Driver().DestroyNative(hwnd);
+  if (top) {
+    Driver().DestroyNative(hwnd);
+    ForgetInput(hwnd);
+  }
   // A modal loop of this dialog waiting for messages must see that the dialog went.
   if (dialog) WinPostMsg(0, WM_NULL, 0, 0);
   return true;
@@ -707,8 +717,20 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
-  if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetOwner(hwnd, hwndNewOwner) ? TRUE : FALSE;
   Tree& t = T();
+  if (ForeignWindows* f = ForeignFor(hwnd)) {
+    // Another program's window owned by one of ours: the display knows our frames only, so
+    // it is given the owner's frame (0 when there is none, which it refuses).
+    HWND owner = hwndNewOwner;
+    if (owner & 0x80000000u) {
+      std::lock_guard<std::mutex> lock(t.m);
+      Window* w = Find(t, owner);
+      Window* top = w ? TopLevelLocked(w, nullptr, nullptr) : nullptr;
+      owner = top && top->parent == HWND_DESKTOP ? top->hwnd : 0x80000000u;
+    }
+    return f->SetOwner(hwnd, owner) ? TRUE : FALSE;
+  }
+  HWND ownerFrame = 0;
   {
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
@@ -721,8 +743,9 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
       return FALSE;
     }
     w->owner = hwndNewOwner;
+    ownerFrame = OwnerFrameLocked(w);
   }
-  Driver().OwnerChanged(hwnd);
+  Driver().OwnerChanged(hwnd, ownerFrame);
   return TRUE;
 }
 

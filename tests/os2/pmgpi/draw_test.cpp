@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os2gpi.h"
+#include "os2win.h"
 
 namespace {
 
@@ -81,13 +82,14 @@ TEST(GpiHandles, StaleForeignAndMadeUpHandlesAreRefused) {
   EXPECT_EQ(GpiCreatePS(0, s.hdc, nullptr, 0x0024 | GPIA_ASSOC), NULLHANDLE);  // no such unit
 }
 
-TEST(GpiHandles, ErrorHookSeesEveryFailure) {
-  static std::vector<ULONG> seen;
-  gpi::SetErrorHook([](ULONG code) { seen.push_back(code); });
+// Graphics failures are the thread's last error where the window layer's WinGetLastError
+// reads it, with nothing registered by the window layer first.
+TEST(GpiHandles, EveryFailureIsTheThreadsLastError) {
   GpiDeleteBitmap(0x30000001u);
+  EXPECT_EQ(WinGetLastError(0), PMERR_INVALID_HBITMAP);
   WinDestroyPointer(0);
-  gpi::SetErrorHook(nullptr);
-  EXPECT_EQ(seen, (std::vector<ULONG>{PMERR_INVALID_HBITMAP, PMERR_INVALID_HPTR}));
+  EXPECT_EQ(WinGetLastError(0), PMERR_INVALID_HPTR);
+  EXPECT_EQ(WinGetLastError(0), 0u);  // read once
 }
 
 TEST(GpiAssociate, PartingAndMovingBetweenDevices) {

@@ -20,10 +20,9 @@
 
 #include "os2desk.h"
 #include "os2gpi.h"
-#include "pmwin/wintree.h"
-#include "pmwin/x11_internal.h"
+#include "x11/internal.h"
 
-namespace pmwin::x11 {
+namespace x11 {
 namespace {
 
 template <typename T>
@@ -269,16 +268,8 @@ bool X11Driver::SetOwner(HWND hwnd, HWND owner) {
   }
   xcb_window_t o = 0;
   if (owner & 0x80000000u) {
-    // One of our windows: the X window of its frame, which must be shown.
-    HWND topOwner = 0;
-    {
-      std::lock_guard<std::mutex> lock(TreeLock());
-      LONG dx, dy;
-      Window* w = LookupLocked(owner);
-      Window* t = w ? TopLevelLocked(w, &dx, &dy) : nullptr;
-      if (t && t->parent == HWND_DESKTOP) topOwner = t->hwnd;
-    }
-    o = topOwner ? XidOf(topOwner) : 0;
+    // One of our frames (the layer gives the owner's top-level frame), which must be shown.
+    o = XidOf(owner);
     if (!o) {
       SetError(PMERR_INVALID_HWND);
       return false;
@@ -518,13 +509,7 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
     SwitchItem item;
     item.hwnd = HandleOf(wins[i]);
     if (item.hwnd & 0x80000000u) {
-      // Our own frame: its title as the layer keeps it, and our process.
-      std::string title;
-      LONG n = WinQueryWindowTextLength(item.hwnd);
-      title.assign(size_t(std::max<LONG>(n, 0)) + 1, '\0');
-      LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
-      title.resize(size_t(std::max<LONG>(got, 0)));
-      item.title = title;
+      // Our own frame: our process; the layer, which keeps its title, adds that.
       item.pid = PID(getpid());
       out->push_back(std::move(item));
       continue;
@@ -569,4 +554,4 @@ bool X11Driver::SwitchTo(HWND hwnd) {
   return false;
 }
 
-}  // namespace pmwin::x11
+}  // namespace x11
