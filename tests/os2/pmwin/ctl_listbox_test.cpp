@@ -451,6 +451,60 @@ namespace {
 // Random insertions, deletions, text changes and reads at random positions, checked step by
 // step against a plain vector: the list box keeps its items in blocks and remembers where it
 // last looked, and this walks every way in and out of both.
+// The item store alone against a plain vector, through many blocks: sorted insertions
+// answer the position a linear search finds, and long runs of deletions empty whole blocks,
+// so the counts of the blocks that remain must still find every position.
+TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
+  pmwin::LbItems items;
+  std::vector<std::string> model;
+  std::mt19937 rng(5);
+  auto check = [&](const char* when) {
+    ASSERT_EQ(items.count(), int32_t(model.size())) << when;
+    for (size_t i = 0; i < model.size(); ++i)
+      ASSERT_EQ(items.at(int32_t(i))->text, model[i]) << when << ", item " << i;
+    // Out of order too, so lookups do not only walk from the last one.
+    for (int k = 0; k < 200 && !model.empty(); ++k) {
+      size_t i = rng() % model.size();
+      ASSERT_EQ(items.at(int32_t(i))->text, model[i]) << when << ", item " << i;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6000; ++i) {
+      std::string s = std::to_string(rng() % 100000);
+      auto at = std::upper_bound(model.begin(), model.end(), s, [](const std::string& a,
+                                                                   const std::string& b) {
+        return pmwin::CompareItemText(a, b) < 0;
+      });
+      int32_t want = int32_t(at - model.begin());
+      ASSERT_EQ(items.sortedPosition(s, false), want) << s;
+      ASSERT_EQ(items.insertSorted(s, false), want) << s;
+      model.insert(at, s);
+    }
+    check("after sorted insertions");
+    // A run from the middle, longer than a block, then single items here and there.
+    size_t from = model.size() / 3, run = 1500;
+    for (size_t k = 0; k < run; ++k) ASSERT_TRUE(items.erase(int32_t(from)));
+    model.erase(model.begin() + long(from), model.begin() + long(from + run));
+    for (int k = 0; k < 500; ++k) {
+      size_t i = rng() % model.size();
+      ASSERT_TRUE(items.erase(int32_t(i)));
+      model.erase(model.begin() + long(i));
+    }
+    check("after deletions");
+  }
+  EXPECT_FALSE(items.erase(int32_t(model.size())));
+  EXPECT_EQ(items.at(-1), nullptr);
+  EXPECT_EQ(items.at(int32_t(model.size())), nullptr);
+  while (!model.empty()) {  // down to nothing, from the front: every block goes
+    ASSERT_TRUE(items.erase(0));
+    model.erase(model.begin());
+  }
+  EXPECT_EQ(items.count(), 0);
+  EXPECT_EQ(items.insert(0, "again"), 0);
+  EXPECT_EQ(items.insertSorted("b", true), 0);  // descending: "b" before "again"
+  EXPECT_EQ(items.at(1)->text, "again");
+}
+
 TEST_F(ListBox, RandomEditsMatchAPlainList) {
   HWND lb = Make();
   std::vector<std::string> model;
