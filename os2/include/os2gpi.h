@@ -272,8 +272,13 @@ HBITMAP CreateBitmapFromBytes(const void* data, size_t size);
 // BMP bytes. hotX/hotY: the hot spot for a pointer, in pels from the lower left corner.
 HPOINTER CreatePointerFromBytes(const void* data, size_t size, LONG hotX = 0, LONG hotY = 0);
 // WinLoadPointer's decoding part: the resource of type `type` (RT_POINTER) and `id` in the
-// module (0: the executable), decoded. NULLHANDLE when it is missing or damaged.
+// module (0: the executable), decoded. NULLHANDLE when it is missing or damaged. The image is
+// shared: loading the same resource of the same module again answers the same handle, and
+// WinDestroyPointer ends it only when it has been called once for every load.
 HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id);
+// How many bitmaps and pointers are alive, so tests can see that repeated loads and draws
+// leave nothing behind.
+size_t LiveImages();
 // A bitmap of the given size in pels, all transparent black; NULLHANDLE for sizes below 1 or
 // beyond the image limits above.
 HBITMAP CreateBitmap(LONG cx, LONG cy);
