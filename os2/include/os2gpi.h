@@ -333,6 +333,10 @@ BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent,
 // drawn (the whole length), or -1 for a bad handle.
 LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBack,
               ULONG flags);
+// The longest text, in bytes, handed to the text layout since the last reset (reset: answer
+// it and start again from 0). Drawing lays out only what fits in its box, so tests can see
+// that a huge text costs no more than a short one.
+size_t LongestLaidOut(bool reset = false);
 // Fills the rectangle (right and top outside, as windows count).
 BOOL32 FillRect(HPS hps, const RECTL* rect, LONG color);
 // A border `width` pels thick inside the rectangle: the top and left edges in clrTopLeft,

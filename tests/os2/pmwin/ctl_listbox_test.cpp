@@ -366,6 +366,79 @@ TEST_F(ListBox, PaintsTextAndSelection) {
 
 namespace {
 
+// A list box item or a static text of a megabyte lays out only what can show, and shows
+// what a text just long enough to overflow the control shows. Each row: the control, its
+// style, a huge text and a short one (still wider than the control) that look the same
+// in it; an empty short text: no pel comparison, only something drawn.
+struct LongTextCase {
+  const char* name;
+  bool listBox;
+  ULONG style;  // of a static
+  std::string huge, shortText;
+};
+
+TEST_F(Controls, LongTextsLayOutOnlyWhatShows) {
+  const size_t big = 1 << 20;
+  const std::string latin1(big, '\xE9');  // no UTF-8: each byte a character of its own
+  std::string greek;
+  for (size_t i = 0; i < big / 2; ++i) greek += "\xCE\xA9";
+  std::string greekShort;
+  for (int i = 0; i < 100; ++i) greekShort += "\xCE\xA9";
+  const LongTextCase cases[] = {
+      {"list box item", true, 0, "start" + std::string(big, 'W'), "start" + std::string(100, 'W')},
+      {"list box item, Greek", true, 0, greek, greekShort},
+      {"list box item, Latin-1", true, 0, latin1, std::string(100, '\xE9')},
+      {"static, left", false, SS_TEXT | DT_LEFT | DT_VCENTER, "start" + std::string(big, 'W'),
+       "start" + std::string(100, 'W')},
+      {"static, right", false, SS_TEXT | DT_RIGHT | DT_VCENTER, std::string(big, 'W') + "end",
+       std::string(100, 'W') + "end"},
+      {"static, centred", false, SS_TEXT | DT_CENTER | DT_VCENTER, std::string(big, 'W'), ""},
+      {"group box label", false, SS_GROUPBOX, "start" + std::string(big, 'W'),
+       "start" + std::string(100, 'W')},
+  };
+  auto paint = [&](const LongTextCase& c, const std::string& text, size_t* laidOut) {
+    HWND h;
+    if (c.listBox) {
+      h = Make(WC_LISTBOX, 0);
+      LBITEMTEXT t{const_cast<char*>(text.data()), ULONG(text.size())};
+      WinSendMsg(h, LM_INSERTITEMLEN, MPL(LIT_END), MPFROMP(&t));
+    } else {
+      h = Make(WC_STATIC, c.style);
+      WinSetWindowText(h, text.c_str());
+    }
+    gpi::LongestLaidOut(true);
+    Pel(0, 0);
+    *laidOut = gpi::LongestLaidOut();
+    // The control sits at (10, 10), 150 by 120.
+    std::vector<ULONG> pels;
+    HDC hdc = WinQueryWindowDC(owner_);
+    for (LONG y = 10; y < 130; ++y)
+      for (LONG x = 10; x < 160; ++x) {
+        ULONG argb = 0;
+        gpi::QueryPel(hdc, x, y, &argb);
+        pels.push_back(argb);
+      }
+    if (c.listBox) {
+      // And the item reads back whole.
+      EXPECT_EQ(LONGFROMMR(WinSendMsg(h, LM_QUERYITEMTEXTLENGTH, MPL(0), 0)), LONG(text.size()))
+          << c.name;
+    }
+    WinDestroyWindow(h);
+    return pels;
+  };
+  for (const LongTextCase& c : cases) {
+    size_t laidOut = 0;
+    std::vector<ULONG> got = paint(c, c.huge, &laidOut);
+    EXPECT_LT(laidOut, 4096u) << c.name << ": bytes laid out for a text of " << c.huge.size();
+    ULONG back = got.front();
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](ULONG p) { return p != back; }))
+        << c.name << ": something is drawn";
+    if (c.shortText.empty()) continue;
+    std::vector<ULONG> want = paint(c, c.shortText, &laidOut);
+    EXPECT_TRUE(got == want) << c.name << ": the huge text shows what the short one shows";
+  }
+}
+
 // With more items than rows, a scroll bar on the right: its arrows move the top index by
 // one, the track by a page, and the rows stay clear of it.
 TEST_F(ListBox, ScrollBar) {
