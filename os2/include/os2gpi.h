@@ -279,6 +279,8 @@ HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id);
 // How many bitmaps and pointers are alive, so tests can see that repeated loads and draws
 // leave nothing behind.
 size_t LiveImages();
+// How many device contexts are open (a window's picture is one), for the same kind of test.
+size_t LiveDevices();
 // A bitmap of the given size in pels, all transparent black; NULLHANDLE for sizes below 1 or
 // beyond the image limits above.
 HBITMAP CreateBitmap(LONG cx, LONG cy);

@@ -348,6 +348,8 @@ bool ReleaseSharedPointer(HPOINTER hptr) {
 
 size_t LiveImages() { return Bitmaps().Live() + Pointers().Live(); }
 
+size_t LiveDevices() { return Devices().Live(); }
+
 HBITMAP CreateBitmap(LONG cx, LONG cy) {
   if (BadParam(!ImageSizeOk(cx, cy))) return NULLHANDLE;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(cx),

@@ -123,5 +123,8 @@ ULONG NowMs();
 void SurfaceCreated(Window* w);
 void SurfaceResized(Window* w);
 void SurfaceDestroyed(Window* w);
+// Called once a top-level window has gone, outside the tree's lock: hands memory freed by
+// closed windows back to the system when enough of them have gone since the last time.
+void MaybeGiveBackMemory();
 
 }  // namespace pmwin
