@@ -20,7 +20,7 @@
 namespace pmwin {
 
 struct LbItem {
-  std::string text;
+  std::string text;  // changed only through LbItems::setText, which keeps its sort key
   uintptr_t handle = 0;
   bool selected = false;
 };
@@ -49,6 +49,9 @@ class LbItems {
   int32_t sortedPosition(std::string_view text, bool descending);
   // Inserts `text` at sortedPosition and answers that position, or -1 when the list is full.
   int32_t insertSorted(std::string_view text, bool descending);
+  // Replaces the text of the item at pos; false for a position outside the list. May throw
+  // std::bad_alloc, leaving the item as it was.
+  bool setText(int32_t pos, std::string_view text);
   bool erase(int32_t pos);
   void clear();
 
@@ -56,13 +59,17 @@ class LbItems {
   // Items are held by plain pointers that the list owns: moving a block's part along on an
   // insertion is then one memmove of pointers, not a move of each text, and an item stays
   // where it is while the list changes around it.
+  //
+  // Beside each item, its sort key: its first eight bytes folded as the order folds them,
+  // as one number. Two items whose keys differ are in the order of their keys, so the
+  // searches of sorted insertion read the keys (a block's worth in a few cache lines) and
+  // reach an item's text only when the keys are equal; a search of a long list then costs a
+  // few cache misses, not one for every step.
   struct Block {
     std::vector<LbItem*> items;
-    // The last item, kept beside the block so the search over the blocks reads one item a
-    // step, not the block's array first.
-    const LbItem* last = nullptr;
-    void noteLast() { last = items.empty() ? nullptr : items.back(); }
+    std::vector<uint64_t> keys;  // keys[i] is the key of items[i]
   };
+  static uint64_t keyOf(std::string_view text);
   // The block holding `pos` and the position of its first item; pos must be < count.
   size_t locate(int32_t pos, int32_t* first);
   // The block and offset where sorted insertion puts `text`, and the block's first position.
@@ -75,10 +82,14 @@ class LbItems {
   // blocks (i - lowbit(i)) .. i - 1.
   void treeAdd(size_t b, int32_t delta);
   int32_t treePrefix(size_t b) const;  // the items of blocks 0 .. b - 1
-  void treeRebuild();                  // after blocks came or went
+  void treeRebuild();                  // after blocks came or went (lastKeys_ too)
+
+  void noteLastKey(size_t b) { lastKeys_[b] = blocks_[b].keys.back(); }
 
   std::vector<Block> blocks_;
-  std::vector<int32_t> tree_;  // blocks_.size() + 1 entries
+  std::vector<int32_t> tree_;       // blocks_.size() + 1 entries
+  std::vector<uint64_t> lastKeys_;  // the key of each block's last item, for the search
+                                    // over the blocks (one small array, mostly in cache)
   int32_t count_ = 0;
   bool hint_ = false;      // whether the two below name a block
   size_t hintBlock_ = 0;   // the block of the last lookup

@@ -420,15 +420,15 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
 
     case LM_SETITEMTEXT:
     case LM_SETITEMTEXTLEN: {
-      LbItem* it = lb->items.at(Arg(mp1));
-      if (it == nullptr || PVOIDFROMMP(mp2) == nullptr) return MRFROMLONG(FALSE);
+      int32_t i = Arg(mp1);
+      if (lb->items.at(i) == nullptr || PVOIDFROMMP(mp2) == nullptr) return MRFROMLONG(FALSE);
       try {
         if (msg == LM_SETITEMTEXT) {
-          it->text.assign(static_cast<const char*>(PVOIDFROMMP(mp2)));
+          lb->items.setText(i, static_cast<const char*>(PVOIDFROMMP(mp2)));
         } else {
           const LBITEMTEXT* t = static_cast<const LBITEMTEXT*>(PVOIDFROMMP(mp2));
           if (t->pchBuffer == nullptr && t->cchBuffer != 0) return MRFROMLONG(FALSE);
-          it->text.assign(t->pchBuffer ? t->pchBuffer : "", t->cchBuffer);
+          lb->items.setText(i, std::string_view(t->pchBuffer ? t->pchBuffer : "", t->cchBuffer));
         }
       } catch (const std::bad_alloc&) {
         return MRFROMLONG(FALSE);

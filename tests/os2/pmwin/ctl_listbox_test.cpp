@@ -543,7 +543,15 @@ TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
   };
   for (int round = 0; round < 3; ++round) {
     for (int i = 0; i < 6000; ++i) {
+      // Short texts, long ones alike in their first eight bytes but for case, and zero
+      // bytes: the cases where the first bytes alone cannot order two texts.
       std::string s = std::to_string(rng() % 100000);
+      switch (rng() % 4) {
+        case 0: s = (rng() % 2 ? "prefix12" : "PREFIX12") + s; break;
+        case 1: s = std::string("ab\0", 3) + s; break;
+        case 2: s = s.substr(0, 1 + rng() % 2); break;
+        default: break;
+      }
       auto at = std::upper_bound(model.begin(), model.end(), s, [](const std::string& a,
                                                                    const std::string& b) {
         return pmwin::CompareItemText(a, b) < 0;
@@ -565,6 +573,16 @@ TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
     }
     check("after deletions");
   }
+  // A new text for the last item and the first, still in order: insertions after them
+  // must see the new texts, not the ones the items were inserted with.
+  int32_t last = int32_t(model.size()) - 1;
+  ASSERT_TRUE(items.setText(last, "~~~~~~~~~~"));
+  EXPECT_EQ(items.sortedPosition("zzzzzzzzz9", false), last) << "before the new last text";
+  ASSERT_TRUE(items.setText(0, ""));
+  EXPECT_EQ(items.sortedPosition("", false), 1) << "after the new, empty, first text";
+  EXPECT_FALSE(items.setText(last + 1, "x"));
+  items.setText(last, model[size_t(last)]);
+  items.setText(0, model[0]);
   EXPECT_FALSE(items.erase(int32_t(model.size())));
   EXPECT_EQ(items.at(-1), nullptr);
   EXPECT_EQ(items.at(int32_t(model.size())), nullptr);
