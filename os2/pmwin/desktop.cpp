@@ -103,8 +103,15 @@ bool HoldsClipboard() {
 bool ReadFileText(const std::string& path, std::string* text, bool* has) {
   *has = false;
   text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Only a regular file of the user's is the clipboard. The open never waits, so a FIFO put
+  // in its place cannot hold the caller in open where no signal reaches it.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    close(fd);
+    return false;
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -286,11 +293,17 @@ ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
   if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
   std::string text;
   bool has = false;
+  bool read;
   if (Driver().HasClipboard()) {
-    if (!Driver().ClipboardText(&text, &has)) return 0;
+    read = Driver().ClipboardText(&text, &has);
   } else {
     std::string dir = ClipFolder();
-    if (dir.empty() || !ReadFileText(dir + "/clipboard", &text, &has)) return 0;
+    read = !dir.empty() && ReadFileText(dir + "/clipboard", &text, &has);
+  }
+  if (!read) {
+    // Not the same as no text: a caller about to replace the text must not take it as empty.
+    SetError(PMERR_CLIPBOARD_UNREADABLE);
+    return 0;
   }
   if (!has) return 0;
   size_t z = text.find('\0');

@@ -219,6 +219,8 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   return Wait::Event;
 }
 
+bool IsDialog(HWND hwndDlg) { return QueueOf(hwndDlg) != nullptr; }
+
 bool CloseDialog(HWND hwndDlg) {
   if (!QueueOf(hwndDlg)) return false;
   bool ok = false;
