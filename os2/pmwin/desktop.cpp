@@ -31,10 +31,10 @@ namespace {
 
 // --- Switch list ---
 
-std::vector<SwitchItem> ReadSwitchList() {
+// The frames of this process, the topmost first, with their titles; with `shownOnly` only
+// those shown.
+std::vector<SwitchItem> OwnFrames(bool shownOnly) {
   std::vector<SwitchItem> items;
-  if (Driver().SwitchList(&items)) return items;
-  // The frames of this process, the topmost first.
   std::vector<HWND> frames;
   {
     std::lock_guard<std::mutex> lock(TreeLock());
@@ -44,6 +44,7 @@ std::vector<SwitchItem> ReadSwitchList() {
         if (Window* w = LookupLocked(h); w && IsFrameLocked(*w)) frames.push_back(h);
   }
   for (HWND h : frames) {
+    if (shownOnly && !WinIsWindowVisible(h)) continue;
     SwitchItem item;
     item.hwnd = h;
     item.pid = PID(getpid());
@@ -58,6 +59,20 @@ std::vector<SwitchItem> ReadSwitchList() {
       }
     }
     if (WinIsWindow(0, h)) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::vector<SwitchItem> ReadSwitchList() {
+  std::vector<SwitchItem> items;
+  if (!Driver().SwitchList(&items)) return OwnFrames(false);
+  // The window manager lists a frame only some time after it has been shown: until then a
+  // frame of ours is named all the same, after the others, so a script finds the dialog it
+  // has just opened.
+  for (SwitchItem& own : OwnFrames(true)) {
+    bool listed = false;
+    for (const SwitchItem& i : items) listed = listed || i.hwnd == own.hwnd;
+    if (!listed) items.push_back(std::move(own));
   }
   return items;
 }
