@@ -85,7 +85,7 @@ std::vector<xcb_window_t> X11Driver::Stacking() {
       continue;
     size_t n = bytes.size() / 4;
     out.resize(n);
-    std::memcpy(out.data(), bytes.data(), n * 4);
+    if (n) std::memcpy(out.data(), bytes.data(), n * 4);
     // The stacking list runs from the bottom up.
     if (list == ewmh_._NET_CLIENT_LIST_STACKING) std::reverse(out.begin(), out.end());
     return out;
@@ -501,7 +501,7 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
       format != 32)
     return false;  // no window manager that keeps the list
   std::vector<xcb_window_t> wins(bytes.size() / 4);
-  std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
+  if (!wins.empty()) std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
   // Every window's title and process id asked for at once, the answers read afterwards: one
   // wait for the server instead of three a window.
   struct Asked {
