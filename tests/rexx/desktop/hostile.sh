@@ -9,30 +9,32 @@ fails=0
 run() { timeout 300 $REGINA "$TV_SOURCE/tests/rexx/desktop/_hostile.rexx" "$@" || fails=1; }
 run open
 x_start_program xlogo
-LOGO=$(x_wait_window '^xlogo$') || { echo "FAIL xlogo did not show"; exit 1; }
+x_wait_window '^xlogo$' || { echo "FAIL xlogo did not show"; exit 1; }
+LOGO=$X_WINDOW
 x_start_program xclock -title ClockXY
-CLOCK=$(x_wait_window '^ClockXY$') || { echo "FAIL xclock did not show"; exit 1; }
+x_wait_window '^ClockXY$' || { echo "FAIL xclock did not show"; exit 1; }
+CLOCK=$X_WINDOW
 export LOGO CLOCK
 printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR not text' > image.png
 run main
 
 if command -v fluxbox >/dev/null; then
-  kill "${X_PIDS[1]}"; wait "${X_PIDS[1]}" 2>/dev/null
-  HOME="$X_TMP/home" fluxbox >"$X_TMP/fluxbox.log" 2>&1 &
-  X_PIDS+=($!)
-  wm_name() {
-    local id
-    id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '/window id/ {print $5}')
-    [ -n "$id" ] && xprop -id "$id" _NET_WM_NAME 2>/dev/null
+  # The session's window manager replaced by fluxbox, ready by the session's own test.
+  kill "$X_WM_PID"; wait "$X_WM_PID" 2>/dev/null
+  x_start_wm() {
+    X_WM_STARTS=$((X_WM_STARTS + 1))
+    HOME="$X_TMP/home" fluxbox >>"$X_TMP/fluxbox.log" 2>&1 &
+    X_WM_PID=$!
+    X_PIDS+=($X_WM_PID)
   }
-  for _ in $(seq 1 2400); do wm_name | grep -qi fluxbox && break; sleep 0.05; done
-  if wm_name | grep -qi fluxbox; then run open
-  else echo "FAIL fluxbox did not start"; cat "$X_TMP/fluxbox.log"; fails=1; fi
+  X_WM_STARTS=0
+  x_start_wm
+  if x_wm_ready; then run open
+  else echo "FAIL fluxbox took no window"; cat "$X_TMP/fluxbox.log"; fails=1; fi
   # fluxbox may stay on after SIGTERM once the server has gone: it is ended here, in time.
-  FLUX=${X_PIDS[-1]}
-  kill "$FLUX"
-  for _ in $(seq 1 200); do kill -0 "$FLUX" 2>/dev/null || break; sleep 0.05; done
-  kill -KILL "$FLUX" 2>/dev/null
+  kill "$X_WM_PID"
+  for _ in $(seq 1 200); do kill -0 "$X_WM_PID" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL "$X_WM_PID" 2>/dev/null
 else
   echo "FAIL fluxbox is not installed (tools/debian-packages.txt names it)"; fails=1
 fi
