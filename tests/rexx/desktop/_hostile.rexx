@@ -29,7 +29,10 @@ do i = 1 to bad.0
   fails = fails + check(bad.i 'on xlogo', 40, try(bad.i))
 end
 
-/* xclock takes no focus: it is raised and counts as switched to */
+/* xclock takes no focus: it is raised and counts as switched to. The dialog is brought to
+   the front first, so the window manager is done with it and the clock lies below it. */
+fails = fails + check('switch to the dialog', '', RxSwitchTo('fruit'))
+fails = fails + check('  it is the topmost window', xsh('xdotool search --onlyvisible --name "^Fruit$" | head -1'), topmost())
 fails = fails + check('switch to a window that takes no focus', '', RxSwitchTo('clockxy'))
 fails = fails + check('  it is now the topmost window', clock, topmost())
 
