@@ -3,6 +3,7 @@
 // as they end, and the fonts, which need the whole job's glyphs, at the end.
 #include "pmgpi/pdfwriter.h"
 
+#include <hb.h>
 #include <hb-ot.h>
 #include <hb-subset.h>
 #include <zlib.h>

@@ -8,13 +8,13 @@
 // Coordinates are points from the page's lower left corner, as in the file itself.
 #pragma once
 
-#include <hb.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+typedef struct hb_face_t hb_face_t;  // harfbuzz's, for those who look at a font's tables
 
 namespace gpi {
 
