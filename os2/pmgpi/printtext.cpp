@@ -461,7 +461,9 @@ void PrintedText::ToCairo(cairo_surface_t* surface) {
 bool PrintedText::Finish(const std::string& title, std::string* pdf) {
   if (!active_) return false;
   writer_->SetTitle(title);
-  return writer_->Finish(pdf);
+  if (!writer_->Finish(pdf)) return false;
+  active_ = false;  // the document is made: nothing more goes into it
+  return true;
 }
 
 }  // namespace gpi
