@@ -360,3 +360,34 @@ TEST(PdfWriter, NumbersAreShortAndExact) {
 }
 
 }  // namespace
+
+namespace {
+
+// A font drawing more different glyphs than there are codes cannot be finished (the printer
+// then draws the job with cairo) rather than losing the rest of the glyphs.
+TEST(PdfWriter, MoreGlyphsThanCodesIsRefused) {
+  const char* file = "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+  if (access(file, R_OK) != 0) GTEST_SKIP() << "no font with enough glyphs";
+  struct Case {
+    uint32_t glyphs;
+    bool finished;
+  } cases[] = {{124, true}, {125, true}, {32000, true}, {33000, false}};
+  for (const Case& c : cases) {
+    gpi::PdfWriter w(595, 842);
+    int font = w.Font(file, 0);
+    ASSERT_GE(font, 0);
+    std::vector<uint32_t> run;
+    for (uint32_t g = 1; g <= c.glyphs; ++g) {
+      run.push_back(g);
+      if (run.size() == 100 || g == c.glyphs) {
+        w.Run(font, 10, 10, 10, run.data(), run.size());
+        run.clear();
+      }
+    }
+    EXPECT_EQ(w.Full(), !c.finished) << c.glyphs;
+    std::string doc;
+    EXPECT_EQ(w.Finish(&doc), c.finished) << c.glyphs;
+  }
+}
+
+}  // namespace
