@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/syscalls.h"
 #include "os2dev.h"
 #include "os2err.h"
 #include "os2gpi.h"
@@ -318,6 +320,27 @@ TEST_F(PrinterText, AJobThatDrawsMoreTurnsToCairoWithItsPages) {
   EXPECT_EQ(page(1), (std::vector<std::string>{"page one text", "Ελληνικά 中文"}));
   EXPECT_EQ(page(2), std::vector<std::string>{});
   EXPECT_EQ(page(3), (std::vector<std::string>{"page three text", "after the box"}));
+}
+
+// A document that cannot be written into the job's file fails the job: nothing reaches the
+// queue and the caller hears why.
+TEST_F(PrinterText, ADocumentThatCannotBeWrittenFailsTheJob) {
+  Job j = Start("unwritten");
+  Line(j, 0, "lost");
+  os2::Syscalls saved = os2::Sys();
+  os2::Sys().open = [](const char*, int, mode_t) {
+    errno = ENOSPC;
+    return -1;
+  };
+  LONG ended = DevEscape(j.hdc, DEVESC_ENDDOC, 0, nullptr, nullptr, nullptr);
+  ULONG error = gpi::LastError();
+  os2::Sys() = saved;
+  EXPECT_EQ(ended, DEVESC_ERROR);
+  EXPECT_EQ(error, ULONG(PMERR_SPL_CANNOT_WRITE));
+  GpiAssociate(j.hps, 0);
+  GpiDestroyPS(j.hps);
+  DevCloseDC(j.hdc);
+  EXPECT_EQ(Output("ls -A " + Quote(dir_ + "/PDF") + " 2>/dev/null"), "");
 }
 
 TEST(PdfWriter, AnyPageSizeAndEmptyPages) {
