@@ -4,7 +4,8 @@
 # and Japanese characters, 64 columns), beside texttopdf (the CUPS filter `lp file.txt` runs)
 # on the same text, paps (which lays text out with pango; it writes PostScript) on 10^4 ASCII
 # lines, and the floor (C++ writing the same ASCII pages with the printer's PDF writer and
-# nothing else). Then RxQueueList with 20 CUPS queues of a private cupsd beside `lpstat -p -d`, 20 calls each.
+# nothing else). Then RxQueueList with 20 CUPS queues of a private cupsd beside
+# `lpstat -p -d`, 20 calls each.
 #   BUILD=<build folder> bash bench/printing.sh
 set -e
 here=$(cd "$(dirname "$0")" && pwd)

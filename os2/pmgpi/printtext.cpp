@@ -2,6 +2,7 @@
 #include "pmgpi/printtext.h"
 
 #include <fontconfig/fontconfig.h>
+#include <glib.h>
 #include <hb-ot.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
@@ -217,16 +218,9 @@ PrintedText::Glyph PrintedText::Resolve(Face& face, uint32_t cp) {
     }
     g.font = wf;
     g.advance = writer_->Advance(wf, g.gid) * face.size;
-    char utf8[4];
-    size_t n = cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
-    if (n == 1) utf8[0] = char(cp);
-    else if (n == 2) utf8[0] = char(0xC0 | cp >> 6), utf8[1] = char(0x80 | (cp & 0x3F));
-    else if (n == 3)
-      utf8[0] = char(0xE0 | cp >> 12), utf8[1] = char(0x80 | (cp >> 6 & 0x3F)), utf8[2] = char(0x80 | (cp & 0x3F));
-    else
-      utf8[0] = char(0xF0 | cp >> 18), utf8[1] = char(0x80 | (cp >> 12 & 0x3F)),
-      utf8[2] = char(0x80 | (cp >> 6 & 0x3F)), utf8[3] = char(0x80 | (cp & 0x3F));
-    writer_->MapText(wf, g.gid, utf8, n);
+    char utf8[8];
+    gint n = g_unichar_to_utf8(cp, utf8);
+    writer_->MapText(wf, g.gid, utf8, size_t(n));
     return g;
   }
   g.kind = kCairo;  // no font has it: cairo draws its box
