@@ -1,5 +1,6 @@
-// Printer device contexts: a queued DC draws into a PDF document (cairo's PDF surface) with the
-// queue's page size, and hands the finished document to the spooler. The DC counts in tenths
+// Printer device contexts: a queued DC draws into a PDF document with the queue's page size,
+// written by the DC itself while the job draws only text (printtext.h) and by cairo's PDF
+// surface once it draws anything else, and hands the finished document to the spooler. The DC counts in tenths
 // of a point (720 units an inch), so page units come out exact on any paper.
 #include <cairo-pdf.h>
 #include <fcntl.h>
@@ -7,16 +8,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "base/syscalls.h"
 #include "os2dev.h"
 #include "os2err.h"
-#include "base/syscalls.h"
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
@@ -198,7 +198,8 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
       job->ended = true;
       std::string pdf;
       bool direct = dev->printed && dev->printed->active();
-      // A document the writer cannot finish (a font it cannot subset) is drawn by cairo.
+      // A document the writer cannot finish (a font it cannot subset, or with more different
+      // glyphs than it has codes for) is drawn by cairo.
       if (direct && !dev->printed->Finish(job->title, &pdf)) {
         dev->printed->ToCairo(job->surface);
         direct = false;
