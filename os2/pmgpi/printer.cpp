@@ -1,7 +1,8 @@
 // Printer device contexts: a queued DC draws into a PDF document with the queue's page size,
 // written by the DC itself while the job draws only text (printtext.h) and by cairo's PDF
-// surface once it draws anything else, and hands the finished document to the spooler. The DC counts in tenths
-// of a point (720 units an inch), so page units come out exact on any paper.
+// surface once it draws anything else, and hands the finished document to the spooler. The
+// DC counts in tenths of a point (720 units an inch), so page units come out exact on any
+// paper.
 #include <cairo-pdf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
