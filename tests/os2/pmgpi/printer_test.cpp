@@ -414,3 +414,40 @@ TEST(PdfWriter, MoreGlyphsThanCodesIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run longer than the writer's buffer goes out whole, and the document reads back.
+TEST(PdfWriter, LongRunsReadBackWhole) {
+  std::string file = Output("fc-match -f '%{file}' monospace");
+  ASSERT_FALSE(file.empty());
+  gpi::PdfWriter w(14400, 200);
+  int font = w.Font(file, 0);
+  ASSERT_GE(font, 0);
+  std::string text;
+  std::vector<uint32_t> gids;
+  for (int i = 0; i < 1000; ++i) {
+    char c = char('!' + i % 94);
+    text += c;
+    uint32_t g = w.GlyphOf(font, uint32_t(c));
+    w.MapText(font, g, &c, 1);
+    gids.push_back(g);
+  }
+  w.Run(font, 10, 10, 100, gids.data(), gids.size());
+  std::string doc;
+  ASSERT_TRUE(w.Finish(&doc));
+  char tmpl[] = "/tmp/tvpdfw-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string path = std::string(tmpl) + "/long.pdf";
+  { std::ofstream(path, std::ios::binary) << doc; }
+  bool ok = false;
+  Output("qpdf --check " + Quote(path), &ok);
+  EXPECT_TRUE(ok);
+  std::vector<std::string> back = Lines(Output("pdftotext " + Quote(path) + " -"));
+  std::string joined;
+  for (const std::string& l : back) joined += l;
+  EXPECT_EQ(joined, text);
+  std::system(("rm -rf " + std::string(tmpl)).c_str());
+}
+
+}  // namespace
