@@ -13,6 +13,7 @@
 
 #include "base/syscalls.h"
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 namespace {
@@ -207,6 +208,8 @@ bool OpenCanvas(Space& ps, Canvas* c) {
     Fail(PMERR_PS_NOT_ASSOCIATED);
     return false;
   }
+  // Anything drawn on a printer other than plain text is drawn by cairo, after the text so far.
+  if (d.printed && d.printed->active()) d.printed->ToCairo(d.surface);
   c->ps = &ps;
   c->height = d.cy;
   double per = UnitsPerInch(ps.units);
@@ -380,6 +383,7 @@ cairo_surface_t* DCSurface(HDC hdc) {
   auto d = DeviceOf(hdc);
   if (!d) return nullptr;
   std::lock_guard<std::mutex> lock(d->m);
+  if (d->printed && d->printed->active()) d->printed->ToCairo(d->surface);
   return cairo_surface_reference(d->surface);
 }
 

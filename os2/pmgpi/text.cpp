@@ -12,6 +12,7 @@
 #include <map>
 
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 namespace {
@@ -276,6 +277,35 @@ void ShowText(cairo_t* cr, const FontChoice& f, double resolution, bool hinted, 
   pango_cairo_show_layout(cr, layout);
 }
 
+PangoLayout* PageLayout(const FontChoice& f, double resolution, const std::string& utf8) {
+  return Layout(f, resolution, false, utf8);
+}
+
+void DrawPageText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+                  double x, double y) {
+  if (utf8.empty()) return;
+  PangoLayout* layout = Layout(f, resolution, false, utf8);
+  cairo_move_to(cr, x, y - Units(pango_layout_get_baseline(layout)));
+  pango_cairo_show_layout(cr, layout);
+}
+
+bool PrintText(Space& ps, const std::string& utf8) {
+  // Clipped text and windows drawn on a page keep cairo's clipping.
+  if (!ps.hdc || ps.hasClip || ps.window) return false;
+  auto dev = Devices().Get(ps.hdc);
+  if (!dev || !dev->printed) return false;
+  std::lock_guard<std::mutex> lock(dev->m);
+  if (dev->closed || !dev->printed->active()) return false;
+  double per = UnitsPerInch(ps.units), s = per == 0 ? 1.0 : dev->resolution / per;
+  if (utf8.empty()) return true;
+  double rgb[3], advance = 0;
+  ColorOf(ps, ps.color, false, rgb);
+  if (!dev->printed->Text(ps.font, rgb, ps.pos.x * s, dev->cy - ps.pos.y * s, utf8, &advance))
+    return false;
+  ps.pos.x += Round(advance / s);
+  return true;
+}
+
 BOOL32 SetFont(HPS hps, const char* spec) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
@@ -433,9 +463,10 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   LockedSpace l = LockSpace(hps);
   if (!l) return GPI_ERROR;
   if (gpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
+  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
+  if (gpi::PrintText(*l.ps, u)) return GPI_OK;
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
   double res = c.dev->resolution;
   bool hinted = c.dev->hinted;
   std::lock_guard<std::mutex> lock(gpi::TextLock());
