@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -62,6 +63,20 @@ void Push(HWND hwnd, Event ev) {
   q->cv.notify_all();
 }
 
+// A control's note that it gained or lost the focus. The focus moves as much because windows
+// open, close and are activated (a new dialog takes it from the others, the window manager
+// hands it back and forth) as because of the user, so these notes say nothing of what the
+// user did and are not reported.
+bool IsFocusNote(HWND dlg, ULONG id, ULONG code) {
+  char cls[16] = "";
+  if (WinQueryClassName(WinWindowFromID(dlg, id), LONG(sizeof cls), cls) <= 0) return false;
+  std::string_view c(cls);
+  if (c == WC_LISTBOX) return code == LN_SETFOCUS || code == LN_KILLFOCUS;
+  if (c == WC_ENTRYFIELD) return code == EN_SETFOCUS || code == EN_KILLFOCUS;
+  if (c == WC_SPINBUTTON) return code == SPBN_SETFOCUS || code == SPBN_KILLFOCUS;
+  return false;
+}
+
 // What a dialog of a script does: it reports, and leaves the decisions to the script.
 MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -69,7 +84,8 @@ MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Push(hwnd, Event{Event::Command, SHORT1FROMMP(mp1), 0});
       return nullptr;
     case WM_CONTROL:
-      Push(hwnd, Event{Event::Control, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+      if (!IsFocusNote(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)))
+        Push(hwnd, Event{Event::Control, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
       return nullptr;
     case WM_CLOSE:
       Push(hwnd, Event{Event::Close, 0, 0});
@@ -248,6 +264,8 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   }
   return Wait::Event;
 }
+
+bool IsDialog(HWND hwndDlg) { return QueueOf(hwndDlg) != nullptr; }
 
 bool CloseDialog(HWND hwndDlg) {
   if (!QueueOf(hwndDlg)) return false;

@@ -605,6 +605,7 @@ bool DestroyOnThisThread(HWND hwnd) {
   if (top) {
     Driver().DestroyNative(hwnd);
     ForgetInput(hwnd);
+    MaybeGiveBackMemory();
   }
   // A modal loop of this dialog waiting for messages must see that the dialog went.
   if (dialog) WinPostMsg(0, WM_NULL, 0, 0);

@@ -41,5 +41,7 @@ enum class Wait { Event, Timeout, Gone, Interrupted };
 Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev);
 // Destroys a dialog opened here; false when it is not one.
 bool CloseDialog(HWND hwndDlg);
+// True while the handle names a dialog opened here.
+bool IsDialog(HWND hwndDlg);
 
 }  // namespace pmwin::ui
