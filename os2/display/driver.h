@@ -13,8 +13,6 @@
 // while it holds a lock a layer call would need.
 #pragma once
 
-#include <cairo.h>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -22,6 +20,9 @@
 #include <vector>
 
 #include "os2win.h"
+
+// A picture is a cairo surface; the contract needs only its name (as cairo declares it).
+typedef struct _cairo_surface cairo_surface_t;
 
 namespace display {
 
