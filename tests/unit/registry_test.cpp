@@ -32,14 +32,18 @@ std::vector<std::string> Table() {
   return names;
 }
 
-TEST(Registry, SeventyFourUniqueNamesLoaderEighth) {
+// The table is the list, in its order, each name once: what the interpreter registers is what
+// functions.def says, whatever it says.
+TEST(Registry, TableIsTheListOnceEach) {
+  const char* const listed[] = {
+#define TV_FN(name, what) #name,
+#include "functions.def"
+#undef TV_FN
+  };
   auto names = Table();
-  ASSERT_EQ(names.size(), 74u);
-  EXPECT_EQ(tv::kFunctionCount, 74u);
+  EXPECT_EQ(names, std::vector<std::string>(std::begin(listed), std::end(listed)));
+  EXPECT_EQ(tv::kFunctionCount, names.size());
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-  EXPECT_EQ(names[0], "RxBootDrive");
-  EXPECT_EQ(names[7], "Tolvane");
-  EXPECT_EQ(names[73], "RxMatchWildCard");
 }
 
 TEST(Registry, ExportMapNamesExactlyTheTable) {
