@@ -6,9 +6,10 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 PACKAGES   := $(shell grep -v '^\#' tools/debian-packages.txt)
 FUZZ_PACKAGES := clang
+DEB_PACKAGES := debhelper lintian fakeroot
 REGINA_ENV  = LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)
 
-.PHONY: all deps build build-asan demo test unit-test bench fuzz install clean
+.PHONY: all deps build build-asan demo test unit-test bench fuzz install uninstall deb clean
 
 all: build
 
@@ -50,9 +51,27 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash tests/fuzz/run.sh $(CURDIR)/$(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# From a build: everything the Debian package holds, under PREFIX, staged under DESTDIR when
+# it is set. CMake lists what it installed in the build folder, so uninstall removes exactly
+# that (and the folders of ours left empty), with the same PREFIX and DESTDIR.
+PREFIX ?= /usr/local
 install: build
-	cmake --install $(BUILD) --prefix /usr/local
-	ldconfig
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" = 0 ]; then ldconfig; fi
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@tr '\n' '\0' < $(BUILD)/install_manifest.txt | xargs -0 rm -f --
+	@sed 's|/[^/]*$$||' $(BUILD)/install_manifest.txt | sort -ru | grep -i tolvanes | \
+	  while read -r d; do rmdir "$$d" 2>/dev/null; done; true
+	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" = 0 ]; then ldconfig; fi
+	rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package, built by dpkg-buildpackage from debian/ into the folder above this one.
+deb:
+	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(DEB_PACKAGES)"
+	dpkg-buildpackage -b -uc -us
+	lintian --fail-on error ../tolvanes_*.changes
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

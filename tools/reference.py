@@ -197,6 +197,8 @@ def man_blocks(bl):
             for it in payload:
                 out += [".IP \\(bu 2", man_line(inline_man(it))]
         elif kind == "code":
+            if payload[0] == "text":
+                out += [".PP", "It prints:"]
             out += [".PP", ".RS 4", ".nf"]
             for c in payload[1]:
                 out.append(man_line(c.replace("\\", "\\e").replace("-", "\\-")))
@@ -275,6 +277,8 @@ def html_blocks(bl):
         elif kind == "ul":
             out.append("<ul>" + "".join("<li>" + inline_html(i) + "</li>" for i in payload) + "</ul>")
         elif kind == "code":
+            if payload[0] == "text":
+                out.append("<p>It prints:</p>")
             out.append("<pre>" + html.escape("\n".join(payload[1])) + "</pre>")
         else:
             level = int(kind[1])
