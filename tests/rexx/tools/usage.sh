@@ -10,7 +10,8 @@ check() {  # want-status want-on-stdout want-on-stderr command...
   shift 3
   "$@" >out.txt 2>err.txt
   got=$?
-  if [ "$got" != "$status" ] || ! grep -qF -- "$out" out.txt || ! grep -qF -- "$err" err.txt; then
+  if [ "$got" != "$status" ] || { [ -n "$out" ] && ! grep -qF -- "$out" out.txt; } ||
+     { [ -n "$err" ] && ! grep -qF -- "$err" err.txt; }; then
     echo "FAIL  $*: status $got (want $status), out: $(head -c 200 out.txt), err: $(head -c 200 err.txt)"
     fails=1
   else
