@@ -52,8 +52,9 @@ fuzz:
 	@bash tests/fuzz/run.sh $(CURDIR)/$(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # From a build: everything the Debian package holds, under PREFIX, staged under DESTDIR when
-# it is set. CMake lists what it installed in the build folder, so uninstall removes exactly
-# that (and the folders of ours left empty), with the same PREFIX and DESTDIR.
+# it is set. CMake lists what it installed in the build folder (without DESTDIR), so
+# uninstall removes exactly that (and the folders of ours left empty); give it the same
+# DESTDIR.
 PREFIX ?= /usr/local
 install: build
 	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
@@ -61,9 +62,9 @@ install: build
 
 uninstall:
 	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
-	@tr '\n' '\0' < $(BUILD)/install_manifest.txt | xargs -0 rm -f --
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
 	@sed 's|/[^/]*$$||' $(BUILD)/install_manifest.txt | sort -ru | grep -i tolvanes | \
-	  while read -r d; do rmdir "$$d" 2>/dev/null; done; true
+	  while read -r d; do rmdir "$(DESTDIR)$$d" 2>/dev/null; done; true
 	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" = 0 ]; then ldconfig; fi
 	rm -f $(BUILD)/install_manifest.txt
 

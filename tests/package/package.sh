@@ -3,14 +3,15 @@
 # source, lintian finds no error in it, and its files work from where they are installed:
 # unpacked with dpkg -x into a scratch folder (the loader pointed there), a script loads the
 # package and the companion, man shows the pages, the tools answer, and a resource module
-# builds against the installed CMake functions and headers. Where the machine may be changed
-# (CI=true, as root, with no tolvanes installed already), it is also installed with dpkg -i,
-# used without LD_LIBRARY_PATH, and removed with dpkg --purge, which must leave no file.
+# builds against the installed CMake functions and headers. Where the machine cannot be hurt
+# (_install.sh says where), it is also installed with dpkg -i, used without LD_LIBRARY_PATH,
+# and removed with dpkg --purge, which must leave no file.
 # Arguments: the source folder and a scratch folder.
 set -u
 src=$1
 work=$2
 jobs=${TV_PACKAGE_JOBS:-$(nproc)}
+here=$(cd "$(dirname "$0")" && pwd)
 fails=0
 fail() { echo "FAIL  $*"; fails=1; }
 ok() { echo "ok    $*"; }
@@ -123,28 +124,36 @@ else
   fail "the resource module did not build from the unpacked copy"
 fi
 
-# Installing for real changes the machine: only in CI, as root, and never over a copy that
-# is installed already.
-if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ] && ! dpkg -s tolvanes >/dev/null 2>&1; then
-  export DEBIAN_FRONTEND=noninteractive
-  if dpkg -i "$deb" >"$work/install.log" 2>&1 || apt-get install -f -y -qq >>"$work/install.log" 2>&1; then
-    dpkg -L tolvanes | while read -r f; do [ -d "$f" ] || echo "$f"; done >"$work/files.txt"
-    sed -i "s|'./myicons.so'|'tvdemo'|" "$scratch/check.rexx"
-    got=$(run_check TOLVANES_MODULE_PATH=/usr/lib/$arch/tolvanes)
-    [ "$got" = "$want" ] && ok "installed with dpkg -i, a script loads it without LD_LIBRARY_PATH" ||
-      fail "the script against the installed package printed: $got"
-    man -w RxSort >/dev/null 2>&1 && ok "man finds RxSort" || fail "man -w RxSort finds no page"
-    dpkg --purge tolvanes >>"$work/install.log" 2>&1 || fail "dpkg --purge tolvanes"
-    left=$(while read -r f; do [ -e "$f" ] && echo "$f"; done <"$work/files.txt")
-    [ -z "$left" ] && ok "dpkg --purge leaves none of its $(wc -l <"$work/files.txt") files" ||
-      fail "left behind: $left"
-  else
-    cat "$work/install.log"
-    fail "dpkg -i"
-    dpkg --purge tolvanes >/dev/null 2>&1
-  fi
+# Installing for real changes the machine, so it happens only where that cannot hurt: in a
+# mount namespace of its own whose /usr, /etc and /var are overlays thrown away afterwards
+# (as root, where the kernel allows it), or else on a CI machine (CI=true, as root); never
+# over a copy of the package that is installed already.
+install_args=("$deb" "$scratch" "$work" "$arch" "$want")
+in_overlay() {  # runs _install.sh in a mount namespace over throwaway /usr, /etc and /var; 99: none
+  unshare -m --propagation private true 2>/dev/null || return 99
+  unshare -m --propagation private bash -c '
+    for d in usr etc var; do
+      mkdir -p "$1/overlay/$d/upper" "$1/overlay/$d/work" &&
+      mount -t overlay overlay -o "lowerdir=/$d,upperdir=$1/overlay/$d/upper,workdir=$1/overlay/$d/work" "/$d" ||
+        exit 99
+    done
+    shift; exec bash "$@"' _ "$work" "$here/_install.sh" "${install_args[@]}"
+}
+if [ "$(id -u)" != 0 ] || dpkg -s tolvanes >/dev/null 2>&1; then
+  echo "note  dpkg -i and dpkg --purge not tried: not root, or tolvanes is installed here"
 else
-  echo "note  dpkg -i and dpkg --purge are tried only with CI=true, as root, with no tolvanes installed"
+  in_overlay
+  status=$?
+  if [ $status = 0 ]; then
+    echo "ok    (installed and purged in a throwaway namespace)"
+  elif [ $status != 99 ]; then
+    fails=1
+  elif [ "${CI:-}" = true ]; then
+    bash "$here/_install.sh" "${install_args[@]}" || fails=1
+  else
+    echo "note  dpkg -i and dpkg --purge not tried: no overlay here, and CI is not true"
+  fi
 fi
+rm -rf "$work/overlay"
 [ $fails = 0 ] && rm -rf "$work"
 exit $fails
