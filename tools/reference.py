@@ -229,7 +229,11 @@ def page_man(fname, name, section, summary, extra=None):
         lines = f.read().split("\n")
     if lines and lines[0].startswith("# "):
         lines = lines[1:]
-    out = man_head(name, section, summary) + man_blocks(blocks(lines))
+    bl = blocks(lines)
+    out = man_head(name, section, summary)
+    if bl and not bl[0][0].startswith("h"):
+        out.append(".SH DESCRIPTION")
+    out += man_blocks(bl)
     if extra:
         out += extra
     return "\n".join(out) + "\n"
@@ -241,9 +245,18 @@ def write_man(outdir, entries):
     for e in entries:
         with open(os.path.join(outdir, "man3", e.name + ".3"), "w") as f:
             f.write(entry_man(e, entries))
+    # The functions by family, each with what its file says of the whole family.
     listing = [".SH FUNCTIONS"]
-    for e in entries:
-        listing += [".TP", "\\fB%s\\fR(3)" % e.name, inline_man(e.summary)]
+    for fname in family_files():
+        with open(os.path.join(REF, fname)) as f:
+            lines = f.read().split("\n")
+        head = lines[:next((i for i, l in enumerate(lines) if l.startswith("## ")), len(lines))]
+        title = next((l[2:].strip() for l in head if l.startswith("# ")), fname)
+        listing += [".SS " + inline_man(title)]
+        listing += man_blocks(blocks([l for l in head if not l.startswith("# ")]))
+        for e in entries:
+            if e.family_file == fname:
+                listing += [".TP", "\\fB%s\\fR(3)" % e.name, inline_man(e.summary)]
     listing += [".SH SEE ALSO", "\\fBregina\\fR(1), \\fBtvres\\fR(1), \\fBtvstore\\fR(1)"]
     with open(os.path.join(outdir, "man7", "tolvanes.7"), "w") as f:
         f.write(page_man("README.md", "tolvanes", "7", "REXX function package for Regina", listing))
