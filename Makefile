@@ -6,7 +6,6 @@ FUZZ_SECONDS ?= 30
 JOBS       ?= $(shell nproc)
 PACKAGES   := $(shell grep -v '^\#' tools/debian-packages.txt)
 FUZZ_PACKAGES := clang
-DEB_PACKAGES := debhelper lintian fakeroot
 REGINA_ENV  = LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)
 
 .PHONY: all deps build build-asan demo test unit-test bench fuzz install uninstall deb clean
@@ -69,8 +68,7 @@ uninstall:
 	rm -f $(BUILD)/install_manifest.txt
 
 # The Debian package, built by dpkg-buildpackage from debian/ into the folder above this one.
-deb:
-	@$(MAKE) --no-print-directory deps EXTRA_PACKAGES="$(DEB_PACKAGES)"
+deb: deps
 	dpkg-buildpackage -b -uc -us
 	lintian --fail-on error ../tolvanes_*.changes
 
