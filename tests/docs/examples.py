@@ -20,6 +20,13 @@ import subprocess
 import sys
 
 LOADER = "call RxFuncAdd 'Tolvane', 'Tolvanes', 'Tolvane'; call Tolvane 'LOAD'"
+# The examples name their globals, events and resources plainly ('ready', 'count'), as a
+# reader would; each runs with a /dev/shm of its own where the machine allows it, so they
+# never meet each other's objects or those of tests running beside them.
+SHM = 'mount -t tmpfs -o mode=1777 tmpfs /dev/shm && exec "$0" "$@"'
+PRIVATE = ["unshare", "-m", "--propagation", "private", "sh", "-c", SHM]
+if subprocess.run(PRIVATE + ["true"], capture_output=True).returncode != 0:
+    PRIVATE = []
 
 
 def blocks_of(path):
@@ -74,8 +81,8 @@ def run(regina, source, work, name, line, code, expected):
     env.update(HOME=folder, XDG_RUNTIME_DIR=os.path.join(folder, "run"),
                CUPS_SERVER=os.path.join(folder, "no-cups.sock"))
     try:
-        p = subprocess.run([regina, "./example.rexx"], cwd=folder, env=env, capture_output=True,
-                           timeout=300)
+        p = subprocess.run(PRIVATE + [regina, "./example.rexx"], cwd=folder, env=env,
+                           capture_output=True, timeout=300)
     except subprocess.TimeoutExpired:
         return "did not end within 300 s"
     out = p.stdout.decode("utf-8", "replace").rstrip("\n").split("\n") if p.stdout else []
