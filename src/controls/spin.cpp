@@ -31,7 +31,8 @@ TV_FUNCTION(RxSetSpinButtonRangeFromStem) {
   std::string_view stem = call.View(2);
   tv::Value zero;
   tv::FetchVariable(std::string(stem) + "0", &zero);
-  uint32_t count = uint16_t(tv::ReadDecimal(std::string(zero.text()).c_str()));
+  // Read whole, with the overflow check: cut to 16 bits, a count of 65537 would set one value.
+  uint32_t count = tv::ReadNumber(std::string(zero.text()).c_str(), 10);
   zero.Reset();
   if (count > kMostValues) return tv::kIncorrectCall;
   std::vector<std::string> values;

@@ -58,6 +58,8 @@ v.0 = 4097
 fails = fails + check('4097 values refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
 v.0 = -1
 fails = fails + check('a count of -1 (65535 as 16 bits) refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
+v.0 = 65537
+fails = fails + check('a count of 65537 (1 as 16 bits) refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
 v.0 = 4096
 fails = fails + check('4096 values taken', 0, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
 
