@@ -69,6 +69,10 @@ class HandleTable {
     free_.push_back(h & 0xFFFFFu);
     return obj;
   }
+  size_t Live() {
+    std::lock_guard<std::mutex> lock(m_);
+    return slots_.empty() ? 0 : slots_.size() - 1 - free_.size();
+  }
   template <class F>
   void ForEach(F f) {
     std::vector<std::shared_ptr<T>> all;
@@ -158,6 +162,10 @@ struct Pointer {
   LONG hotX = 0, hotY = 0;
   ~Pointer();
 };
+
+// WinDestroyPointer's part for shared pointers (LoadPointer): false while other loads of
+// the same image still hold it.
+bool ReleaseSharedPointer(HPOINTER hptr);
 
 HandleTable<Device, 2>& Devices();
 HandleTable<Space, 1>& Spaces();

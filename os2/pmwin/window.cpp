@@ -595,7 +595,10 @@ bool DestroyOnThisThread(HWND hwnd) {
     w->destroyed = true;
     FreeSlot(t, hwnd);
   }
-  if (top) Driver().DestroyNative(hwnd);
+  if (top) {
+    Driver().DestroyNative(hwnd);
+    MaybeGiveBackMemory();
+  }
   // A modal loop of this dialog waiting for messages must see that the dialog went.
   if (dialog) WinPostMsg(0, WM_NULL, 0, 0);
   return true;

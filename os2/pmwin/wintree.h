@@ -135,5 +135,8 @@ bool DisplayLostFor(HWND hwnd);
 void SurfaceCreated(Window* w);
 void SurfaceResized(Window* w);
 void SurfaceDestroyed(Window* w);
+// Called once a top-level window has gone, outside the tree's lock: hands memory freed by
+// closed windows back to the system when enough of them have gone since the last time.
+void MaybeGiveBackMemory();
 
 }  // namespace pmwin

@@ -69,8 +69,10 @@ TV_FUNCTION(RxDrawBitmap) {
   }
   WinDrawBitmap(hps, bitmap, nullptr, reinterpret_cast<PPOINTL>(&rect), 0, 0,
                 DBM_STRETCH | DBM_IMAGEATTRS);
-  // The presentation space was ours for this call only; a bitmap loaded here is not released,
-  // as the caller may draw it again by handle.
+  // The presentation space was ours for this call only, and so was a bitmap loaded here: its
+  // handle never reaches the caller, and the window keeps the pels drawn, not the bitmap.
+  // Kept, every call would leave a decoded copy behind for the life of the process.
+  if (!handle_form) GpiDeleteBitmap(bitmap);
   WinReleasePS(hps);
   return tv::kHandled;
 }
