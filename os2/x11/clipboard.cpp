@@ -51,7 +51,10 @@ std::string HolderPath() {
       std::string dir(info.dli_fname);
       size_t slash = dir.rfind('/');
       dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-      for (const std::string& d : {dir, dir + "/..", dir + "/../.."})
+      // Beside the library (a build folder), above it, and in the libexec folder of an
+      // installed copy (lib/ or lib/<multiarch>/ next to libexec/tolvanes/).
+      for (const std::string& d : {dir, dir + "/..", dir + "/../..", dir + "/../libexec/tolvanes",
+                                   dir + "/../../libexec/tolvanes"})
         if (Usable(d + "/" + name)) return d + "/" + name;
     }
 #ifdef TV_CLIPHOLDER_BUILD
