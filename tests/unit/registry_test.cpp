@@ -107,7 +107,7 @@ TEST(Registry, ReferenceHasOneEntryForEveryFunction) {
 #define TV_FN(name, what) want.push_back(#name), summaries.push_back(what);
 #include "functions.def"
 #undef TV_FN
-  std::ifstream map(TV_SOURCE_DIR "/src/dialogs/exports.map");
+  std::ifstream map(TV_BINARY_DIR "/src/dialogs-exports.map");  // made from dialogs.def
   ASSERT_TRUE(map);
   std::regex exported(R"(^\s+(Tv\w+);\s*$)");
   for (std::string line; std::getline(map, line);) {
