@@ -1,43 +1,40 @@
 // Accelerator tables: unchangeable tables behind handles, attached to frames or to a
 // thread's queue, and the translation of key presses into command messages.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "base/handles.h"
 #include "os2res.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
 namespace {
 
-std::mutex g_lock;
-std::map<HACCEL, std::shared_ptr<const std::vector<ACCEL>>>& Tables() {
-  static auto* t = new std::map<HACCEL, std::shared_ptr<const std::vector<ACCEL>>>;
+struct AccelTable {
+  std::shared_ptr<const std::vector<ACCEL>> entries;
+  USHORT codepage = 0;
+};
+// Handles carry the tag 4 in their top bits (0x4...), apart from windows (0x8...).
+os2::HandleTable<AccelTable, 4>& Tables() {
+  static auto* t = new os2::HandleTable<AccelTable, 4>;  // lives to the end, like the windows
   return *t;
 }
-std::map<HACCEL, USHORT>& Codepages() {
-  static auto* c = new std::map<HACCEL, USHORT>;
-  return *c;
-}
-// Handles are never used twice in a process; the top bits set them apart from windows.
-std::atomic<uint32_t> g_next{1};
 
 std::shared_ptr<const std::vector<ACCEL>> Table(HACCEL h, USHORT* codepage) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto it = Tables().find(h);
-  if (it == Tables().end()) return nullptr;
-  if (codepage) *codepage = Codepages()[h];
-  return it->second;
+  std::shared_ptr<AccelTable> t = Tables().Get(h);
+  if (!t) return nullptr;
+  if (codepage) *codepage = t->codepage;
+  return t->entries;
 }
 
 HACCEL Create(const ACCEL* entries, size_t n, USHORT codepage) {
-  auto v = std::make_shared<std::vector<ACCEL>>(entries, entries + n);
-  HACCEL h = 0x40000000u | (g_next.fetch_add(1) & 0x3FFFFFFFu);
-  std::lock_guard<std::mutex> lock(g_lock);
-  Tables()[h] = std::move(v);
-  Codepages()[h] = codepage;
+  auto t = std::make_shared<AccelTable>();
+  t->entries = std::make_shared<std::vector<ACCEL>>(entries, entries + n);
+  t->codepage = codepage;
+  HACCEL h = Tables().Add(std::move(t));
+  if (!h) SetError(PMERR_INVALID_PARAMETERS);  // a million tables live: no handle is left
   return h;
 }
 
@@ -138,12 +135,10 @@ ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE p, ULONG cbCopyMax) {
 }
 
 BOOL WinDestroyAccelTable(HACCEL haccel) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (!Tables().erase(haccel)) {
+  if (!Tables().Remove(haccel)) {
     SetError(PMERR_INVALID_HACCEL);
     return FALSE;
   }
-  Codepages().erase(haccel);
   return TRUE;
 }
 
