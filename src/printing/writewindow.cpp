@@ -18,8 +18,10 @@ HWND WindowArg(const tv::Call& call, ULONG i) {
 // child with that id). The options stem gives PRIORITY, COPIES and JOBNAME.
 TV_FUNCTION(RxQueueWriteWindow) {
   if (!call.CountAtLeast(3) || !call.AllPresent(3)) return tv::kIncorrectCall;
-  tv::printing::QueueList queues;
-  const PRQINFO3* q = tv::printing::QueueFromArg(queues, call.Bytes(0));
+  // A stem name with a zero byte names no stem of the caller's.
+  if (call.AnyHasZero(2)) return tv::kIncorrectCall;
+  std::unique_ptr<tv::printing::QueueList> queues;
+  const PRQINFO3* q = tv::printing::FindQueue(call.Bytes(0), &queues);
   if (!q) return tv::kIncorrectCall;
   // Handles are plain decimal numbers here; an omitted control id means the window itself.
   HWND hwnd = WindowArg(call, 2);

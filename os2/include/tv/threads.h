@@ -32,4 +32,20 @@ class PackageCall {
   PackageCall(const PackageCall&) = delete;
   PackageCall& operator=(const PackageCall&) = delete;
 };
+
+// While one lives, a SIGINT, SIGTERM or SIGHUP that reaches the process is noted (and still
+// handed on to the handler installed before, the interpreter's, which turns it into HALT).
+// Halted() tells whether one came since the watch was made, or the calling thread is being
+// killed (DosKillThread): a long call then gives up its work instead of finishing it first.
+class HaltWatch {
+ public:
+  HaltWatch();
+  ~HaltWatch();
+  HaltWatch(const HaltWatch&) = delete;
+  HaltWatch& operator=(const HaltWatch&) = delete;
+  bool Halted() const;
+
+ private:
+  unsigned start_;
+};
 }  // namespace os2

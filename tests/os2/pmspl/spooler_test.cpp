@@ -111,17 +111,18 @@ TEST_F(Spooler, EnumerationInTwoSteps) {
   EXPECT_EQ(SplEnumQueue(nullptr, 3, nullptr, 0, &returned, &total, &needed, nullptr),
             ULONG(NERR_BufTooSmall));
   EXPECT_EQ(returned, 0u);
-  EXPECT_EQ(total, 2u);
+  EXPECT_EQ(total, 3u);  // the queue PDF is always there, first when the profile omits it
   std::vector<unsigned char> buf(needed);
   EXPECT_EQ(SplEnumQueue(nullptr, 3, buf.data(), needed, &returned, &total, &needed, nullptr),
             ULONG(NO_ERROR));
-  ASSERT_EQ(returned, 2u);
+  ASSERT_EQ(returned, 3u);
   auto* q = reinterpret_cast<PRQINFO3*>(buf.data());
-  EXPECT_STREQ(q[0].pszName, "One");
-  EXPECT_STREQ(q[1].pszComment, "PDF files Two");
-  EXPECT_STREQ(q[1].pszDriverName, "TVPDF.PDF file");
-  ASSERT_NE(q[1].pDriverData, nullptr);
-  EXPECT_STREQ(q[1].pDriverData->szDeviceName, "PDF file");
+  EXPECT_STREQ(q[0].pszName, "PDF");
+  EXPECT_STREQ(q[1].pszName, "One");
+  EXPECT_STREQ(q[2].pszComment, "PDF files Two");
+  EXPECT_STREQ(q[2].pszDriverName, "TVPDF.PDF file");
+  ASSERT_NE(q[2].pDriverData, nullptr);
+  EXPECT_STREQ(q[2].pDriverData->szDeviceName, "PDF file");
   // Every text and the driver data lie inside the buffer.
   for (ULONG i = 0; i < returned; ++i)
     for (const void* p : {static_cast<const void*>(q[i].pszName), static_cast<const void*>(q[i].pDriverData)})
@@ -131,7 +132,7 @@ TEST_F(Spooler, EnumerationInTwoSteps) {
   EXPECT_EQ(SplEnumQueue(nullptr, 3, shorter.data(), ULONG(shorter.size()), &returned, &total,
                          &needed, nullptr),
             ULONG(ERROR_MORE_DATA));
-  EXPECT_EQ(returned, 1u);
+  EXPECT_EQ(returned, 2u);
   EXPECT_EQ(SplEnumQueue("othermachine", 3, nullptr, 0, &returned, &total, &needed, nullptr),
             ULONG(NERR_SpoolerNotLoaded));
 }
