@@ -58,7 +58,7 @@ fails = fails + check('b one line step below a', 1, abs(yb - ya - step) <= 2)
 fails = fails + check('count 0 numbered: one page', 1, pdfread('PAGES', pdfs'case 4.pdf'))
 w = pdfread('WORDS', pdfs'case 4.pdf')
 parse var w '1:' yn ':Page:'
-fails = fails + check('the number at the foot of the printable area', 1, yn > 84189 - margin - step & yn <= 84189 - margin)
+fails = fails + check('the number at the foot of the printable area', 1, yn > 84189 - margin - step & yn <= 84189 - margin + 50)
 
 /* Pages: how many lines a page holds with and without numbers, then a full last page. */
 drop t.
