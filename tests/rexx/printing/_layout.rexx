@@ -47,6 +47,7 @@ call RxQueueWriteStem q, 't.'
 w = pdfread('BOXES', pdfs'tabs.pdf')
 parse var w 'a:' xa ':' . '/b:' xb ':' . '/c:' xc ':' . '/end:' xe ':' xend
 fails = fails + check('b 8 columns after a, c 8 after b', 1, xb - xa = xc - xb & xb > xa)
+if \datatype(xe, 'N') | \datatype(xend, 'N') then parse value -1 99999 with xe xend
 fails = fails + check('16 tabs: the end stays on the page', 1, xend <= 59528 - 1800)
 fails = fails + check('16 tabs: the end on the next output line, at column 128 - piece', ,
   (128 - piece) * (xb - xa) / 8, xe - xa)
@@ -85,8 +86,8 @@ fails = fails + check('no margins: the sheet''s corner', 1, x0 >= 0 & x0 < 1)
 long = copies('é', 150)
 n.1 = 'a zero byte|zero'||'00'x||'junk|zero_junk'
 n.2 = 'next line (U+0085)|a'||'c285'x||'b|a_b'
-n.3 = 'line separator (U+2028)|a'||'e280a8'x||'b|a_b'
-n.4 = 'a line end|a'||'0a'x||'b|a_b'
+n.3 = 'line separator (U+2028)|c'||'e280a8'x||'d|c_d'
+n.4 = 'a line end|e'||'0a'x||'f|e_f'
 n.5 = '300 bytes of UTF-8|'long'|'copies('é', 100)
 n.0 = 5
 do i = 1 to n.0
