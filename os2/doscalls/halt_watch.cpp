@@ -22,6 +22,7 @@ constexpr int kCount = 3;
 std::mutex g_mutex;
 int g_watches = 0;
 struct sigaction g_before[kCount];
+bool g_watched[kCount];  // a signal the process ignores is no request to stop: left alone
 std::atomic<unsigned> g_halts{0};
 
 void Pass(int sig, siginfo_t* info, void* context) {
@@ -51,18 +52,22 @@ HaltWatch::HaltWatch() : start_(g_halts.load()) {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (g_watches++ > 0) return;
   for (int i = 0; i < kCount; ++i) {
+    g_watched[i] = false;
+    if (sigaction(kSignals[i], nullptr, &g_before[i]) != 0) continue;
+    if (!(g_before[i].sa_flags & SA_SIGINFO) && g_before[i].sa_handler == SIG_IGN) continue;
     struct sigaction sa {};
     sa.sa_sigaction = OnHalt;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    sigaction(kSignals[i], &sa, &g_before[i]);
+    g_watched[i] = sigaction(kSignals[i], &sa, nullptr) == 0;
   }
 }
 
 HaltWatch::~HaltWatch() {
   std::lock_guard<std::mutex> lock(g_mutex);
   if (--g_watches > 0) return;
-  for (int i = 0; i < kCount; ++i) sigaction(kSignals[i], &g_before[i], nullptr);
+  for (int i = 0; i < kCount; ++i)
+    if (g_watched[i]) sigaction(kSignals[i], &g_before[i], nullptr);
 }
 
 bool HaltWatch::Halted() const {
