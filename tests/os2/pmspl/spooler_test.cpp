@@ -87,6 +87,38 @@ TEST_F(Spooler, DamagedProfileIsKeptAsideAndReported) {
   ASSERT_NE(aside, "");
   EXPECT_EQ(Read(aside), damaged);
   EXPECT_EQ(Query("PM_SPOOLER", "QUEUE"), "PDF;");
+  // Damaged again within the same second: the second copy gets a name of its own.
+  const std::string again = "[PM_SPOOLER]\nQUEUE=Other;\nanother line that is no key\n";
+  { std::ofstream(path) << again; }
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "PM_SPOOLER", "QUEUE", "PDF;"));
+  std::string second = os2::PrfTvRecoveredProfile();
+  EXPECT_NE(second, aside);
+  EXPECT_EQ(Read(aside), damaged);
+  EXPECT_EQ(Read(second), again);
+}
+
+// Without a usable HOME the home is the password file's, never a shared folder; a profile
+// folder of another user's, or one others may write, is neither read nor written.
+TEST_F(Spooler, HomeAndProfileFolderAreTheUsersOwn) {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::string pw = spl::HomeFolder();
+  for (const char* home : {"", "relative/home"}) {
+    setenv("HOME", home, 1);
+    EXPECT_EQ(spl::HomeFolder(), pw) << home;
+    EXPECT_NE(spl::HomeFolder().rfind("/tmp", 0), 0u) << home;
+  }
+  ASSERT_FALSE(pw.empty());
+  EXPECT_EQ(pw[0], '/');
+  setenv("HOME", dir_.c_str(), 1);
+  std::string folder = dir_ + "/config/tolvanes";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "mine"));
+  chmod(folder.c_str(), 0777);
+  EXPECT_EQ(Query("APP", "KEY"), "<none>");
+  EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "theirs"));
+  chmod(folder.c_str(), 0700);
+  EXPECT_EQ(Query("APP", "KEY"), "mine");
 }
 
 TEST_F(Spooler, ProfileValuesAndBuffers) {
