@@ -29,7 +29,10 @@ TV_FUNCTION(RxQueueWriteWindow) {
     ULONG id = tv::ReadDecimal(std::string(call.Bytes(3)).c_str());
     hwnd = WinWindowFromID(hwnd, id);
   }
-  if (!hwnd || !WinIsWindow(0, hwnd)) return tv::kIncorrectCall;
+  // The desktop and the object window are no windows of the caller's to print: no device
+  // context of theirs draws anything.
+  if (!hwnd || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT || !WinIsWindow(0, hwnd))
+    return tv::kIncorrectCall;
   HAB hab = WinQueryAnchorBlock(hwnd);
 
   tv::printing::QueueDC dc(*q, call.View(1), hab);
