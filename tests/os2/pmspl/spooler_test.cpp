@@ -182,6 +182,42 @@ TEST_F(Spooler, JobNamesBecomeSafeFileNames) {
   EXPECT_EQ(spl::SafeFileName(std::string(300, 'n')).size(), 200u);
 }
 
+// Names as CUPS gets them and as files: controls (C0, C1), line separators and zero bytes
+// become '_', bytes that are not UTF-8 are read as Latin-1, and a cut never splits a character.
+TEST_F(Spooler, NamesAreCleanUtf8CutOnCharacters) {
+  struct Case {
+    std::string name, clean;
+  } cases[] = {
+      {std::string("zero\0junk", 9), "zero_junk"},
+      {"next\xC2\x85line", "next_line"},
+      {"sep\xE2\x80\xA8" "ara\xE2\x80\xA9" "graph", "sep_ara_graph"},
+      {"line\nend\r", "line_end_"},
+      {"caf\xE9", "caf\xC3\xA9"},  // Latin-1 read as such
+      {"\xCE\xB1\xCE\xB2 \xE6\xBC\xA2", "\xCE\xB1\xCE\xB2 \xE6\xBC\xA2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spl::CleanName(c.name, 255), c.clean) << c.name;
+    EXPECT_EQ(spl::SafeFileName(c.name), c.clean) << c.name;
+  }
+  std::string greek;
+  for (int i = 0; i < 5000; ++i) greek += "\xCE\xB1\n";  // 15 KB with line ends
+  std::string cups = spl::CleanName(greek, 255);
+  EXPECT_LE(cups.size(), 255u);
+  EXPECT_GE(cups.size(), 253u);
+  EXPECT_EQ(cups.find('\n'), std::string::npos);
+  std::string file = spl::SafeFileName(std::string(150, 'x') + std::string(40, '\0') + greek);
+  EXPECT_LE(file.size(), 200u);
+  for (const std::string& s : {cups, file}) {
+    // Valid UTF-8 to the end: the last character is whole.
+    size_t i = s.size();
+    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
+    ASSERT_GT(i, 0u);
+    unsigned char lead = static_cast<unsigned char>(s[i - 1]);
+    size_t want = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+    EXPECT_EQ(s.size() - (i - 1), want) << s.size();
+  }
+}
+
 TEST_F(Spooler, JobsLandInTheQueueFolderWithTheirRecord) {
   std::string pdf = dir_ + "/in.pdf";
   auto submit = [&](const spl::Job& job) {

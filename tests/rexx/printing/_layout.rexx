@@ -39,6 +39,13 @@ do i = 1 to c.0
   fails = fails + check(name, want, pdfread('TEXT', pdfs'case' i'.pdf'))
 end
 fails = fails + check('a form feed: two pages', 2, pdfread('PAGES', pdfs'case 8.pdf'))
+/* Greek, accents and CJK: valid PDFs, their fonts embedded (a subset) and the text searchable. */
+do i = 1 to 6
+  file = '"'pdfs'case' i'.pdf"'
+  fails = fails + check('case' i': qpdf --check', 0, shellout('qpdf --check' file '>/dev/null 2>&1; echo $?'))
+  fails = fails + check('case' i': every font embedded', 0, ,
+    shellout('pdffonts' file '| tail -n +3 | awk ''{print $(NF-4)}'' | grep -c no'))
+end
 
 /* Tabs every 8 columns, expanded before the line is cut: nothing runs off the right edge. */
 drop t.

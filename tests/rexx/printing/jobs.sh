@@ -41,6 +41,7 @@ $REGINA "$TV_SOURCE/tests/rexx/printing/_job.rexx" "$q|killed|1000000" > /dev/nu
 pid=$!
 for i in $(seq 6000); do
   ls "$HOME"/PDF/.tvjob-* >/dev/null 2>&1 && break
+  kill -0 $pid 2>/dev/null || break
   sleep 0.1
 done
 kill -KILL $pid
