@@ -337,6 +337,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
   // A post while the thread is held moves the sequence, which it sees once resumed.
   os2::InWait waiting;
   for (;;) {
+    os2::WatchHalts();
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
     int64_t slice = NextSlice(timeout, deadline);
     if (slice < 0) return ERROR_TIMEOUT;
@@ -389,6 +390,7 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
     os2::InWait waiting;
     for (;;) {
+      os2::WatchHalts();
       if (os2::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);
       if (slice < 0) return ERROR_TIMEOUT;

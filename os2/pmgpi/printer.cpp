@@ -1,21 +1,26 @@
-// Printer device contexts: a queued DC draws into a PDF document (cairo's PDF surface) with the
-// queue's page size, and hands the finished document to the spooler. The DC counts in tenths
-// of a point (720 units an inch), so page units come out exact on any paper. As a printer's
-// did, the DC is the printable area of the sheet: its size is the sheet less the queue's
-// margins, and its origin the lower left corner of that area.
+// Printer device contexts: a queued DC draws into a PDF document with the queue's page size,
+// written by the DC itself while the job draws only text (printtext.h) and by cairo's PDF
+// surface once it draws anything else, and hands the finished document to the spooler. The
+// DC counts in tenths of a point (720 units an inch), so page units come out exact on any
+// paper. As a printer's did, the DC is the printable area of the sheet: its size is the sheet
+// less the queue's margins, and its origin the lower left corner of that area.
 #include <cairo-pdf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "base/syscalls.h"
 #include "os2dev.h"
 #include "os2err.h"
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 
@@ -28,6 +33,7 @@ struct PrintJob {
   spl::Job job;
   std::unique_ptr<spl::Spool> spool;  // the queue, found once, and the job's draft file
   cairo_surface_t* surface = nullptr;
+  std::string title;  // UTF-8
   bool started = false, ended = false;
 };
 
@@ -75,6 +81,21 @@ ULONG Param(const char* text, const char* prefix, ULONG fallback) {
 }
 
 cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// The whole document into the job's file, over what cairo left there.
+bool WriteFile(const std::string& path, const std::string& data) {
+  int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  bool ok = done == data.size();
+  return close(fd) == 0 && ok;
+}
 
 void Discard(PrintJob& j) {
   if (j.surface) {
@@ -137,6 +158,10 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
     Discard(*job);
     return DEV_ERROR;
   }
+  // Text goes straight into the document until the job draws something else.
+  if (auto dev = Devices().Get(hdc))
+    dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
+                                                 paper.left, paper.top);
   std::lock_guard<std::mutex> lock(g_jobs_mutex);
   Jobs()[hdc] = job;
   return hdc;
@@ -159,12 +184,14 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
       cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+      job->title = title;
       job->started = true;
       return DEV_OK;
     }
     case DEVESC_NEWFRAME:
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      cairo_surface_show_page(job->surface);
+      if (dev->printed && dev->printed->active()) dev->printed->NewPage();
+      else cairo_surface_show_page(job->surface);
       return DEV_OK;
     case DEVESC_RAWDATA:
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
@@ -177,8 +204,17 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
     case DEVESC_ENDDOC: {
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
       job->ended = true;
+      std::string pdf;
+      bool direct = dev->printed && dev->printed->active();
+      // A document the writer cannot finish (a font it cannot subset, or with more different
+      // glyphs than it has codes for) is drawn by cairo.
+      if (direct && !dev->printed->Finish(job->title, &pdf)) {
+        dev->printed->ToCairo(job->surface);
+        direct = false;
+      }
       cairo_surface_finish(job->surface);
-      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS &&
+                     (!direct || WriteFile(job->spool->draft(), pdf));
       lock.unlock();
       if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
       if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }

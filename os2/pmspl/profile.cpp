@@ -24,6 +24,7 @@
 
 #include "os2err.h"
 #include "os2spl.h"
+#include "os2thread.h"
 #include "spooler.h"
 
 namespace os2 {
@@ -78,14 +79,23 @@ GKeyFile* Load(const std::string& path, bool* damaged) {
   return file;
 }
 
-// The lock every writer takes; readers need none, since the file is replaced whole.
+// The lock every writer takes; readers need none, since the file is replaced whole. Another
+// process may keep it for long (a stopped one, for ever): the wait looks for it in short
+// steps, so that a thread being killed or a program being halted stops waiting, and the
+// write then fails.
 class WriteLock {
  public:
   explicit WriteLock(const std::string& path) {
     fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ >= 0)
-      while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-      }
+    if (fd_ < 0) return;
+    for (ULONG step = 1;; step = step < 16 ? step * 2 : step) {
+      if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
+      // A file system without locks: written without one, as it always was.
+      if (errno != EWOULDBLOCK && errno != EINTR) return;
+      if (DosSleep(step) == ERROR_INTERRUPT) break;
+    }
+    close(fd_);
+    fd_ = -1;
   }
   ~WriteLock() {
     if (fd_ >= 0) close(fd_);

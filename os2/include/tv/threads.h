@@ -33,10 +33,11 @@ class PackageCall {
   PackageCall& operator=(const PackageCall&) = delete;
 };
 
-// While one lives, a SIGINT, SIGTERM or SIGHUP that reaches the process is noted (and still
-// handed on to the handler installed before, the interpreter's, which turns it into HALT).
-// Halted() tells whether one came since the watch was made, or the calling thread is being
-// killed (DosKillThread): a long call then gives up its work instead of finishing it first.
+// For a long call that does not wait (a print job of many pages): Halted() tells whether the
+// program has been asked to halt since the package call began (Ctrl-C, SIGTERM, SIGHUP, as
+// the interpreter turns them into HALT) or the calling thread is being killed (DosKillThread),
+// so the call gives up its work instead of finishing it first. The halt itself is raised by
+// the interpreter once the call has returned.
 class HaltWatch {
  public:
   HaltWatch();
@@ -46,6 +47,6 @@ class HaltWatch {
   bool Halted() const;
 
  private:
-  unsigned start_;
+  mutable unsigned start_;  // questions asked
 };
 }  // namespace os2
