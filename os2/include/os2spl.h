@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
 // PrfTvRecoveredProfile). FALSE when the value could not be written.
 BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData);
 
-// Our own services beside these (the profile's path, what the graphics layer hands the
-// spooler) are in tv/spooler.h, included here for the callers that use both.
+// Our own services beside these (the profile's path, listing the queues of one source, what
+// the graphics layer hands the spooler) are in tv/spooler.h, included here for the callers
+// that use both.
 #include "tv/spooler.h"
