@@ -21,8 +21,8 @@ int RealSigaction(int sig, const struct sigaction* action, struct sigaction* old
   return ::sigaction(sig, action, old);
 }
 
-const Syscalls kReal = {RealOpen,        ::ftruncate, ::mmap,       RealSetScheduler,
-                        RealSetPriority, RealKill,    RealSigaction};
+const Syscalls kReal = {RealOpen, ::mmap, RealSetScheduler, RealSetPriority, RealKill,
+                        RealSigaction};
 
 }  // namespace
 

@@ -11,7 +11,6 @@ namespace os2 {
 
 struct Syscalls {
   int (*open)(const char* path, int flags, mode_t mode);
-  int (*ftruncate)(int fd, off_t length);
   void* (*mmap)(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
   int (*setscheduler)(pid_t tid, int policy, const struct sched_param* param);
   int (*setpriority)(int which, id_t who, int prio);
