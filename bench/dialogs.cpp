@@ -11,7 +11,7 @@
 
 #include "os2win.h"
 #include "pmwin/dialog.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 #include "tv/uithread.h"
 
 namespace {

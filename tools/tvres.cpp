@@ -29,7 +29,7 @@
 
 #include "os2res.h"
 #include "tv/resources.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace pmwin {
 

@@ -5,7 +5,7 @@
 
 #include "os2err.h"
 #include "os2res.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace os2 {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 #include "fuzz.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "os2gpi.h"
 #include "os2res.h"
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 // with "line N: why"; nothing is ever read past the end of the text, recursion is bounded
 // (parentheses, definitions that use definitions) and so is the growth of definitions that
 // expand into several copies of one another.
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 #include <cstdio>
 #include <map>
