@@ -18,6 +18,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/errors.h"
 #include "os2err.h"
 #include "spooler.h"
 #include "tv/spooler.h"
@@ -630,7 +631,9 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
   if (pcbNeeded) *pcbNeeded = 0;
   if (pszComputerName && *pszComputerName) return NERR_SpoolerNotLoaded;
   if (ulLevel != 3) return ERROR_INVALID_LEVEL;
-  return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
+  return os2::Guarded([&]() -> APIRET {
+    return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
+  });
 }
 
 SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned,
@@ -638,6 +641,8 @@ SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturne
   if (pcReturned) *pcReturned = 0;
   if (pcTotal) *pcTotal = 0;
   if (pcbNeeded) *pcbNeeded = 0;
-  return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
-                    pcTotal, pcbNeeded);
+  return os2::Guarded([&]() -> APIRET {
+    return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
+                      pcTotal, pcbNeeded);
+  });
 }

@@ -12,6 +12,7 @@
 
 #include "os2err.h"
 #include "os2file.h"
+#include "os2spl.h"
 #include "os2thread.h"
 #include "path_fixture.h"
 #include "tv/files.h"
@@ -81,6 +82,24 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
        [] {
          TID tid = 0;
          return DosCreateThread(&tid, Nothing, 0, 0, 0);
+       }},
+      // The spooler's and the profile's services: their failure values stand for the code.
+      {"SplTvEnumQueue",
+       [&] {
+         ULONG returned = 0, total = 0, needed = 0;
+         return APIRET(SplTvEnumQueue(SPL_TV_EMBEDDED, buf, sizeof buf, &returned, &total, &needed));
+       }},
+      {"PrfWriteProfileString",
+       [] {
+         return PrfWriteProfileString(HINI_PROFILE, "Memory", "key", "a value") ? NO_ERROR
+                                                                                 : ERROR_NOT_ENOUGH_MEMORY;
+       }},
+      {"PrfQueryProfileString",
+       [&] {
+         return PrfQueryProfileString(HINI_PROFILE, "Memory", "absent", "the default", buf,
+                                      sizeof buf) == sizeof "the default"
+                    ? NO_ERROR
+                    : ERROR_NOT_ENOUGH_MEMORY;
        }},
   };
   for (const Case& c : cases) {
