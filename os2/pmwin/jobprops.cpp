@@ -13,7 +13,7 @@
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 #include "pmwin/dialog.h"
 #include "pmwin/display.h"
 #include "pmwin/jobprops.h"
@@ -80,7 +80,7 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   }
   if (msg == WM_CHAR) {
     // The controls pass on the keys they do not use: Escape cancels, as in any dialog.
-    ctl::Key k = ctl::KeyOf(mp1, mp2);
+    controls::Key k = controls::KeyOf(mp1, mp2);
     if (!k.up() && k.virt(VK_ESC)) {
       WinDismissDlg(hwnd, DID_CANCEL);
       return MRFROMLONG(TRUE);

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ctl_fixture.h"
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/items.h"
 
 using namespace ctltest;
 

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "os2res.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Button {
   USHORT check = 0;     // 0, 1 or 2 (indeterminate)

@@ -8,15 +8,15 @@
 #include <new>
 #include <stdexcept>
 
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 #include "pmwin/display.h"
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/items.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct ListBox {
   LbItems items;

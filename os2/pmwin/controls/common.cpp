@@ -1,10 +1,10 @@
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 #include <cstring>
 #include <mutex>
 
 namespace pmwin {
-namespace ctl {
+namespace controls {
 
 ULONG IdOf(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
 
@@ -176,5 +176,5 @@ LONG TextWidth(std::string_view text) {
   return w;
 }
 
-}  // namespace ctl
+}  // namespace controls
 }  // namespace pmwin

@@ -10,14 +10,14 @@
 #include <new>
 #include <string>
 
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 #include "pmwin/display.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct FrameData {
   ULONG flags = 0;       // FCF_* the frame was made with, and any added since

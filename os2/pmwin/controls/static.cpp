@@ -6,13 +6,13 @@
 #include <string>
 
 #include "os2res.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Static {
   ULONG handle = 0;   // icon (SS_ICON, SS_SYSICON) or bitmap (SS_BITMAP)
