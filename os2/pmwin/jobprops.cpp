@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
@@ -155,7 +156,9 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
 }  // namespace pmwin
 
 LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
-  if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
-  return pmwin::ShowJobProperties(pszName,
-                                  spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+  return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
+    if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
+    return pmwin::ShowJobProperties(pszName,
+                                    spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+  });
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <map>
 
+#include "base/errors.h"
 #include "pmwin/tree.h"
 
 using namespace pmwin;
@@ -13,46 +14,52 @@ using namespace pmwin::tree;
 // --- Texts: through the window's procedure, so a control can answer its own ---
 
 LONG WinQueryWindowTextLength(HWND hwnd) {
-  if (ForeignWindows* f = ForeignFor(hwnd)) {
-    std::string text;
-    return f->Text(hwnd, &text) ? static_cast<LONG>(std::min<size_t>(text.size(), 0x7FFFFFFE)) : 0;
-  }
-  if (!ValidWindow(hwnd)) return 0;
-  WNDPARAMS wp{};
-  wp.fsStatus = WPM_CCHTEXT;
-  WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
-  return static_cast<LONG>(wp.cchText);
+  return os2::GuardedOr<LONG>(0, [&]() -> LONG {
+    if (ForeignWindows* f = ForeignFor(hwnd)) {
+      std::string text;
+      return f->Text(hwnd, &text) ? static_cast<LONG>(std::min<size_t>(text.size(), 0x7FFFFFFE)) : 0;
+    }
+    if (!ValidWindow(hwnd)) return 0;
+    WNDPARAMS wp{};
+    wp.fsStatus = WPM_CCHTEXT;
+    WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
+    return static_cast<LONG>(wp.cchText);
+  });
 }
 
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
-  if (!pchBuffer || cchBufferMax <= 0) return 0;
-  pchBuffer[0] = 0;
-  if (ForeignWindows* f = ForeignFor(hwnd)) {
-    std::string text;
-    if (!f->Text(hwnd, &text)) return 0;
-    size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
-    std::memcpy(pchBuffer, text.data(), n);
-    pchBuffer[n] = 0;
-    return static_cast<LONG>(strlen(pchBuffer));  // a text ends at its first zero, as ours do
-  }
-  if (!ValidWindow(hwnd)) return 0;
-  WNDPARAMS wp{};
-  wp.fsStatus = WPM_TEXT;
-  wp.cchText = static_cast<ULONG>(cchBufferMax);
-  wp.pszText = pchBuffer;
-  WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
-  pchBuffer[cchBufferMax - 1] = 0;
-  return static_cast<LONG>(strlen(pchBuffer));
+  return os2::GuardedOr<LONG>(0, [&]() -> LONG {
+    if (!pchBuffer || cchBufferMax <= 0) return 0;
+    pchBuffer[0] = 0;
+    if (ForeignWindows* f = ForeignFor(hwnd)) {
+      std::string text;
+      if (!f->Text(hwnd, &text)) return 0;
+      size_t n = std::min(text.size(), static_cast<size_t>(cchBufferMax - 1));
+      std::memcpy(pchBuffer, text.data(), n);
+      pchBuffer[n] = 0;
+      return static_cast<LONG>(strlen(pchBuffer));  // a text ends at its first zero, as ours do
+    }
+    if (!ValidWindow(hwnd)) return 0;
+    WNDPARAMS wp{};
+    wp.fsStatus = WPM_TEXT;
+    wp.cchText = static_cast<ULONG>(cchBufferMax);
+    wp.pszText = pchBuffer;
+    WinSendMsg(hwnd, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0);
+    pchBuffer[cchBufferMax - 1] = 0;
+    return static_cast<LONG>(strlen(pchBuffer));
+  });
 }
 
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
-  if (!ValidWindow(hwnd)) return FALSE;
-  WNDPARAMS wp{};
-  wp.fsStatus = WPM_TEXT;
-  std::string copy = pszText ? pszText : "";
-  wp.cchText = static_cast<ULONG>(copy.size());
-  wp.pszText = copy.data();
-  return WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!ValidWindow(hwnd)) return FALSE;
+    WNDPARAMS wp{};
+    wp.fsStatus = WPM_TEXT;
+    std::string copy = pszText ? pszText : "";
+    wp.cchText = static_cast<ULONG>(copy.size());
+    wp.pszText = copy.data();
+    return WinSendMsg(hwnd, WM_SETWINDOWPARAMS, MPFROMP(&wp), 0) ? TRUE : FALSE;
+  });
 }
 
 namespace pmwin {
@@ -133,98 +140,112 @@ bool ReservedGet(Window* w, LONG index, ULONG* v) {
 }  // namespace
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-  if (index < 0) {
-    LockedWindow w(T(), hwnd);
-    ULONG v = 0;
-    if (w && !ReservedGet(w, index, &v)) SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+    if (index < 0) {
+      LockedWindow w(T(), hwnd);
+      ULONG v = 0;
+      if (w && !ReservedGet(w, index, &v)) SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+      return v;
+    }
+    uint32_t v = 0;
+    WordAccess(hwnd, index, &v, sizeof v, false);
     return v;
-  }
-  uint32_t v = 0;
-  WordAccess(hwnd, index, &v, sizeof v, false);
-  return v;
+  });
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
-  if (index < 0) return WinSetWindowBits(hwnd, index, ul, 0xFFFFFFFFu);
-  uint32_t v = static_cast<uint32_t>(ul);
-  return WordAccess(hwnd, index, &v, sizeof v, true) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (index < 0) return WinSetWindowBits(hwnd, index, ul, 0xFFFFFFFFu);
+    uint32_t v = static_cast<uint32_t>(ul);
+    return WordAccess(hwnd, index, &v, sizeof v, true) ? TRUE : FALSE;
+  });
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-  if (index < 0) return static_cast<USHORT>(WinQueryWindowULong(hwnd, index));
-  uint16_t v = 0;
-  WordAccess(hwnd, index, &v, sizeof v, false);
-  return v;
+  return os2::GuardedOr<USHORT>(0, [&]() -> USHORT {
+    if (index < 0) return static_cast<USHORT>(WinQueryWindowULong(hwnd, index));
+    uint16_t v = 0;
+    WordAccess(hwnd, index, &v, sizeof v, false);
+    return v;
+  });
 }
 
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
-  if (index == QWS_ID) {
-    LockedWindow w(T(), hwnd, kOwnOnly);
-    if (!w) return FALSE;
-    w->id = us;
-    return TRUE;
-  }
-  if (index < 0) return WinSetWindowBits(hwnd, index, us, 0xFFFFu);
-  uint16_t v = us;
-  return WordAccess(hwnd, index, &v, sizeof v, true) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (index == QWS_ID) {
+      LockedWindow w(T(), hwnd, kOwnOnly);
+      if (!w) return FALSE;
+      w->id = us;
+      return TRUE;
+    }
+    if (index < 0) return WinSetWindowBits(hwnd, index, us, 0xFFFFu);
+    uint16_t v = us;
+    return WordAccess(hwnd, index, &v, sizeof v, true) ? TRUE : FALSE;
+  });
 }
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
-  if (index < 0) {
-    LockedWindow w(T(), hwnd);
-    if (!w) return nullptr;
-    if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
-    if (index == QWP_CTLDATA) return w->ctlData;
-    SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-    return nullptr;
-  }
-  PVOID p = nullptr;
-  WordAccess(hwnd, index, &p, sizeof p, false);
-  return p;
+  return os2::GuardedOr<PVOID>(nullptr, [&]() -> PVOID {
+    if (index < 0) {
+      LockedWindow w(T(), hwnd);
+      if (!w) return nullptr;
+      if (index == QWP_PFNWP) return reinterpret_cast<PVOID>(w->proc);
+      if (index == QWP_CTLDATA) return w->ctlData;
+      SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+      return nullptr;
+    }
+    PVOID p = nullptr;
+    WordAccess(hwnd, index, &p, sizeof p, false);
+    return p;
+  });
 }
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
-  if (index < 0) {
-    LockedWindow w(T(), hwnd, kOwnOnly);
-    if (!w) return FALSE;
-    if (index == QWP_PFNWP && p) {
-      w->proc = reinterpret_cast<PFNWP>(p);
-      return TRUE;
-    }
-    if (index == QWP_CTLDATA) {
-      w->ctlData = p;
-      return TRUE;
-    }
-    SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-    return FALSE;
-  }
-  return WordAccess(hwnd, index, &p, sizeof p, true) ? TRUE : FALSE;
-}
-
-BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
-  bool shownNow = false, hiddenNow = false;
-  {
-    LockedWindow w(T(), hwnd, kOwnOnly);
-    if (!w) return FALSE;
-    uint32_t mask = static_cast<uint32_t>(flMask), data = static_cast<uint32_t>(flData);
-    if (index == QWL_STYLE) {
-      uint32_t before = static_cast<uint32_t>(w->style);
-      uint32_t after = (before & ~mask) | (data & mask);
-      w->style = after;
-      shownNow = !(before & WS_VISIBLE) && (after & WS_VISIBLE);
-      hiddenNow = (before & WS_VISIBLE) && !(after & WS_VISIBLE);
-    } else if (index >= 0 && static_cast<size_t>(index) + 4 <= w->words.size()) {
-      uint32_t v;
-      std::memcpy(&v, w->words.data() + index, 4);
-      v = (v & ~mask) | (data & mask);
-      std::memcpy(w->words.data() + index, &v, 4);
-      return TRUE;
-    } else {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (index < 0) {
+      LockedWindow w(T(), hwnd, kOwnOnly);
+      if (!w) return FALSE;
+      if (index == QWP_PFNWP && p) {
+        w->proc = reinterpret_cast<PFNWP>(p);
+        return TRUE;
+      }
+      if (index == QWP_CTLDATA) {
+        w->ctlData = p;
+        return TRUE;
+      }
       SetError(PMERR_PARAMETER_OUT_OF_RANGE);
       return FALSE;
     }
-  }
-  if (shownNow) InvalidateWhole(hwnd);
-  if (shownNow || hiddenNow) NotifyTopLevel(hwnd);
-  return TRUE;
+    return WordAccess(hwnd, index, &p, sizeof p, true) ? TRUE : FALSE;
+  });
+}
+
+BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    bool shownNow = false, hiddenNow = false;
+    {
+      LockedWindow w(T(), hwnd, kOwnOnly);
+      if (!w) return FALSE;
+      uint32_t mask = static_cast<uint32_t>(flMask), data = static_cast<uint32_t>(flData);
+      if (index == QWL_STYLE) {
+        uint32_t before = static_cast<uint32_t>(w->style);
+        uint32_t after = (before & ~mask) | (data & mask);
+        w->style = after;
+        shownNow = !(before & WS_VISIBLE) && (after & WS_VISIBLE);
+        hiddenNow = (before & WS_VISIBLE) && !(after & WS_VISIBLE);
+      } else if (index >= 0 && static_cast<size_t>(index) + 4 <= w->words.size()) {
+        uint32_t v;
+        std::memcpy(&v, w->words.data() + index, 4);
+        v = (v & ~mask) | (data & mask);
+        std::memcpy(w->words.data() + index, &v, 4);
+        return TRUE;
+      } else {
+        SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+        return FALSE;
+      }
+    }
+    if (shownNow) InvalidateWhole(hwnd);
+    if (shownNow || hiddenNow) NotifyTopLevel(hwnd);
+    return TRUE;
+  });
 }
