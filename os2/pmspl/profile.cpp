@@ -24,6 +24,7 @@
 #include <string>
 
 #include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "os2spl.h"
 #include "os2thread.h"
@@ -88,7 +89,7 @@ GKeyFile* Load(const std::string& path, bool* damaged) {
 class WriteLock {
  public:
   explicit WriteLock(const std::string& path) {
-    fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = os2::RobustOpen((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     if (fd_ < 0) return;
     for (ULONG step = 1;; step = step < 16 ? step * 2 : step) {
       if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
@@ -123,7 +124,7 @@ bool Save(GKeyFile* file, const std::string& path) {
   if (!data) return false;
   GlibText owned(data);  // freed however this ends (a name that cannot be built throws)
   std::string temp = path + ".new";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = os2::RobustOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = fd >= 0;
   for (gsize done = 0; ok && done < size;) {
     ssize_t n = write(fd, data + done, size - done);

@@ -19,6 +19,7 @@
 #include <fstream>
 
 #include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "spooler.h"
 #include "tv/spooler.h"
@@ -180,7 +181,7 @@ int OpenOwnFolder(const std::string& path, bool make) {
     return -1;
   }
   if (make) MakeFolders(path);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = os2::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
@@ -365,7 +366,7 @@ int CupsDraftFolder(std::string* path) {
   }
   const char* tmp = std::getenv("TMPDIR");
   *path = tmp && tmp[0] == '/' ? tmp : "/tmp";
-  return open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return os2::RobustOpen(path->c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 constexpr double kPointsPerMm = 72.0 / 25.4;

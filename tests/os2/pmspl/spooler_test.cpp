@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "os2err.h"
 #include "os2spl.h"
+#include "base/syscalls.h"
 #include "pmspl/spooler.h"
 
 namespace {
@@ -119,6 +121,34 @@ TEST_F(Spooler, HomeAndProfileFolderAreTheUsersOwn) {
   EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "theirs"));
   chmod(folder.c_str(), 0700);
   EXPECT_EQ(Query("APP", "KEY"), "mine");
+}
+
+// The open that fails in the test below: of a path ending in this.
+const char* g_refusedSuffix = "";
+int RefusingOpen(const char* path, int flags, mode_t mode) {
+  std::string p = path;
+  std::string end = g_refusedSuffix;
+  if (p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return os2::RealSys().open(path, flags, mode);
+}
+
+// A write that cannot open its lock or its new file fails, and the value written before stays,
+// with no half-written file beside it.
+TEST_F(Spooler, AWriteThatCannotOpenItsFilesKeepsTheOldValue) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "old"));
+  for (const char* refused : {"profile.ini.lock", "profile.ini.new"}) {
+    SCOPED_TRACE(refused);
+    g_refusedSuffix = refused;
+    os2::Sys().open = RefusingOpen;
+    EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "new"));
+    os2::Sys().open = os2::RealSys().open;
+    EXPECT_EQ(Query("APP", "KEY"), "old");
+    struct stat st;
+    EXPECT_NE(stat((dir_ + "/config/tolvanes/profile.ini.new").c_str(), &st), 0);
+  }
 }
 
 TEST_F(Spooler, ProfileValuesAndBuffers) {
