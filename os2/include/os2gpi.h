@@ -13,7 +13,7 @@
 //
 // The helpers of ours that the window layer and the controls use (memory device contexts,
 // window presentation spaces, text boxes, 3D borders, clipping, saving as PNG) are in
-// namespace gpi in tv/gpi.h, which this header includes at its end.
+// namespace pmgpi in tv/gpi.h, which this header includes at its end.
 #pragma once
 
 #include <cstddef>
@@ -88,7 +88,7 @@ typedef const char* PCCH;
 #define DP_INVERTED   0x0002
 #define DP_MINI       0x0004  // the small size (16 by 16) instead of the icon size (32 by 32)
 
-// gpi::DrawText flags: horizontal and vertical placement in the box, and options.
+// pmgpi::DrawText flags: horizontal and vertical placement in the box, and options.
 #define DT_LEFT           0x0000
 #define DT_QUERYEXTENT    0x0002
 #define DT_UNDERSCORE     0x0010
@@ -244,7 +244,7 @@ BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData);
 // at the point pptlDst (a PPOINTL), or stretched over the rectangle it points to when fl has
 // DBM_STRETCH (then it is a PRECTL). Monochrome bitmaps take clrFore for their set pels and
 // clrBack for the others, or the PS's image colours with DBM_IMAGEATTRS (see
-// gpi::SetImageColors); colour bitmaps keep their own colours. Implemented here rather than in
+// pmgpi::SetImageColors); colour bitmaps keep their own colours. Implemented here rather than in
 // the window layer because it only draws.
 BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore,
                      LONG clrBack, ULONG fl);

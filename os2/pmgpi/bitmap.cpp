@@ -11,7 +11,7 @@
 #include "os2res.h"
 #include "pmgpi/internal.h"
 
-namespace gpi {
+namespace pmgpi {
 
 Bitmap::~Bitmap() {
   if (image) cairo_surface_destroy(image);
@@ -416,46 +416,46 @@ BOOL32 DrawPointerInRect(HPS hps, HPOINTER hptr, const RECTL* rect, ULONG fs) {
   return DrawPointerAt(hps, hptr, rect, 0, 0, fs);
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight) {
   return os2::GuardedOr<HBITMAP>(0, [&]() -> HBITMAP {
-    if (hps && !gpi::Spaces().Get(hps)) {
+    if (hps && !pmgpi::Spaces().Get(hps)) {
       Fail(PMERR_INVALID_HPS);
       return NULLHANDLE;
     }
-    if (gpi::BadParam(lWidth < 0 || lHeight < 0)) return NULLHANDLE;
+    if (pmgpi::BadParam(lWidth < 0 || lHeight < 0)) return NULLHANDLE;
     const void* data;
     size_t size;
-    if (!gpi::ResourceBytes(hmod, RT_BITMAP, id, &data, &size)) return NULLHANDLE;
-    HBITMAP h = gpi::CreateBitmapFromBytes(data, size);
+    if (!pmgpi::ResourceBytes(hmod, RT_BITMAP, id, &data, &size)) return NULLHANDLE;
+    HBITMAP h = pmgpi::CreateBitmapFromBytes(data, size);
     DosFreeResource(const_cast<void*>(data));
     if (!h || (lWidth == 0 && lHeight == 0)) return h;
     // A size asked for: the bitmap is scaled to it (a 0 keeps that side's own size).
-    auto b = gpi::Bitmaps().Get(h);
+    auto b = pmgpi::Bitmaps().Get(h);
     LONG cx = lWidth ? lWidth : cairo_image_surface_get_width(b->image);
     LONG cy = lHeight ? lHeight : cairo_image_surface_get_height(b->image);
-    cairo_surface_t* img = gpi::Scaled(b->image, cx, cy);
-    cairo_surface_t* mask = b->mask ? gpi::Scaled(b->mask, cx, cy) : nullptr;
-    gpi::Bitmaps().Remove(h);
+    cairo_surface_t* img = pmgpi::Scaled(b->image, cx, cy);
+    cairo_surface_t* mask = b->mask ? pmgpi::Scaled(b->mask, cx, cy) : nullptr;
+    pmgpi::Bitmaps().Remove(h);
     if (!img || (b->mask && !mask)) {
       if (img) cairo_surface_destroy(img);
       if (mask) cairo_surface_destroy(mask);
       Fail(PMERR_INV_PS_PARAMETER);
       return NULLHANDLE;
     }
-    return gpi::AddBitmap(img, mask);
+    return pmgpi::AddBitmap(img, mask);
   });
 }
 
 BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    if (!gpi::Bitmaps().Remove(hbm)) {
+    if (!pmgpi::Bitmaps().Remove(hbm)) {
       Fail(PMERR_INVALID_HBITMAP);
       return FALSE;
     }
@@ -465,7 +465,7 @@ BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
 
 BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    auto b = gpi::Bitmaps().Get(hbm);
+    auto b = pmgpi::Bitmaps().Get(hbm);
     if (!b || !pbmpData) {
       Fail(b ? PMERR_INV_PS_PARAMETER : PMERR_INVALID_HBITMAP);
       return FALSE;
@@ -484,9 +484,9 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hpsDst);
     if (!l) return FALSE;
-    auto b = gpi::BitmapOf(hbm);
+    auto b = pmgpi::BitmapOf(hbm);
     if (!b) return FALSE;
-    if (gpi::BadParam(!pptlDst)) return FALSE;
+    if (pmgpi::BadParam(!pptlDst)) return FALSE;
     LONG bw = cairo_image_surface_get_width(b->image), bh = cairo_image_surface_get_height(b->image);
     RECTL src{0, 0, bw, bh};
     if (pwrcSrc) {
@@ -497,7 +497,7 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
       if (src.xRight <= src.xLeft || src.yTop <= src.yBottom) return TRUE;  // nothing to draw
     }
     Canvas c;
-    if (!gpi::OpenCanvas(*l.ps, &c)) return FALSE;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return FALSE;
     double L, T, W, H;
     if (fl & DBM_STRETCH) {
       // The destination is then a rectangle (right and top outside).
@@ -515,13 +515,13 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
     }
     LONG fore = fl & DBM_IMAGEATTRS ? l->imageFore : clrFore;
     LONG back = fl & DBM_IMAGEATTRS ? l->imageBack : clrBack;
-    cairo_surface_t* img = gpi::Prepared(c, *b, fore, back, fl);
+    cairo_surface_t* img = pmgpi::Prepared(c, *b, fore, back, fl);
     if (!img) {
       Fail(PMERR_INSUFFICIENT_MEMORY);
       return FALSE;
     }
     // The source rectangle counts from the bitmap's lower left corner; the image from its top.
-    gpi::PaintImage(c.cr, img, static_cast<double>(src.xLeft), static_cast<double>(bh - src.yTop),
+    pmgpi::PaintImage(c.cr, img, static_cast<double>(src.xLeft), static_cast<double>(bh - src.yTop),
                     static_cast<double>(src.xRight - src.xLeft),
                     static_cast<double>(src.yTop - src.yBottom), L, T, W, H, 1.0);
     cairo_surface_destroy(img);
@@ -531,18 +531,18 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
 
 BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    return gpi::DrawPointerAt(hps, hptr, nullptr, x, y, fs);
+    return pmgpi::DrawPointerAt(hps, hptr, nullptr, x, y, fs);
   });
 }
 
 BOOL32 WinDestroyPointer(HPOINTER hptr) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    if (!gpi::Pointers().Get(hptr)) {
+    if (!pmgpi::Pointers().Get(hptr)) {
       Fail(PMERR_INVALID_HPTR);
       return FALSE;
     }
-    if (!gpi::ReleaseSharedPointer(hptr)) return TRUE;  // still held by other loads
-    if (!gpi::Pointers().Remove(hptr)) {
+    if (!pmgpi::ReleaseSharedPointer(hptr)) return TRUE;  // still held by other loads
+    if (!pmgpi::Pointers().Remove(hptr)) {
       Fail(PMERR_INVALID_HPTR);
       return FALSE;
     }

@@ -21,7 +21,7 @@
 #include "os2gpi.h"
 #include "pmgpi/surface.h"
 
-namespace gpi {
+namespace pmgpi {
 
 // Whether an image of cx by cy pels is within the decoders' limits.
 inline bool ImageSizeOk(int64_t cx, int64_t cy) {
@@ -191,4 +191,4 @@ std::vector<cairo_surface_t*> DecodeIco(const uint8_t* data, size_t size, LONG* 
 // A decoded image as 0xAARRGGBB at (x, y) from the lower left, not premultiplied.
 ULONG ReadPel(cairo_surface_t* image, LONG x, LONG y);
 
-}  // namespace gpi
+}  // namespace pmgpi

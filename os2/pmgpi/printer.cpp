@@ -23,7 +23,7 @@
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
-namespace gpi {
+namespace pmgpi {
 
 namespace {
 
@@ -31,8 +31,8 @@ constexpr LONG kResolution = 720;
 
 // What a queued DC knows besides its surface.
 struct PrintJob {
-  spl::Job job;
-  std::unique_ptr<spl::Spool> spool;  // the queue, found once, and the job's draft file
+  pmspl::Job job;
+  std::unique_ptr<pmspl::Spool> spool;  // the queue, found once, and the job's draft file
   cairo_surface_t* surface = nullptr;
   std::string title;  // UTF-8
   bool started = false, ended = false;
@@ -107,9 +107,9 @@ void Discard(PrintJob& j) {
 
 }  // namespace
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using namespace gpi;
+using namespace pmgpi;
 
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   return os2::GuardedOr<HDC>(0, [&]() -> HDC {
@@ -127,12 +127,12 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
     // The driver names the queue's source: a CUPS destination and an embedded queue may have
     // the same name.
     std::string driver = lCount >= 2 && dop->pszDriverName ? dop->pszDriverName : "";
-    ULONG rc = spl::Spool::Open(driver, job->job.queue, &job->spool);
+    ULONG rc = pmspl::Spool::Open(driver, job->job.queue, &job->spool);
     if (rc != NO_ERROR) {
       Fail(rc == NERR_QNotFound ? ULONG(PMERR_DC_NOT_QUEUED) : rc);
       return DEV_ERROR;
     }
-    const spl::Paper& paper = job->spool->paper();
+    const pmspl::Paper& paper = job->spool->paper();
     double w = paper.width, h = paper.height;
     // Without a draft the job fails when it starts: until then its drawing goes nowhere.
     job->surface = job->spool->draft().empty()

@@ -17,7 +17,7 @@
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
-namespace gpi {
+namespace pmgpi {
 namespace {
 
 
@@ -490,12 +490,12 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
   return TRUE;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 // --- Presentation spaces ---
 
@@ -503,18 +503,18 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
   return os2::GuardedOr<HPS>(0, [&]() -> HPS {
     ULONG units = flOptions & 0x00FC;
     if (units == 0) units = PU_PELS;
-    if (!gpi::ValidUnits(units) || (flOptions & ~0x50FCUL) ||
+    if (!pmgpi::ValidUnits(units) || (flOptions & ~0x50FCUL) ||
         (psizlSize && (psizlSize->cx < 0 || psizlSize->cy < 0))) {
       Fail(PMERR_INV_PS_PARAMETER);
       return NULLHANDLE;
     }
     bool assoc = flOptions & GPIA_ASSOC;
-    std::shared_ptr<gpi::Device> d;
+    std::shared_ptr<pmgpi::Device> d;
     if (assoc) {
-      d = gpi::DeviceOf(hdc);
+      d = pmgpi::DeviceOf(hdc);
       if (!d) return NULLHANDLE;
     }
-    auto ps = std::make_shared<gpi::Space>();
+    auto ps = std::make_shared<pmgpi::Space>();
     ps->units = units;
     ps->flags = flOptions & GPIT_MICRO;
     ps->pageFromDevice = !psizlSize || (psizlSize->cx == 0 && psizlSize->cy == 0);
@@ -522,10 +522,10 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
     if (d) {
       std::lock_guard<std::mutex> lock(d->m);
       ps->hdc = hdc;
-      if (ps->pageFromDevice) ps->page = gpi::PageFromDevice(*d, units);
-      gpi::ParseFont(d->font.c_str(), &ps->font);
+      if (ps->pageFromDevice) ps->page = pmgpi::PageFromDevice(*d, units);
+      pmgpi::ParseFont(d->font.c_str(), &ps->font);
     }
-    HPS h = gpi::Spaces().Add(ps);
+    HPS h = pmgpi::Spaces().Add(ps);
     if (!h) Fail(PMERR_INSUFFICIENT_MEMORY);
     return h;
   });
@@ -533,7 +533,7 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
 
 BOOL32 GpiDestroyPS(HPS hps) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    auto ps = gpi::Spaces().Remove(hps);
+    auto ps = pmgpi::Spaces().Remove(hps);
     if (!ps) {
       Fail(PMERR_INVALID_HPS);
       return FALSE;
@@ -550,9 +550,9 @@ BOOL32 GpiAssociate(HPS hps, HDC hdc) {
       l->hdc = 0;
       return TRUE;
     }
-    auto d = gpi::DeviceOf(hdc);
+    auto d = pmgpi::DeviceOf(hdc);
     if (!d) return FALSE;
-    if (l->hdc && gpi::Devices().Get(l->hdc)) {
+    if (l->hdc && pmgpi::Devices().Get(l->hdc)) {
       Fail(PMERR_PS_IS_ASSOCIATED);
       return FALSE;
     }
@@ -560,7 +560,7 @@ BOOL32 GpiAssociate(HPS hps, HDC hdc) {
     l->hdc = hdc;
     // A window's PS keeps its window's size; moved to another device it draws from that
     // device's corner.
-    if (l->pageFromDevice && !l->window) l->page = gpi::PageFromDevice(*d, l->units);
+    if (l->pageFromDevice && !l->window) l->page = pmgpi::PageFromDevice(*d, l->units);
     return TRUE;
   });
 }
@@ -585,14 +585,14 @@ HDC GpiQueryDevice(HPS hps) {
 namespace {
 
 // The foreground and background colours of a space, one field each.
-BOOL32 SetColorField(HPS hps, LONG gpi::Space::*field, LONG color) {
+BOOL32 SetColorField(HPS hps, LONG pmgpi::Space::*field, LONG color) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
   (*l.ps).*field = color;
   return TRUE;
 }
 
-LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
+LONG QueryColorField(HPS hps, LONG pmgpi::Space::*field) {
   LockedSpace l = LockSpace(hps);
   if (!l) return CLR_FALSE;  // the old error answer of colour queries
   return (*l.ps).*field;
@@ -602,22 +602,22 @@ LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
 
 BOOL32 GpiSetColor(HPS hps, LONG lColor) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-   return SetColorField(hps, &gpi::Space::color, lColor); 
+   return SetColorField(hps, &pmgpi::Space::color, lColor); 
   });
 }
 LONG GpiQueryColor(HPS hps) {
   return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
-   return QueryColorField(hps, &gpi::Space::color); 
+   return QueryColorField(hps, &pmgpi::Space::color); 
   });
 }
 BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
-    return SetColorField(hps, &gpi::Space::back, lColor);
+    return SetColorField(hps, &pmgpi::Space::back, lColor);
   });
 }
 LONG GpiQueryBackColor(HPS hps) {
   return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
-   return QueryColorField(hps, &gpi::Space::back); 
+   return QueryColorField(hps, &pmgpi::Space::back); 
   });
 }
 
@@ -644,7 +644,7 @@ BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
-    if (gpi::BadParam(!pptlPoint)) return FALSE;
+    if (pmgpi::BadParam(!pptlPoint)) return FALSE;
     l->pos = *pptlPoint;
     return TRUE;
   });
@@ -654,7 +654,7 @@ BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
-    if (gpi::BadParam(!pptlPoint)) return FALSE;
+    if (pmgpi::BadParam(!pptlPoint)) return FALSE;
     *pptlPoint = l->pos;
     return TRUE;
   });
@@ -664,11 +664,11 @@ LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
   return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
-    if (gpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
+    if (pmgpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
     Canvas c;
-    if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
     POINTL a = l->pos, b = *pptlEndPoint;
-    gpi::SetSource(c, l->color);
+    pmgpi::SetSource(c, l->color);
     double w = std::max(1.0, c.s);
     // Through the middle of the end units, square caps: both ends are drawn.
     cairo_set_line_width(c.cr, w);
@@ -686,14 +686,14 @@ LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
   return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
-    if (gpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
+    if (pmgpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
       return GPI_ERROR;
     Canvas c;
-    if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
     LONG x0 = std::min(l->pos.x, pptlPoint->x), x1 = std::max(l->pos.x, pptlPoint->x) + 1;
     LONG y0 = std::min(l->pos.y, pptlPoint->y), y1 = std::max(l->pos.y, pptlPoint->y) + 1;
     double L = c.X(x0), R = c.X(x1), T = c.Y(y1), B = c.Y(y0);
-    gpi::SetSource(c, l->color);
+    pmgpi::SetSource(c, l->color);
     if (lControl & DRO_FILL) {
       cairo_rectangle(c.cr, L, T, R - L, B - T);
       cairo_fill(c.cr);
@@ -716,8 +716,8 @@ BOOL32 GpiErase(HPS hps) {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     Canvas c;
-    if (!gpi::OpenCanvas(*l.ps, &c)) return FALSE;
-    gpi::SetSource(c, l->back, true);
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return FALSE;
+    pmgpi::SetSource(c, l->back, true);
     cairo_paint(c.cr);
     return TRUE;
   });

@@ -15,7 +15,7 @@
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
-namespace gpi {
+namespace pmgpi {
 namespace {
 
 // Two contexts: screens get metrics hinted to whole pels (crisp text), other devices
@@ -457,37 +457,37 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
   return len;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
-    if (gpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
-    std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
-    if (gpi::PrintText(*l.ps, u)) return GPI_OK;
+    if (pmgpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
+    std::string u = pmgpi::ToUtf8(pchString, static_cast<size_t>(lCount));
+    if (pmgpi::PrintText(*l.ps, u)) return GPI_OK;
     Canvas c;
-    if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
     double res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
                                                                              : c.dev->resolution;
     bool hinted = c.dev->hinted;
-    std::lock_guard<std::mutex> lock(gpi::TextLock());
-    gpi::SetSource(c, l->color);
+    std::lock_guard<std::mutex> lock(pmgpi::TextLock());
+    pmgpi::SetSource(c, l->color);
     if (u.empty()) return GPI_OK;
     // Screens keep laid-out texts for repainting; a page's texts seldom come again (a printed
     // stem has thousands of lines), so there the text is laid out once, drawn and measured.
-    PangoLayout* layout = hinted ? gpi::Shaped(l->font, res, hinted, u)
-                                 : gpi::Layout(l->font, res, hinted, u);
-    cairo_move_to(c.cr, c.X(l->pos.x), c.Y(l->pos.y) - gpi::Units(pango_layout_get_baseline(layout)));
+    PangoLayout* layout = hinted ? pmgpi::Shaped(l->font, res, hinted, u)
+                                 : pmgpi::Layout(l->font, res, hinted, u);
+    cairo_move_to(c.cr, c.X(l->pos.x), c.Y(l->pos.y) - pmgpi::Units(pango_layout_get_baseline(layout)));
     pango_cairo_show_layout(c.cr, layout);
     int w = 0;
     pango_layout_get_size(layout, &w, nullptr);
-    l->pos.x += gpi::Round(gpi::Units(w) / c.s);
+    l->pos.x += pmgpi::Round(pmgpi::Units(w) / c.s);
     return GPI_OK;
   });
 }
@@ -503,15 +503,15 @@ BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
-    if (gpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;
+    if (pmgpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;
     bool hinted;
-    double res = gpi::ResolutionOf(*l.ps, &hinted), s = gpi::ScaleOf(*l.ps, res);
+    double res = pmgpi::ResolutionOf(*l.ps, &hinted), s = pmgpi::ScaleOf(*l.ps, res);
     FONTMETRICS fm;
     std::memset(&fm, 0, sizeof fm);
     {
-      std::lock_guard<std::mutex> lock(gpi::TextLock());
-      const gpi::FontMetricsDevice& m = gpi::MetricsOf(l->font, res, hinted);
-      auto u = [s](double v) { return gpi::Round(v / s); };
+      std::lock_guard<std::mutex> lock(pmgpi::TextLock());
+      const pmgpi::FontMetricsDevice& m = pmgpi::MetricsOf(l->font, res, hinted);
+      auto u = [s](double v) { return pmgpi::Round(v / s); };
       std::snprintf(fm.szFamilyname, sizeof fm.szFamilyname, "%s", m.family.c_str());
       std::snprintf(fm.szFacename, sizeof fm.szFacename, "%s%s%s", m.family.c_str(),
                     l->font.bold ? " Bold" : "", l->font.italic ? " Italic" : "");

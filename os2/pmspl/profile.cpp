@@ -40,14 +40,14 @@ std::string g_recovered;
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tolvanes";
-  std::string home = spl::HomeFolder();
+  std::string home = pmspl::HomeFolder();
   return home.empty() ? std::string() : home + "/.config/tolvanes";
 }
 
 // Whether the profile's folder is the user's own (made first when `make`).
 bool OwnFolder(const std::string& profile, bool make) {
   if (profile.empty() || profile[0] != '/') return false;
-  int fd = spl::OpenOwnFolder(profile.substr(0, profile.rfind('/')), make);
+  int fd = pmspl::OpenOwnFolder(profile.substr(0, profile.rfind('/')), make);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -231,7 +231,7 @@ BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) 
   });
 }
 
-std::vector<std::pair<std::string, std::string>> spl::ProfileSection(const char* app) {
+std::vector<std::pair<std::string, std::string>> pmspl::ProfileSection(const char* app) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!os2::Storable(app, true)) return out;
   bool damaged;

@@ -24,7 +24,7 @@
 #include "spooler.h"
 #include "tv/spooler.h"
 
-namespace spl {
+namespace pmspl {
 
 namespace {
 
@@ -555,13 +555,13 @@ std::vector<Option> QueueOptions(const std::string& driver, const std::string& q
           {"orientation-requested", "portrait", {"portrait", "landscape"}}};
 }
 
-}  // namespace spl
+}  // namespace pmspl
 
 namespace {
 
 SPLERR EnumQueues(ULONG sources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned, PULONG pcTotal,
                   PULONG pcbNeeded) {
-  using namespace spl;
+  using namespace pmspl;
   auto now = std::chrono::steady_clock::now();
   std::vector<Queue> queues;
   if (pBuf && t_snapshot.valid && t_snapshot.sources == sources &&

@@ -46,7 +46,7 @@ std::string ChoiceName(const std::string& option, const std::string& choice) {
 }
 
 struct DialogData {
-  const std::vector<spl::Option>* options;
+  const std::vector<pmspl::Option>* options;
   std::vector<std::vector<std::string>> names;     // the choices as shown
   std::vector<std::vector<const char*>> arrays;  // the spin buttons copy their texts
 };
@@ -58,7 +58,7 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     data->arrays.resize(options.size());
     data->names.resize(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
-      const spl::Option& o = options[i];
+      const pmspl::Option& o = options[i];
       HWND spin = WinWindowFromID(hwnd, kFirstRow + 2 * ULONG(i) + 1);
       if (o.choices.empty()) {
         WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(999), MPFROMLONG(1));
@@ -104,7 +104,7 @@ os2::DlgControl Control(const char* cls, const std::string& text, uint32_t id, i
   return c;
 }
 
-LONG ShowJobProperties(PCSZ queue, const std::vector<spl::Option>& options) {
+LONG ShowJobProperties(PCSZ queue, const std::vector<pmspl::Option>& options) {
   // Without a display nobody could answer the dialog: the call returns at once.
   if (std::string(Driver().Name()) == "headless") return DPDM_NONE;
   HMQ made = 0;
@@ -122,7 +122,7 @@ LONG ShowJobProperties(PCSZ queue, const std::vector<spl::Option>& options) {
 
 }  // namespace
 
-HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& options,
+HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& options,
                                std::string* error) {
   os2::DlgTemplate t;
   t.title = std::string("Job properties: ") + (queue ? queue : "");
@@ -159,6 +159,6 @@ LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, 
   return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
     if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
     return pmwin::ShowJobProperties(pszName,
-                                    spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+                                    pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
   });
 }

@@ -55,7 +55,7 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   Window* top = TopLevelLocked(w, &dx, &dy);
   // The picture is made when it is first drawn into or read.
   if (top && top->parent == HWND_DESKTOP && !top->hdc && top->cx > 0 && top->cy > 0)
-    top->hdc = gpi::CreateMemoryDC(top->cx, top->cy);
+    top->hdc = pmgpi::CreateMemoryDC(top->cx, top->cy);
   if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
     SetError(PMERR_INVALID_PARAMETERS);
     return false;
@@ -86,7 +86,7 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
   if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
     const Redirect& r = *t_redirect;
-    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
+    HPS hps = pmgpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
                                         r.screen_res);
     if (!hps) return 0;
     std::lock_guard<std::mutex> lock(g_psLock);
@@ -96,7 +96,7 @@ HPS MakePS(HWND hwnd, bool ownedByPaint) {
   HDC hdc;
   RECTL rect, clip;
   if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return 0;
-  HPS hps = gpi::CreateWindowPS(hdc, &rect, &clip);
+  HPS hps = pmgpi::CreateWindowPS(hdc, &rect, &clip);
   if (!hps) return 0;
   std::lock_guard<std::mutex> lock(g_psLock);
   Spaces()[hps] = PsInfo{hwnd, ownedByPaint};
@@ -115,7 +115,7 @@ void Present(HWND hwnd) {
   }
   if (!top || !DeviceRects(hwnd, &hdc, &rect, &clip)) return;
   // The picture is the frame's memory surface: the driver shows it, it does not draw.
-  if (cairo_surface_t* picture = gpi::DCSurface(hdc)) {
+  if (cairo_surface_t* picture = pmgpi::DCSurface(hdc)) {
     Driver().Present(top, picture, clip);
     cairo_surface_destroy(picture);
   }
@@ -161,11 +161,11 @@ void SurfaceCreated(Window*) {
 
 void SurfaceResized(Window* w) {
   if (w->cx <= 0 || w->cy <= 0) return;  // the old picture stays until a real size comes
-  if (w->hdc) gpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
+  if (w->hdc) pmgpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
 }
 
 void SurfaceDestroyed(Window* w) {
-  if (w->hdc) gpi::DestroyDC(w->hdc);
+  if (w->hdc) pmgpi::DestroyDC(w->hdc);
   w->hdc = 0;
   if (g_topLevels > 0) --g_topLevels;
   if (g_topLevelPeak >= kTrimAfterPeak && g_topLevels <= g_topLevelPeak / 2) {
@@ -272,7 +272,7 @@ BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
     HDC hdc;
     RECTL rect, clip;
     if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return FALSE;
-    return gpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
+    return pmgpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
   });
 }
 
@@ -280,8 +280,8 @@ BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HDC page = GpiQueryDevice(hps);
     SIZEL pageSize{0, 0};
-    LONG pageRes = page ? gpi::QueryDCResolution(page) : 0;
-    if (!page || !gpi::QueryDCSize(page, &pageSize) || pageRes < 1) {
+    LONG pageRes = page ? pmgpi::QueryDCResolution(page) : 0;
+    if (!page || !pmgpi::QueryDCSize(page, &pageSize) || pageRes < 1) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
     }
@@ -318,7 +318,7 @@ BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
       if (!DeviceRects(h, &hdc, &it.rect, &it.clip)) continue;
       if (h == hwnd) {
         root = it.rect;
-        if (LONG r = gpi::QueryDCResolution(hdc); r > 0) screenRes = r;
+        if (LONG r = pmgpi::QueryDCResolution(hdc); r > 0) screenRes = r;
       }
       items.push_back(it);
       for (HWND c : children) stack.push_back(c);

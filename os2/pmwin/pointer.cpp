@@ -6,6 +6,6 @@
 
 HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
   return os2::GuardedOr<HPOINTER>(0, [&]() -> HPOINTER {
-    return gpi::LoadPointer(hmod, RT_POINTER, idres);
+    return pmgpi::LoadPointer(hmod, RT_POINTER, idres);
   });
 }

@@ -225,23 +225,23 @@ void X11Driver::SetTitle(HWND hwnd, const std::string& title) {
 
 bool X11Driver::PutIcon(xcb_window_t xid, HPOINTER icon) {
   SIZEL size{};
-  if (!gpi::QueryPointerSize(icon, &size) || size.cx < 1 || size.cy < 1) return false;
+  if (!pmgpi::QueryPointerSize(icon, &size) || size.cx < 1 || size.cy < 1) return false;
   // The icon at its own size and at 32 pels, the size window managers ask for most.
   std::vector<uint32_t> data;
   for (LONG side : {std::min<LONG>(std::max(size.cx, size.cy), 256), LONG(32)}) {
     if (!data.empty() && side == 32 && std::max(size.cx, size.cy) == 32) break;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(side), int(side));
-    gpi::DeviceHooks hooks;
-    HDC hdc = gpi::CreateDCOnSurface(img, side, side, 96, "9.DejaVu Sans", hooks, true);
+    pmgpi::DeviceHooks hooks;
+    HDC hdc = pmgpi::CreateDCOnSurface(img, side, side, 96, "9.DejaVu Sans", hooks, true);
     bool ok = false;
     if (hdc) {
       RECTL r{0, 0, side, side};
-      HPS hps = gpi::CreateWindowPS(hdc, &r, &r);
+      HPS hps = pmgpi::CreateWindowPS(hdc, &r, &r);
       if (hps) {
-        ok = gpi::DrawPointerInRect(hps, icon, &r, 0);
+        ok = pmgpi::DrawPointerInRect(hps, icon, &r, 0);
         GpiDestroyPS(hps);
       }
-      gpi::DestroyDC(hdc);
+      pmgpi::DestroyDC(hdc);
     }
     if (ok) {
       cairo_surface_flush(img);

@@ -475,7 +475,7 @@ bool X11Driver::SetForeignIcon(HWND hwnd, HPOINTER icon) {
     return false;
   }
   SIZEL size;
-  if (icon == 0 || !gpi::QueryPointerSize(icon, &size)) return false;
+  if (icon == 0 || !pmgpi::QueryPointerSize(icon, &size)) return false;
   bool ok = PutIcon(xid, icon);
   xcb_flush(c_);
   return ok;

@@ -9,7 +9,7 @@
 
 #include "os2gpi.h"
 
-namespace gpi {
+namespace pmgpi {
 
 // --- Images from bytes (what resource lookups hand over) ---
 // Decoders take untrusted bytes: a damaged or oversized image answers NULLHANDLE (and sets
@@ -114,4 +114,4 @@ BOOL32 DrawPointerInRect(HPS hps, HPOINTER hptr, const RECTL* rect, ULONG fs);
 // The calling thread's last error, as WinGetLastError would answer it but left in place.
 ULONG LastError();
 
-}  // namespace gpi
+}  // namespace pmgpi

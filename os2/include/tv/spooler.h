@@ -31,7 +31,7 @@ std::string PrfTvRecoveredProfile();
 
 // What the graphics layer hands the spooler: finished jobs, and the facts of a queue that a
 // printer device context needs. Not for the package's functions.
-namespace spl {
+namespace pmspl {
 
 struct Job {
   std::string queue;     // the queue's pszName
@@ -102,4 +102,4 @@ std::vector<Option> QueueOptions(const std::string& driver, const std::string& q
 // an embedded queue needs nothing beyond the profile. False when CUPS refused.
 bool MakeCupsDefault(const std::string& driver, const std::string& queue);
 
-}  // namespace spl
+}  // namespace pmspl

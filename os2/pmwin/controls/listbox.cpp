@@ -270,7 +270,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
           false, arrow);
   }
   RECTL clip{left, rc.yBottom + kBorder, right, yTop};
-  gpi::SetClipRect(p.hps, &clip);
+  pmgpi::SetClipRect(p.hps, &clip);
   int32_t n = lb->items.count();
   for (int32_t i = lb->top; i < n && yTop > rc.yBottom + kBorder; ++i, yTop -= h) {
     const LbItem* it = lb->items.at(i);
@@ -282,7 +282,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
     Text(p.hps, it->text, RECTL{left + 2, yTop - h, right - 1, yTop}, fg, DT_LEFT | DT_VCENTER);
     if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, kText);
   }
-  gpi::SetClipRect(p.hps, nullptr);
+  pmgpi::SetClipRect(p.hps, nullptr);
 }
 
 // Pointer and keyboard: what the user does, as the display driver delivers it.

@@ -131,7 +131,7 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
        }},
       {"GpiCreatePS",
        []() -> APIRET {
-         static HDC hdc = gpi::CreateMemoryDC(20, 20);
+         static HDC hdc = pmgpi::CreateMemoryDC(20, 20);
          SIZEL page{0, 0};
          HPS hps = GpiCreatePS(0, hdc, &page, PU_PELS | GPIA_ASSOC);
          if (!hps) return ERROR_NOT_ENOUGH_MEMORY;

@@ -122,7 +122,7 @@ class Input : public ::testing::Test {
   POINTL Row(int i) {
     FONTMETRICS fm{};
     HPS hps = WinGetPS(lb_);
-    gpi::SetFont(hps, "9.DejaVu Sans");
+    pmgpi::SetFont(hps, "9.DejaVu Sans");
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     WinReleasePS(hps);
     LONG row = fm.lMaxBaselineExt + 2;
