@@ -22,7 +22,7 @@
 #include "os2gpi.h"
 #include "os2win.h"
 
-namespace os2 {
+namespace dlgtemplate {
 namespace {
 
 // --- Names the templates know -------------------------------------------------------
@@ -745,4 +745,4 @@ bool DlgSymbolValue(std::string_view name, uint32_t* value) {
   return true;
 }
 
-}  // namespace os2
+}  // namespace dlgtemplate

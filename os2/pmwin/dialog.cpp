@@ -27,7 +27,7 @@ void SetDialogFlag(HWND hwnd) {
 }  // namespace
 
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
-                              const os2::DlgTemplate& t, PVOID pCreateParams,
+                              const dlgtemplate::DlgTemplate& t, PVOID pCreateParams,
                               std::string* error) {
   if (hwndParent == 0) hwndParent = HWND_DESKTOP;
   FRAMECDATA fcd{};
@@ -44,7 +44,7 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   SetDialogFlag(frame);
   WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
   HWND focus = 0;
-  for (const os2::DlgControl& c : t.controls) {
+  for (const dlgtemplate::DlgControl& c : t.controls) {
     HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
                              c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
     if (!h) {
@@ -73,9 +73,9 @@ using namespace pmwin;
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
   return os2::GuardedOr<HWND>(0, [&]() -> HWND {
-    os2::DlgTemplate t;
+    dlgtemplate::DlgTemplate t;
     std::string error;
-    APIRET rc = os2::LoadDlgTemplate(hmod, idDlg, &t, &error);
+    APIRET rc = pmwin::LoadDlgTemplate(hmod, idDlg, &t, &error);
     if (rc != 0) {
       SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
                                                   : PMERR_RESOURCE_NOT_FOUND);

@@ -90,9 +90,9 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-os2::DlgControl Control(const char* cls, const std::string& text, uint32_t id, int32_t x,
+dlgtemplate::DlgControl Control(const char* cls, const std::string& text, uint32_t id, int32_t x,
                         int32_t y, int32_t cx, int32_t cy, uint32_t style) {
-  os2::DlgControl c;
+  dlgtemplate::DlgControl c;
   c.cls = cls;
   c.text = text;
   c.id = id;
@@ -124,7 +124,7 @@ LONG ShowJobProperties(PCSZ queue, const std::vector<pmspl::Option>& options) {
 
 HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& options,
                                std::string* error) {
-  os2::DlgTemplate t;
+  dlgtemplate::DlgTemplate t;
   t.title = std::string("Job properties: ") + (queue ? queue : "");
   t.id = kJobPropertiesDialog;
   int32_t rows = int32_t(options.size());
@@ -134,7 +134,7 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& opt
   t.y = 40;
   t.style = WS_VISIBLE;
   uint32_t flags = 0;
-  os2::DlgSymbolValue("FCF_TITLEBAR", &flags);
+  dlgtemplate::DlgSymbolValue("FCF_TITLEBAR", &flags);
   t.frameFlags = flags;
   for (int32_t i = 0; i < rows; ++i) {
     int32_t y = t.cy - kTitleRoom - 18 * (i + 1) - 4;
