@@ -1,13 +1,12 @@
 // The dialog manager: dialogs from templates, the modal loop, dismissal and the default
 // dialog procedure.
-#include "base/errors.h"
 #include "pmwin/dialog.h"
 
 #include <algorithm>
 #include <mutex>
 #include <vector>
 
-
+#include "base/errors.h"
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
 #include "pmwin/display.h"

@@ -13,6 +13,10 @@ using namespace pmwin::tree;
 
 // --- Positions and frame states ---
 
+// The record changes under the tree's lock, all at once; the messages that tell the window
+// (WM_MINMAXFRAME, WM_SIZE, WM_MOVE, WM_SHOW) are sent after it is released, because the
+// window's procedure answers them by calling back into the tree (a frame lays out its
+// children on WM_SIZE).
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG fl) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
@@ -50,6 +54,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
       oldcy = w->cy;
       LONG ox = w->x, oy = w->y;
       if (st == SWP_MINIMIZE || st == SWP_MAXIMIZE) {
+        // The place and size from before the first of them, so that a restore brings back
+        // what the user had, even after a minimize that followed a maximize.
         if (!(w->style & (WS_MINIMIZED | WS_MAXIMIZED))) {
           w->saved = true;
           w->sx = w->x;
@@ -87,6 +93,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
           w->cy = std::max<LONG>(cy, 0);
         }
       }
+      // Only among siblings: a window to insert behind that has another parent is no place.
       if ((fl & SWP_ZORDER) && hwndInsertBehind != hwnd) {
         Window* b = Find(t, hwndInsertBehind);
         if (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM ||
@@ -117,6 +124,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     if (moved) WinSendMsg(hwnd, WM_MOVE, 0, 0);
     if (shown || hidden) WinSendMsg(hwnd, WM_SHOW, MPFROMLONG(shown ? TRUE : FALSE), 0);
     if (sized || moved || changed || shown || hidden || (fl & states)) {
+      // A top-level window's news go to the display too; a child changes its parent's picture.
       if (parent == HWND_DESKTOP) {
         NotifyTopLevel(hwnd);
         InvalidateWhole(hwnd);
