@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "os2ctl.h"
 #include "os2gpi.h"
 #include "pmwin/classes.h"
@@ -23,12 +24,6 @@
 
 namespace pmwin::tree {
 
-inline constexpr uint32_t kSlotBits = 20;
-inline constexpr uint32_t kSlotMask = (1u << kSlotBits) - 1;
-inline constexpr uint32_t kGenMask = 0x7FF;
-// Freed slots are used again only once this many others are waiting.
-inline constexpr size_t kReuseDelay = 4096;
-
 struct ClassRec {
   PFNWP proc = nullptr;
   ULONG style = 0;
@@ -36,15 +31,11 @@ struct ClassRec {
   bool predefined = false;
 };
 
-struct Slot {
-  uint32_t gen = 1;
-  std::shared_ptr<Window> w;
-};
-
 struct Tree {
   std::mutex m;
-  std::vector<Slot> slots;
-  std::deque<uint32_t> freeSlots;
+  // Our windows' handles: the top bit set, an 11-bit generation and a 20-bit slot. Used
+  // only under m.
+  os2::HandleTable<Window, 1, 1, os2::NoLock> windows;
   std::shared_ptr<Window> desktop;
   std::shared_ptr<Window> object;
   std::map<std::string, ClassRec> classes;
@@ -80,12 +71,8 @@ inline Window* Find(Tree& t, HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return t.desktop.get();
   if (hwnd == HWND_OBJECT) return t.object.get();
   if (!IsOurs(hwnd)) return nullptr;
-  uint32_t slot = hwnd & kSlotMask;
-  uint32_t gen = (hwnd >> kSlotBits) & kGenMask;
-  if (slot >= t.slots.size()) return nullptr;
-  Slot& s = t.slots[slot];
-  if (s.gen != gen || !s.w || s.w->destroyed) return nullptr;
-  return s.w.get();
+  Window* w = t.windows.Peek(hwnd);
+  return w && !w->destroyed ? w : nullptr;
 }
 
 // The tree locked for one call, and the window a handle names in it. A handle that names
@@ -110,35 +97,19 @@ inline std::shared_ptr<Window> FindShared(Tree& t, HWND hwnd) {
   if (hwnd == HWND_DESKTOP) return t.desktop;
   if (hwnd == HWND_OBJECT) return t.object;
   if (!Find(t, hwnd)) return nullptr;
-  return t.slots[hwnd & kSlotMask].w;
+  return t.windows.Get(hwnd);
 }
 
+// A handle for a new window (0 when a million are alive); its record learns it.
 inline HWND NewSlot(Tree& t, std::shared_ptr<Window> w) {
-  uint32_t slot;
-  if (t.freeSlots.size() > kReuseDelay || (t.slots.size() > kSlotMask && !t.freeSlots.empty())) {
-    slot = t.freeSlots.front();
-    t.freeSlots.pop_front();
-  } else if (t.slots.size() <= kSlotMask) {
-    slot = static_cast<uint32_t>(t.slots.size());
-    t.slots.emplace_back();
-  } else {
-    return 0;
-  }
-  Slot& s = t.slots[slot];
-  HWND hwnd = 0x80000000u | ((s.gen & kGenMask) << kSlotBits) | slot;
-  w->hwnd = hwnd;
-  s.w = std::move(w);
+  Window* raw = w.get();
+  HWND hwnd = t.windows.Add(std::move(w));
+  if (hwnd) raw->hwnd = hwnd;
   return hwnd;
 }
 
-inline void FreeSlot(Tree& t, HWND hwnd) {
-  uint32_t slot = hwnd & kSlotMask;
-  Slot& s = t.slots[slot];
-  s.w.reset();
-  s.gen = (s.gen + 1) & kGenMask;
-  if (s.gen == 0) s.gen = 1;
-  t.freeSlots.push_back(slot);
-}
+// The window's handle ends: its generation moves on, and its slot waits in line.
+inline void FreeSlot(Tree& t, HWND hwnd) { t.windows.Remove(hwnd); }
 
 inline void Unlink(Tree& t, Window* w) {
   if (Window* p = Find(t, w->parent)) {

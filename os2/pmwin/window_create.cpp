@@ -247,8 +247,9 @@ bool DestroyOnThisThread(HWND hwnd) {
     }
     w->children.clear();
     Unlink(t, w);
-    for (auto& s : t.slots)
-      if (s.w && s.w->owner == hwnd) s.w->owner = 0;
+    t.windows.ForEachLocked([hwnd](Window& o) {
+      if (o.owner == hwnd) o.owner = 0;
+    });
     if (top) SurfaceDestroyed(w);
     w->destroyed = true;
     FreeSlot(t, hwnd);
