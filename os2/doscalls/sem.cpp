@@ -17,6 +17,7 @@
 #include "os2err.h"
 #include "os2sem.h"
 #include "store/store.h"
+#include "tv/named_sem.h"
 
 namespace {
 
@@ -315,6 +316,22 @@ APIRET DosResetEventSem(HEV hev, ULONG* postCount) {
   if (postCount) *postCount = old;
   return old == 0 ? ERROR_ALREADY_RESET : NO_ERROR;
 }
+
+namespace os2 {
+
+uint64_t NamesGeneration() { return store::NamesGeneration(); }
+
+bool SemaphoreHeld(uint32_t handle) {
+  // The table's lock keeps the handle open while we look (the store's lock is only ever
+  // taken after it).
+  Handles& h = H();
+  std::lock_guard<std::mutex> lock(h.mu);
+  Slot* s = FindSlot(h, handle, Kind::kEvent);
+  if (!s) s = FindSlot(h, handle, Kind::kMutex);
+  return s && store::Held(s->obj);
+}
+
+}  // namespace os2
 
 APIRET DosQueryEventSem(HEV hev, ULONG* postCount) {
   if (!postCount) return ERROR_INVALID_PARAMETER;

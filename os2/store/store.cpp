@@ -105,6 +105,7 @@ struct Header {
   uint64_t objects;      // entries in the index
   uint64_t number_hint;  // where the search for a free number starts
   uint64_t sweep_at;     // where the next process to open the registry looks for dead objects
+  std::atomic<uint64_t> names_gen;  // moves with every entry of the index added or removed
   uint64_t free_small[2][kSmallClasses];  // per pool: lists linked through the chunks
   uint64_t free_pages[2][kClasses];       // per pool: stacks of StackBlock
   uint8_t index_pages[kSlots * 16 / kPage / 8];  // pages of the index given their memory
@@ -608,6 +609,7 @@ void RemoveAt(State& s, uint64_t i) {
   }
   idx[i].meta = 0;
   if (H(s)->objects > 0) --H(s)->objects;
+  H(s)->names_gen.fetch_add(1, std::memory_order_release);
 }
 
 // The entry of a live object of that name, or kSlots. Stale entries met on the way (left
@@ -657,6 +659,7 @@ APIRET Insert(State& s, uint64_t meta_off, uint32_t hash, uint32_t gen) {
   idx[i].gen = gen;
   idx[i].meta = meta_off;  // last: the entry exists from here on
   ++h->objects;
+  h->names_gen.fetch_add(1, std::memory_order_release);
   return NO_ERROR;
 }
 
@@ -1377,6 +1380,21 @@ Object* PeekByData(const void* data) {
   auto it = s.by_data.find(data);
   if (it == s.by_data.end() || (it->second->uses == 0 && it->second->holds == 0)) return nullptr;
   return it->second;
+}
+
+uint64_t NamesGeneration() {
+  char* base = S().segment[0].load(std::memory_order_acquire);
+  if (!base) return 0;
+  return reinterpret_cast<Header*>(base)->names_gen.load(std::memory_order_acquire);
+}
+
+bool Held(Object* obj) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (obj->holds > 0) return true;  // by this process
+  uint64_t r = obj->meta->ref.load(std::memory_order_acquire);
+  if (GenOf(r) != obj->gen || StateOf(r) != kLive) return false;
+  return HolderRuns(s, obj->meta) || Others(s.fd, LockByte(obj->number)) == F_RDLCK;
 }
 
 void* Data(Object* obj) { return obj->data; }
