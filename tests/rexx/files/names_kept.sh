@@ -5,6 +5,7 @@
 . "$TV_SOURCE/tests/rexx/semaphores/_lib.sh"
 here=$(pwd)
 old() { touch -d '2020-01-02 03:04:05' "$@"; }
+rm -rf Quick bin1 bin2 fold gone  # an earlier run's, in the same scratch folder
 mkdir -p Quick/sub bin1 bin2 fold
 : > Quick/Report.TXT; : > bin2/Tool; : > fold/tool; : > Quick/zz; : > ZZ
 ln -s nowhere Quick/dangling; : > Quick/DANGLING
