@@ -8,7 +8,7 @@ PACKAGES   := $(shell grep -v '^\#' tools/debian-packages.txt)
 FUZZ_PACKAGES := clang
 REGINA_ENV  = LD_LIBRARY_PATH=$(CURDIR)/$(BUILD)
 
-.PHONY: all deps build build-asan demo test unit-test bench fuzz install clean
+.PHONY: all deps build build-asan demo test unit-test bench fuzz install uninstall deb clean
 
 all: build
 
@@ -50,9 +50,27 @@ fuzz:
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@bash tests/fuzz/run.sh $(CURDIR)/$(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# From a build: everything the Debian package holds, under PREFIX, staged under DESTDIR when
+# it is set. CMake lists what it installed in the build folder (without DESTDIR), so
+# uninstall removes exactly that (and the folders of ours left empty); give it the same
+# DESTDIR.
+PREFIX ?= /usr/local
 install: build
-	cmake --install $(BUILD) --prefix /usr/local
-	ldconfig
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD) --prefix $(PREFIX)
+	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" = 0 ]; then ldconfig; fi
+
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "nothing installed from $(BUILD)"; exit 1; }
+	@sed 's|^|$(DESTDIR)|' $(BUILD)/install_manifest.txt | tr '\n' '\0' | xargs -0 rm -f --
+	@sed 's|/[^/]*$$||' $(BUILD)/install_manifest.txt | sort -ru | grep -i tolvanes | \
+	  while read -r d; do rmdir "$(DESTDIR)$$d" 2>/dev/null; done; true
+	@if [ -z "$(DESTDIR)" ] && [ "$$(id -u)" = 0 ]; then ldconfig; fi
+	rm -f $(BUILD)/install_manifest.txt
+
+# The Debian package, built by dpkg-buildpackage from debian/ into the folder above this one.
+deb: deps
+	dpkg-buildpackage -b -uc -us
+	lintian --fail-on error ../tolvanes_*.changes
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)

@@ -9,10 +9,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 export LD_LIBRARY_PATH=$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 . "$here/../tests/rexx/lib/xsession.sh"
 for i in $(seq 1 20); do x_start_program xlogo -title "window $i"; done
-for _ in $(seq 1 200); do
-  [ "$(wmctrl -l | wc -l)" -ge 20 ] && break
-  sleep 0.05
-done
+end=$((SECONDS + 240))
+while [ $SECONDS -lt $end ] && [ "$(wmctrl -l | wc -l)" -lt 20 ]; do sleep 0.05; done
 N=200
 work=$(mktemp -d)
 cat >"$work/list.rexx" <<'REXX'

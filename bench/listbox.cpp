@@ -2,7 +2,9 @@
 // that owns the list box and from another thread (the path a script's calls take to the
 // layer's user-interface thread), beside the floor: plain C++ containers holding the same
 // texts in the same order (a vector for appends, a multiset with the same ordering for
-// sorted insertion).
+// sorted insertion). Then sorted insertion at 10^3 to 10^6 items: the list box's item store
+// alone and through WinSendMsg, beside the multiset, with the growth from one size to the
+// next (n log n would be about 12 times from 10^5 to 10^6).
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +17,7 @@
 
 #include "os2ctl.h"
 #include "os2win.h"
+#include "pmwin/ctl_items.h"
 
 namespace {
 
@@ -37,11 +40,11 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::vector<std::string> Texts() {
+std::vector<std::string> Texts(int count = kItems) {
   std::mt19937 rng(12345);
   std::vector<std::string> out;
-  out.reserve(kItems);
-  for (int i = 0; i < kItems; ++i) {
+  out.reserve(size_t(count));
+  for (int i = 0; i < count; ++i) {
     std::string s(10, ' ');
     for (char& c : s) c = "abcdefghijKLMNOPQRST0123456789"[rng() % 30];
     out.push_back(s);
@@ -71,6 +74,53 @@ struct Row {
   const char* name;
   double floor, same, other;
 };
+
+// Sorted insertion of n texts, best of `rounds`: the floor (a multiset), the item store
+// itself, and WinSendMsg to a list box on this thread.
+void SortedBySize() {
+  auto less = [](const std::string& a, const std::string& b) { return Compare(a, b) < 0; };
+  std::printf("\nsorted insertion by size; ns per item; ratios to the floor; growth = time / time "
+              "at the size before\n");
+  std::printf("%9s %8s %8s %8s %11s %11s %8s %8s %8s\n", "items", "floor", "store", "msgs",
+              "store/floor", "msgs/floor", "floor x", "store x", "msgs x");
+  double last[3] = {0, 0, 0};
+  HMQ hmq = WinThreadQueueSetup();
+  HWND lb = MakeListBox();
+  for (int n : {1000, 10000, 100000, 1000000}) {
+    std::vector<std::string> texts = Texts(n);
+    int rounds = n >= 1000000 ? 2 : 3;
+    double t[3] = {1e9, 1e9, 1e9};
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = std::chrono::steady_clock::now();
+      {
+        std::multiset<std::string, decltype(less)> m(less);
+        for (const std::string& s : texts) m.insert(s);
+        t[0] = std::min(t[0], Seconds(t0));
+      }
+      t0 = std::chrono::steady_clock::now();
+      {
+        pmwin::LbItems items;
+        for (const std::string& s : texts) items.insertSorted(s, false);
+        t[1] = std::min(t[1], Seconds(t0));
+      }
+      WinSendMsg(lb, LM_DELETEALL, 0, 0);
+      t0 = std::chrono::steady_clock::now();
+      for (const std::string& s : texts)
+        WinSendMsg(lb, LM_INSERTITEM, MPFROMLONG(LIT_SORTASCENDING), MPFROMP(s.c_str()));
+      t[2] = std::min(t[2], Seconds(t0));
+      WinSendMsg(lb, LM_DELETEALL, 0, 0);
+    }
+    std::printf("%9d %8.0f %8.0f %8.0f %11.2f %11.2f", n, t[0] * 1e9 / n, t[1] * 1e9 / n,
+                t[2] * 1e9 / n, t[1] / t[0], t[2] / t[0]);
+    if (last[0] > 0)
+      std::printf(" %8.1f %8.1f %8.1f\n", t[0] / last[0], t[1] / last[1], t[2] / last[2]);
+    else
+      std::printf(" %8s %8s %8s\n", "-", "-", "-");
+    for (int i = 0; i < 3; ++i) last[i] = t[i];
+  }
+  WinDestroyWindow(WinQueryWindow(lb, QW_PARENT));
+  WinDestroyMsgQueue(hmq);
+}
 
 }  // namespace
 
@@ -145,5 +195,6 @@ int main() {
     std::printf("%-28s %10.0f %10.0f %10.0f %12.2f %12.2f\n", r.name, r.floor * 1e9 / kItems,
                 r.same * 1e9 / kItems, r.other * 1e9 / kItems, r.same / r.floor,
                 r.other / r.floor);
+  SortedBySize();
   return 0;
 }

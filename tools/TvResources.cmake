@@ -13,7 +13,25 @@
 #
 # Relative file names are taken from the calling folder. A file that changes rebuilds the table.
 
-set(TV_OS2_INCLUDE_DIR ${PROJECT_SOURCE_DIR}/os2/include CACHE INTERNAL "")
+# Inside this project the tool is the target tvres and the headers are in the source tree;
+# an installed copy (find_package(Tolvanes)) names both before including this file. A
+# checkout used from another project finds its headers beside this file and the tool on
+# the PATH, or where TVRES_EXECUTABLE says (say, the checkout's build/tools/tvres).
+if(NOT TV_OS2_INCLUDE_DIR)
+  set(TV_OS2_INCLUDE_DIR ${CMAKE_CURRENT_LIST_DIR}/../os2/include CACHE INTERNAL "")
+endif()
+if(TARGET tvres)
+  set(_TV_TVRES tvres CACHE INTERNAL "")
+else()
+  if(NOT TVRES_EXECUTABLE)
+    find_program(TVRES_EXECUTABLE tvres)
+  endif()
+  if(NOT TVRES_EXECUTABLE)
+    message(FATAL_ERROR "tvres not found: install the package, or set TVRES_EXECUTABLE to the "
+                        "tool (a checkout builds it as build/tools/tvres)")
+  endif()
+  set(_TV_TVRES ${TVRES_EXECUTABLE} CACHE INTERNAL "")
+endif()
 
 function(_tv_resource_source out_var stem)
   cmake_parse_arguments(RS "" "" "SUBPROCS;ICONS;BITMAPS;DIALOGS;RESOURCES" ${ARGN})
@@ -52,8 +70,8 @@ function(_tv_resource_source out_var stem)
   endforeach()
   set(src ${CMAKE_CURRENT_BINARY_DIR}/${stem}_resources.cpp)
   add_custom_command(OUTPUT ${src}
-    COMMAND tvres -o ${src} ${args}
-    DEPENDS tvres ${deps}
+    COMMAND ${_TV_TVRES} -o ${src} ${args}
+    DEPENDS ${_TV_TVRES} ${deps}
     COMMENT "Resource table ${stem}"
     VERBATIM)
   set(${out_var} ${src} PARENT_SCOPE)

@@ -34,8 +34,17 @@
 namespace {
 
 const char kUsage[] =
-    "usage: tvres -o table.cpp [NAME=]file.rexx ... [-i ID=icon] [-b ID=bitmap] "
-    "[-d dialogs.dlg] [-r TYPE:ID=file] ...";
+    "usage: tvres -o table.cpp [NAME=]file.rexx ... [-i ID=icon] [-b ID=bitmap]\n"
+    "             [-d dialogs.dlg] [-r TYPE:ID=file] ...\n"
+    "Writes a resource table as C++ source, to be linked into a program (export its\n"
+    "symbol TvResourceTable) or built into a resource module NAME.so.\n"
+    "  -o FILE           the C++ file to write (required)\n"
+    "  [NAME=]file.rexx  a sub-procedure, named NAME or after the file, upper-cased\n"
+    "  -i ID=file        an icon or pointer (ICO or PNG), id 1 to 65535\n"
+    "  -b ID=file        a bitmap (BMP or PNG), id 1 to 65535\n"
+    "  -d file           dialog templates, one resource per DLGTEMPLATE\n"
+    "  -r TYPE:ID=file   any other file, byte for byte\n"
+    "  --help            this text\n";
 
 struct Resource {
   uint32_t type;
@@ -46,6 +55,12 @@ struct Resource {
 [[noreturn]] void Fail(const std::string& why) {
   std::fprintf(stderr, "tvres: %s\n", why.c_str());
   std::exit(1);
+}
+
+// A call the tool cannot make sense of: why, then how it is called.
+[[noreturn]] void Misused(const std::string& why) {
+  std::fprintf(stderr, "tvres: %s\n%s", why.c_str(), kUsage);
+  std::exit(2);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -114,7 +129,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     bool has_value = i + 1 < argc;
-    if (a == "-o" && has_value) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "-o" && has_value) {
       output = argv[++i];
     } else if (a == "-r" && has_value) {
       std::string arg = argv[++i];
@@ -149,11 +167,13 @@ int main(int argc, char** argv) {
         subprocs.emplace_back(Upper(DefaultName(a)), a);
       else
         subprocs.emplace_back(Upper(a.substr(0, eq)), a.substr(eq + 1));
+    } else if (a == "-o" || a == "-r" || a == "-i" || a == "-b" || a == "-d") {
+      Misused(a + " wants a value");
     } else {
-      Fail(kUsage);
+      Misused("unknown option " + a);
     }
   }
-  if (output.empty()) Fail(kUsage);
+  if (output.empty()) Misused("no output file (-o FILE)");
 
   std::set<std::string> seen;
   std::string count(4, '\0'), names;

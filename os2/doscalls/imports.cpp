@@ -8,7 +8,8 @@
 // behind the stub as well:
 //   - the interpreter's mutexes are counted, so a thread is never held while it owns one;
 //   - a signal handler it installs keeps the suspend signal blocked while it runs, so a
-//     thread is never held in the middle of it;
+//     thread is never held in the middle of it; one for a halt signal goes behind ours
+//     (halt.cpp), which must stay in front;
 //   - its naps (usleep) and polls, which Linux never restarts after a signal, go on for
 //     their full time instead of ending early because of a suspend.
 // Calls that must see their true caller (the long jumps, dlsym) or that unwind the stack
@@ -109,6 +110,8 @@ int CountedUnlock(pthread_mutex_t* m) {
 }
 
 int MaskedSigaction(int sig, const struct sigaction* act, struct sigaction* old) {
+  int rc = 0;
+  if (ChainHaltHandler(sig, act, old, g_sigaction, &rc)) return rc;
   if (!act || act->sa_handler == SIG_DFL || act->sa_handler == SIG_IGN) return g_sigaction(sig, act, old);
   struct sigaction copy = *act;
   sigaddset(&copy.sa_mask, SuspendSignal());

@@ -1,9 +1,11 @@
-// Inside the platform layer only: how a thread that is being killed stops waiting.
+// Inside the platform layer only: how a thread that is being killed or halted stops waiting.
 //
 // DosKillThread sets the target's flag and sends it kTvInterruptSignal, so a wait that is
-// blocked in the kernel (futex, nanosleep, poll) returns with EINTR. Every wait of the
-// layer (semaphores, sleeps) checks InterruptPending() when it wakes, and at least every
-// kInterruptSliceMs, and then answers ERROR_INTERRUPT.
+// blocked in the kernel (futex, nanosleep, poll) returns with EINTR. A halt the interpreter
+// is asked for by a signal (Ctrl-C, SIGTERM, SIGHUP; see halt.cpp) is noted for the package
+// call under way on the thread it landed on. Every wait of the layer (semaphores, sleeps,
+// dialogs, locks) calls WatchHalts() as it starts, checks InterruptPending() when it wakes,
+// and at least every kInterruptSliceMs, and then answers ERROR_INTERRUPT.
 #pragma once
 
 #include <atomic>
@@ -13,9 +15,27 @@ namespace os2 {
 
 // The flag of the calling thread.
 std::atomic<bool>& ThisThreadInterruptFlag();
+// A halt came while the calling thread's package call is under way (cleared as it ends).
+bool HaltPending();
 inline bool InterruptPending() {
-  return ThisThreadInterruptFlag().load(std::memory_order_acquire);
+  return ThisThreadInterruptFlag().load(std::memory_order_acquire) || HaltPending();
 }
+
+// Puts our handler for the halt signals in front of the interpreter's, where it is not
+// already (cheap when it is: one query a signal). Waits call it as they start and at each
+// slice.
+void WatchHalts();
+// The outermost package call of the thread is over: the note goes, and a halt signal that
+// came during it is passed on to the interpreter's handler.
+void EndHalt();
+// For the layer's own helper threads (user interface, display events): a halt signal is
+// never taken on them, so the kernel gives it to a thread that runs REXX.
+void KeepHaltsAway();
+// The interpreter installs a handler for a halt signal while ours is in front: it becomes
+// the one ours calls, and ours stays. False when the call is not one of these; *rc is the
+// answer for the caller.
+bool ChainHaltHandler(int sig, const struct sigaction* act, struct sigaction* old,
+                      int (*real)(int, const struct sigaction*, struct sigaction*), int* rc);
 
 constexpr int kInterruptSliceMs = 50;
 

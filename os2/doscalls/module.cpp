@@ -226,40 +226,88 @@ APIRET ModuleTable(HMODULE hmod, const TvResourceDirectory** table, const Spans*
 
 namespace {
 
-APIRET ResolveModule(const char* name, std::string* path) {
-  std::string n(name);
-  std::string file;
-  if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
-      DriveOf(n) != 0) {
-    APIRET rc = HostPath(name, &file);
-    if (rc != NO_ERROR) return rc;
-    if (!IsRegularFile(file)) return ERROR_FILE_NOT_FOUND;
-  } else {
-    if (EndsWithNoCase(n, ".dll")) n.resize(n.size() - 4);
-    if (!EndsWithNoCase(n, ".so")) n += ".so";
-    if (n == ".so") return ERROR_MOD_NOT_FOUND;
-    std::vector<std::string> folders;
-    AddFolders(std::getenv("TOLVANES_MODULE_PATH"), &folders);
-    std::string exe_folder = FolderOfExecutable();
-    if (!exe_folder.empty()) folders.push_back(exe_folder);
-    AddFolders(std::getenv("LD_LIBRARY_PATH"), &folders);
-    for (const std::string& dir : folders) {
-      std::string exact = dir + "/" + n, found;
-      if (IsRegularFile(exact)) {
-        file = exact;
-        break;
-      }
-      if (FindNoCase(dir, n, &found) && IsRegularFile(dir + "/" + found)) {
-        file = dir + "/" + found;
-        break;
-      }
-    }
-    if (file.empty()) return ERROR_MOD_NOT_FOUND;
-  }
+// Loading a module runs its code, so a module is taken only from where nobody but the user
+// (or root) can put one: a file or folder that others may write, or that belongs to another
+// user, may hold a file someone planted. Group write is left to the user's own groups.
+bool OwnedSafely(const struct stat& st) {
+  return (st.st_uid == geteuid() || st.st_uid == 0) && (st.st_mode & S_IWOTH) == 0;
+}
+
+bool SafeFolder(const std::string& dir) {
+  struct stat st;
+  return stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && OwnedSafely(st);
+}
+
+std::string FolderOf(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The real path of a file found under a name: NO_ERROR, ERROR_FILE_NOT_FOUND when it is no
+// regular file, ERROR_ACCESS_DENIED when the file or the folder it really lies in is not
+// safe to run code from.
+APIRET RealModuleFile(const std::string& file, std::string* path) {
   char real[PATH_MAX + 1];
   if (!realpath(file.c_str(), real)) return ERROR_FILE_NOT_FOUND;
+  struct stat st;
+  if (stat(real, &st) != 0 || !S_ISREG(st.st_mode)) return ERROR_FILE_NOT_FOUND;
+  if (!OwnedSafely(st) || !SafeFolder(FolderOf(real))) return ERROR_ACCESS_DENIED;
   *path = real;
   return NO_ERROR;
+}
+
+// NAME.so for a module name: a trailing .dll is read as .so, and .so is added when missing.
+std::string SoName(std::string n) {
+  if (EndsWithNoCase(n, ".dll")) n.resize(n.size() - 4);
+  if (!EndsWithNoCase(n, ".so")) n += ".so";
+  return n;
+}
+
+APIRET ResolveModule(const char* name, std::string* path) {
+  std::string n(name);
+  if (n.find('/') != std::string::npos || n.find('\\') != std::string::npos ||
+      DriveOf(n) != 0) {
+    // A path: the file itself, or else the same with .so added, as for a plain name.
+    std::string file;
+    APIRET rc = HostPath(name, &file);
+    if (rc != NO_ERROR) return rc;
+    if (!IsRegularFile(file)) {
+      std::string so;
+      if (HostPath(SoName(n).c_str(), &so) != NO_ERROR || !IsRegularFile(so))
+        return ERROR_FILE_NOT_FOUND;
+      file = so;
+    }
+    return RealModuleFile(file, path);
+  }
+  n = SoName(n);
+  if (n == ".so") return ERROR_MOD_NOT_FOUND;
+  std::vector<std::string> folders;
+  AddFolders(std::getenv("TOLVANES_MODULE_PATH"), &folders);
+  // A relative entry would be read against whatever folder the program is in at the time:
+  // it is never searched.
+  std::vector<bool> relative(folders.size(), false);
+  for (size_t i = 0; i < folders.size(); ++i) relative[i] = folders[i][0] != '/';
+  std::string exe_folder = FolderOfExecutable();
+  if (!exe_folder.empty()) folders.push_back(exe_folder);
+  AddFolders(std::getenv("LD_LIBRARY_PATH"), &folders);
+  bool refused = false;  // found, but only where it may not be taken from
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::string& dir = folders[i];
+    std::string file, found;
+    if (IsRegularFile(dir + "/" + n)) file = dir + "/" + n;
+    else if (FindNoCase(dir, n, &found) && IsRegularFile(dir + "/" + found))
+      file = dir + "/" + found;
+    if (file.empty()) continue;
+    if ((i < relative.size() && relative[i]) || !SafeFolder(dir)) {
+      refused = true;
+      continue;
+    }
+    APIRET rc = RealModuleFile(file, path);
+    if (rc == NO_ERROR) return NO_ERROR;
+    if (rc == ERROR_ACCESS_DENIED) refused = true;
+  }
+  return refused ? ERROR_ACCESS_DENIED : ERROR_MOD_NOT_FOUND;
 }
 
 }  // namespace

@@ -105,6 +105,31 @@ APIRET OpenTextFile(const char* name, std::FILE** file) {
   return NO_ERROR;
 }
 
+APIRET OpenRegularTextFile(const char* name, std::FILE** file) {
+  *file = nullptr;
+  std::string host;
+  APIRET rc = HostPath(name, &host);
+  if (rc != NO_ERROR) return rc;
+  if (host.empty()) return ERROR_PATH_NOT_FOUND;
+  // Without O_NONBLOCK a FIFO nobody writes to would hold the caller in open for ever; with
+  // O_NOCTTY a terminal never becomes the process's own.
+  int fd = RobustOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return ErrorFromErrno(errno);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return ERROR_ACCESS_DENIED;
+  }
+  int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  *file = fdopen(fd, "rb");
+  if (*file == nullptr) {
+    ::close(fd);
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return NO_ERROR;
+}
+
 FileWriter::~FileWriter() { Drop(); }
 
 void FileWriter::Drop() {

@@ -402,6 +402,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
     }
   }
   for (;;) {
+    os2::WatchHalts();
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
     int64_t slice = NextSlice(timeout, deadline);
     if (slice < 0) return ERROR_TIMEOUT;
@@ -455,6 +456,7 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
     os2::InWait waiting;
     for (;;) {
+      os2::WatchHalts();
       if (os2::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);
       if (slice < 0) return ERROR_TIMEOUT;

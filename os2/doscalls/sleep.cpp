@@ -1,5 +1,5 @@
-// DosSleep: sleeps in slices, so a thread that is killed wakes within one slice even when
-// the interrupt signal came just before it went to sleep.
+// DosSleep: sleeps in slices, so a thread that is killed or halted wakes within one slice
+// even when the signal came just before it went to sleep.
 #include <sched.h>
 #include <time.h>
 
@@ -20,6 +20,7 @@ APIRET DosSleep(ULONG msec) {
   struct timespec now, deadline;
   clock_gettime(CLOCK_MONOTONIC, &deadline);
   deadline = os2::PlusMs(deadline, msec);
+  os2::WatchHalts();
   os2::InWait waiting;
   for (;;) {
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -30,5 +31,6 @@ APIRET DosSleep(ULONG msec) {
     // just brings us back to look at the flag and the clock.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
+    os2::WatchHalts();
   }
 }

@@ -312,7 +312,12 @@ NoSuspend::NoSuspend() { EnterBracket(Place().critical); }
 NoSuspend::~NoSuspend() { LeaveBracket(Place().critical); }
 
 PackageCall::PackageCall() { EnterBracket(Place().frame); }
-PackageCall::~PackageCall() { LeaveBracket(Place().frame); }
+PackageCall::~PackageCall() {
+  LeaveBracket(Place().frame);
+  // A halt signal that came during the call goes to the interpreter now, which raises the
+  // halt at its next clause; a wait after that (in the program's halt handler) waits as usual.
+  if (Place().frame == 0) EndHalt();
+}
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();

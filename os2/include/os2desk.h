@@ -16,6 +16,8 @@ typedef LHANDLE HPROGRAM;
 // Ours: a request to the window manager that it did not carry out in time (a minimize that
 // did not happen), as against a window that is not there (PMERR_INVALID_HWND).
 #define PMERR_WM_NO_ANSWER 0x1020
+// Ours: the clipboard holds something that could not be read (see WinQueryClipbrdData).
+#define PMERR_CLIPBOARD_UNREADABLE 0x1021
 
 // --- Switch list ---
 // One entry. Titles are whole texts of any length (the old record held 63 characters): the
@@ -71,5 +73,8 @@ BOOL WinEmptyClipbrd(HAB hab);
 // be given to it.
 BOOL WinSetClipbrdData(HAB hab, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo);
 // The address of the clipboard's text (zero-terminated), or 0 when it holds none. The text
-// belongs to the clipboard and stays readable until the calling thread closes it.
+// belongs to the clipboard and stays readable until the calling thread closes it. 0 with the
+// last error PMERR_CLIPBOARD_UNREADABLE when the text could not be read: the program that
+// holds the clipboard did not answer in time, or (without a display) the clipboard's file is
+// not a regular file of the user's.
 ULONG WinQueryClipbrdData(HAB hab, ULONG fmt);

@@ -272,8 +272,15 @@ HBITMAP CreateBitmapFromBytes(const void* data, size_t size);
 // BMP bytes. hotX/hotY: the hot spot for a pointer, in pels from the lower left corner.
 HPOINTER CreatePointerFromBytes(const void* data, size_t size, LONG hotX = 0, LONG hotY = 0);
 // WinLoadPointer's decoding part: the resource of type `type` (RT_POINTER) and `id` in the
-// module (0: the executable), decoded. NULLHANDLE when it is missing or damaged.
+// module (0: the executable), decoded. NULLHANDLE when it is missing or damaged. The image is
+// shared: loading the same resource of the same module again answers the same handle, and
+// WinDestroyPointer ends it only when it has been called once for every load.
 HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id);
+// How many bitmaps and pointers are alive, so tests can see that repeated loads and draws
+// leave nothing behind.
+size_t LiveImages();
+// How many device contexts are open (a window's picture is one), for the same kind of test.
+size_t LiveDevices();
 // A bitmap of the given size in pels, all transparent black; NULLHANDLE for sizes below 1 or
 // beyond the image limits above.
 HBITMAP CreateBitmap(LONG cx, LONG cy);
@@ -311,8 +318,10 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip);
 // The same for a window drawn on another device (a printer's page) at `scale` device units a
 // window pel: the page is cx by cy pels with (0, 0) at device (x, y), text and unstretched
 // images grow with it, and drawing is clipped to `clip` (device units; NULL: the window).
+// Text is set as on a device of `pel_resolution` (the window's screen's pels an inch) times
+// `scale`, so a window shrunk to fit the page keeps its texts inside their controls.
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
-                         const RECTL* clip);
+                         const RECTL* clip, double pel_resolution = 96);
 
 // --- Helpers for painting controls (page units of the PS, colours in its colour mode) ---
 // Selects a font by the usual presentation-parameter text "points.Face name", with ".Bold"
@@ -328,6 +337,10 @@ BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent,
 // drawn (the whole length), or -1 for a bad handle.
 LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBack,
               ULONG flags);
+// The longest text, in bytes, handed to the text layout since the last reset (reset: answer
+// it and start again from 0). Drawing lays out only what fits in its box, so tests can see
+// that a huge text costs no more than a short one.
+size_t LongestLaidOut(bool reset = false);
 // Fills the rectangle (right and top outside, as windows count).
 BOOL32 FillRect(HPS hps, const RECTL* rect, LONG color);
 // A border `width` pels thick inside the rectangle: the top and left edges in clrTopLeft,

@@ -41,15 +41,21 @@ APIRET DosFreeResource(PVOID pb);
 
 // Loads a module and answers its handle (never 0) in *phmod, which is 0 on failure.
 // The name is a path when it holds '/' or '\\' or starts with a drive letter (through the
-// drive mapping, as file names are); otherwise NAME.so, the case of the file's name
-// forgiven (a trailing .dll in the name is taken as .so), is searched in:
-//   1. each folder of TOLVANES_MODULE_PATH (folders separated by ':'),
+// drive mapping, as file names are): that file, or when there is none the same path with
+// .so added (a trailing .dll taken as .so). Otherwise NAME.so, the case of the file's name
+// forgiven, is searched in:
+//   1. each absolute folder of TOLVANES_MODULE_PATH (folders separated by ':'; an entry that
+//      is not absolute is never searched, as it would depend on the current directory),
 //   2. the folder of the program's executable,
 //   3. each folder of LD_LIBRARY_PATH.
-// Empty entries of these lists are skipped: the current directory is never searched unless
-// a list names it. Loading a module again answers the same handle and counts the load.
+// Empty entries of these lists are skipped. Loading runs the module's code, so a module is
+// taken only from where nobody else can put one: a regular file that others may not write,
+// owned by the caller or root, in a folder (links resolved) of the same kind; a searched
+// folder that is not is passed over. Loading a module again answers the same handle and
+// counts the load.
 // Answers: ERROR_FILE_NOT_FOUND for a path that names no file, ERROR_MOD_NOT_FOUND for a
-// name found nowhere, ERROR_BAD_FORMAT for a file that is no loadable shared object or
+// name found nowhere, ERROR_ACCESS_DENIED for a module found only where it may not be
+// taken from, ERROR_BAD_FORMAT for a file that is no loadable shared object or
 // whose resource table is damaged (wrong magic or version, entries outside the module),
 // ERROR_INVALID_PARAMETER for a missing or empty name. On failure the name that failed is
 // copied into pszObject (cbObject bytes, cut and ended with a zero byte to fit).

@@ -9,7 +9,8 @@
 //
 // Waits take a limit in milliseconds: SEM_IMMEDIATE_RETURN answers at once,
 // SEM_INDEFINITE_WAIT (the 32-bit pattern of -1) waits without limit. A thread that is
-// being killed stops waiting and is answered ERROR_INTERRUPT.
+// being killed, or whose REXX program is being halted (Ctrl-C, SIGTERM, SIGHUP), stops
+// waiting and is answered ERROR_INTERRUPT.
 #pragma once
 
 #include "os2def.h"

@@ -88,7 +88,8 @@ APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id);
 // ERROR_INVALID_PROCID: they would signal a process group or every process.
 APIRET DosKillProcess(ULONG action, PID pid);
 
-// Sleeps; 0 yields. A killed thread wakes early with ERROR_INTERRUPT.
+// Sleeps; 0 yields. A killed thread, or one whose REXX program is being halted by a signal,
+// wakes early with ERROR_INTERRUPT.
 APIRET DosSleep(ULONG msec);
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib);

@@ -331,6 +331,7 @@ typedef struct _QMSG {
 #endif
 #define PMERR_INVALID_TEMPLATE 0x100B
 #define PMERR_CANNOT_MAXIMIZE 0x100D       // a window without frame states
+#define PMERR_DISPLAY_LOST 0x100E          // the display the frame was shown on has gone
 
 // --- Accelerator tables ---
 #define AF_CHAR 0x0001
@@ -502,7 +503,8 @@ BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
 
 // Positions, sizes, z-order and the frame states. SWP_MINIMIZE, SWP_MAXIMIZE and
 // SWP_RESTORE apply to frames only (PMERR_CANNOT_MAXIMIZE elsewhere); a frame remembers its
-// restored place while minimized or maximized.
+// restored place while minimized or maximized. A frame that was shown on a display whose
+// connection was lost answers them PMERR_DISPLAY_LOST: nothing can show its new state.
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG fl);
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp);

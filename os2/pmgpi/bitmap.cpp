@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <tuple>
 
 #include "os2res.h"
 #include "pmgpi/internal.h"
@@ -266,14 +269,86 @@ bool ResourceBytes(HMODULE hmod, ULONG type, ULONG id, const void** data, size_t
 }
 }  // namespace
 
+namespace {
+
+// Pointers loaded from resources, shared by module, type and id. A script that sets the
+// same icon from a module on every call would otherwise decode a new copy each time and
+// keep them all (nothing it can call destroys them). A module handle names the same file for
+// as long as it is valid (a reload after the last free gets a new handle), and a module stays
+// mapped, so its resources never change under a kept image.
+struct SharedPointer {
+  HPOINTER hptr;
+  uint32_t loads;  // WinDestroyPointer calls still to come before it goes
+};
+struct SharedKey {
+  HMODULE hmod;
+  ULONG type, id;
+  bool operator<(const SharedKey& o) const {
+    return std::tie(hmod, type, id) < std::tie(o.hmod, o.type, o.id);
+  }
+};
+std::mutex g_sharedLock;
+std::map<SharedKey, SharedPointer>& SharedPointers() {
+  static auto* m = new std::map<SharedKey, SharedPointer>;
+  return *m;
+}
+
+}  // namespace
+
 HPOINTER LoadPointer(HMODULE hmod, ULONG type, ULONG id) {
+  // The module is asked first, so a handle freed since the image was kept finds nothing.
+  ULONG bytes = 0;
+  if (DosQueryResourceSize(hmod, type, id, &bytes) != 0) {
+    Fail(PMERR_RESOURCE_NOT_FOUND);
+    return NULLHANDLE;
+  }
+  SharedKey key{hmod, type, id};
+  {
+    std::lock_guard<std::mutex> lock(g_sharedLock);
+    auto it = SharedPointers().find(key);
+    if (it != SharedPointers().end()) {
+      if (Pointers().Get(it->second.hptr)) {
+        // Past the count's end the image simply stays for good.
+        if (it->second.loads < UINT32_MAX) ++it->second.loads;
+        return it->second.hptr;
+      }
+      SharedPointers().erase(it);
+    }
+  }
   const void* data;
   size_t size;
   if (!ResourceBytes(hmod, type, id, &data, &size)) return NULLHANDLE;
   HPOINTER h = CreatePointerFromBytes(data, size);
   DosFreeResource(const_cast<void*>(data));
+  if (!h) return NULLHANDLE;
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  auto it = SharedPointers().find(key);
+  if (it != SharedPointers().end() && Pointers().Get(it->second.hptr)) {
+    // Another thread loaded it meanwhile: keep one.
+    Pointers().Remove(h);
+    if (it->second.loads < UINT32_MAX) ++it->second.loads;
+    return it->second.hptr;
+  }
+  SharedPointers()[key] = SharedPointer{h, 1};
   return h;
 }
+
+// Answers whether the pointer may go now: false while loads of a shared one remain.
+bool ReleaseSharedPointer(HPOINTER hptr) {
+  std::lock_guard<std::mutex> lock(g_sharedLock);
+  for (auto it = SharedPointers().begin(); it != SharedPointers().end(); ++it) {
+    if (it->second.hptr != hptr) continue;
+    if (it->second.loads == UINT32_MAX) return false;
+    if (--it->second.loads > 0) return false;
+    SharedPointers().erase(it);
+    return true;
+  }
+  return true;
+}
+
+size_t LiveImages() { return Bitmaps().Live() + Pointers().Live(); }
+
+size_t LiveDevices() { return Devices().Live(); }
 
 HBITMAP CreateBitmap(LONG cx, LONG cy) {
   if (BadParam(!ImageSizeOk(cx, cy))) return NULLHANDLE;
@@ -450,6 +525,11 @@ BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
 }
 
 BOOL32 WinDestroyPointer(HPOINTER hptr) {
+  if (!gpi::Pointers().Get(hptr)) {
+    Fail(PMERR_INVALID_HPTR);
+    return FALSE;
+  }
+  if (!gpi::ReleaseSharedPointer(hptr)) return TRUE;  // still held by other loads
   if (!gpi::Pointers().Remove(hptr)) {
     Fail(PMERR_INVALID_HPTR);
     return FALSE;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <pango/pango-layout.h>
 
 #include <cstdint>
 #include <deque>
@@ -69,6 +70,10 @@ class HandleTable {
     free_.push_back(h & 0xFFFFFu);
     return obj;
   }
+  size_t Live() {
+    std::lock_guard<std::mutex> lock(m_);
+    return slots_.empty() ? 0 : slots_.size() - 1 - free_.size();
+  }
   template <class F>
   void ForEach(F f) {
     std::vector<std::shared_ptr<T>> all;
@@ -100,6 +105,8 @@ class HandleTable {
   std::deque<uint32_t> free_;
 };
 
+class PrintedText;
+
 // A device context: a surface of its own, with a size and a resolution.
 struct Device {
   std::mutex m;                     // held while anything draws on the surface
@@ -110,6 +117,9 @@ struct Device {
   bool hinted = false;              // a screen: font metrics hinted to whole pels
   std::string font;                 // default font of its presentation spaces
   DeviceHooks hooks;
+  // A printer's text written straight into its PDF while the job draws only text; anything
+  // that opens a canvas on the device turns the job to its cairo surface first.
+  std::shared_ptr<PrintedText> printed;
   bool closed = false;
   ~Device();
 };
@@ -136,6 +146,8 @@ struct Space {
   RECTL windowRect{0, 0, 0, 0};      // device pels of hdcWindow
   RECTL windowClip{0, 0, 0, 0};
   double pelScale = 1;               // device units a window pel (a window drawn on a page)
+  double textResolution = 0;         // such a window's text: as on a device of this many
+                                     // units an inch (0: the device's own resolution)
   bool hasClip = false;              // SetClipRect
   RECTL clip{0, 0, 0, 0};            // page units
   bool rgb = false;                  // LCOLF_RGB
@@ -158,6 +170,10 @@ struct Pointer {
   LONG hotX = 0, hotY = 0;
   ~Pointer();
 };
+
+// WinDestroyPointer's part for shared pointers (LoadPointer): false while other loads of
+// the same image still hold it.
+bool ReleaseSharedPointer(HPOINTER hptr);
 
 HandleTable<Device, 2>& Devices();
 HandleTable<Space, 1>& Spaces();
@@ -222,6 +238,15 @@ double TextWidth(const FontChoice& f, double resolution, bool hinted, const std:
 void ShowText(cairo_t* cr, const FontChoice& f, double resolution, bool hinted,
               const std::string& utf8,
               double x, double y, long underline, ULONG wholeFlags);
+
+// Text on a page as a printer DC draws it: one layout, unhinted, its baseline's left end at
+// device (x, y). The layout is borrowed (valid until the next call); called with TextLock held.
+PangoLayout* PageLayout(const FontChoice& f, double resolution, const std::string& utf8);
+void DrawPageText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+                  double x, double y);
+// GpiCharString on a printer whose job is still written directly: true when drawn there (the
+// position moved on), false when the caller draws it on the canvas. Called with ps locked.
+bool PrintText(Space& ps, const std::string& utf8);
 
 // Decoders shared by the bitmap and pointer code (image_decode.cpp). Each answers a new
 // ARGB32 surface or null; mono (when not null) tells whether the image is one bit a pel and

@@ -1,19 +1,26 @@
-// Printer device contexts: a queued DC draws into a PDF document (cairo's PDF surface) with the
-// queue's page size, and hands the finished document to the spooler. The DC counts in tenths
-// of a point (720 units an inch), so page units come out exact on any paper.
+// Printer device contexts: a queued DC draws into a PDF document with the queue's page size,
+// written by the DC itself while the job draws only text (printtext.h) and by cairo's PDF
+// surface once it draws anything else, and hands the finished document to the spooler. The
+// DC counts in tenths of a point (720 units an inch), so page units come out exact on any
+// paper. As a printer's did, the DC is the printable area of the sheet: its size is the sheet
+// less the queue's margins, and its origin the lower left corner of that area.
 #include <cairo-pdf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
 
+#include "base/syscalls.h"
 #include "os2dev.h"
 #include "os2err.h"
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 
@@ -24,8 +31,9 @@ constexpr LONG kResolution = 720;
 // What a queued DC knows besides its surface.
 struct PrintJob {
   spl::Job job;
-  std::string path;  // the PDF being written
+  std::unique_ptr<spl::Spool> spool;  // the queue, found once, and the job's draft file
   cairo_surface_t* surface = nullptr;
+  std::string title;  // UTF-8
   bool started = false, ended = false;
 };
 
@@ -72,14 +80,30 @@ ULONG Param(const char* text, const char* prefix, ULONG fallback) {
   return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : ULONG(v);
 }
 
+cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
+// The whole document into the job's file, over what cairo left there.
+bool WriteFile(const std::string& path, const std::string& data) {
+  int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
+  if (fd < 0) return false;
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += size_t(n);
+  }
+  bool ok = done == data.size();
+  return close(fd) == 0 && ok;
+}
+
 void Discard(PrintJob& j) {
   if (j.surface) {
     cairo_surface_finish(j.surface);
     cairo_surface_destroy(j.surface);
     j.surface = nullptr;
   }
-  if (!j.path.empty()) unlink(j.path.c_str());
-  j.path.clear();
+  j.spool.reset();  // removes the draft of a job that was not handed over
 }
 
 }  // namespace
@@ -102,28 +126,31 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
   if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
   if (lCount >= 8) job->job.priority = Param(dop->pszSpoolerParams, "PRTY=", 50);
-  if (spl::CheckJob(spl::Job{job->job.queue, "", 1, 50, ""}) == NERR_QNotFound) {
-    Fail(PMERR_DC_NOT_QUEUED);
+  // The driver names the queue's source: a CUPS destination and an embedded queue may have
+  // the same name.
+  std::string driver = lCount >= 2 && dop->pszDriverName ? dop->pszDriverName : "";
+  ULONG rc = spl::Spool::Open(driver, job->job.queue, &job->spool);
+  if (rc != NO_ERROR) {
+    Fail(rc == NERR_QNotFound ? ULONG(PMERR_DC_NOT_QUEUED) : rc);
     return DEV_ERROR;
   }
-  double w = 0, h = 0;
-  spl::PageSize(job->job.queue, &w, &h);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvanes-job-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) {
-    Fail(PMERR_SPL_CANNOT_WRITE);
-    return DEV_ERROR;
-  }
-  close(fd);
-  job->path = path;
-  job->surface = cairo_pdf_surface_create(path.c_str(), w, h);
+  const spl::Paper& paper = job->spool->paper();
+  double w = paper.width, h = paper.height;
+  // Without a draft the job fails when it starts: until then its drawing goes nowhere.
+  job->surface = job->spool->draft().empty()
+                     ? cairo_pdf_surface_create_for_stream(Nowhere, nullptr, w, h)
+                     : cairo_pdf_surface_create(job->spool->draft().c_str(), w, h);
   if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
     Discard(*job);
     Fail(PMERR_SPL_CANNOT_WRITE);
     return DEV_ERROR;
   }
   cairo_surface_set_device_scale(job->surface, 72.0 / kResolution, 72.0 / kResolution);
+  // The DC's origin is the printable area's lower left corner: the drawing moves right by
+  // the left margin and down by the top one (the DC's y runs from the area's top).
+  cairo_surface_set_device_offset(job->surface, paper.left, paper.top);
+  w -= paper.left + paper.right;
+  h -= paper.top + paper.bottom;
   std::string font = "10." + MonospaceFamily();
   LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
   HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
@@ -131,6 +158,10 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
     Discard(*job);
     return DEV_ERROR;
   }
+  // Text goes straight into the document until the job draws something else.
+  if (auto dev = Devices().Get(hdc))
+    dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
+                                                 paper.left, paper.top);
   std::lock_guard<std::mutex> lock(g_jobs_mutex);
   Jobs()[hdc] = job;
   return hdc;
@@ -149,16 +180,18 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
     case DEVESC_STARTDOC: {
       if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
       if (lInCount > 0 && pbInData) job->job.name.assign(reinterpret_cast<char*>(pbInData), size_t(lInCount));
-      ULONG rc = spl::CheckJob(job->job);
+      ULONG rc = job->spool->Check(job->job);
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
       cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+      job->title = title;
       job->started = true;
       return DEV_OK;
     }
     case DEVESC_NEWFRAME:
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      cairo_surface_show_page(job->surface);
+      if (dev->printed && dev->printed->active()) dev->printed->NewPage();
+      else cairo_surface_show_page(job->surface);
       return DEV_OK;
     case DEVESC_RAWDATA:
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
@@ -171,13 +204,21 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
     case DEVESC_ENDDOC: {
       if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
       job->ended = true;
+      std::string pdf;
+      bool direct = dev->printed && dev->printed->active();
+      // A document the writer cannot finish (a font it cannot subset, or with more different
+      // glyphs than it has codes for) is drawn by cairo.
+      if (direct && !dev->printed->Finish(job->title, &pdf)) {
+        dev->printed->ToCairo(job->surface);
+        direct = false;
+      }
       cairo_surface_finish(job->surface);
-      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS;
+      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS &&
+                     (!direct || WriteFile(job->spool->draft(), pdf));
       lock.unlock();
       if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
       if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
-      ULONG rc = spl::SubmitJob(job->job, job->path);  // the spooler takes the file over
-      job->path.clear();
+      ULONG rc = job->spool->Submit(job->job);  // the spooler takes the draft over
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       return DEV_OK;
     }
@@ -202,9 +243,9 @@ LONG DevCloseDC(HDC hdc) {
   return DEV_OK;
 }
 
-LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ, PCSZ, PCSZ pszName, ULONG flOptions) {
+LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
   if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
   JobPropertiesHook hook = g_job_properties;
   if (!hook) return DPDM_NONE;
-  return hook(pszName, spl::QueueOptions(pszName));
+  return hook(pszName, spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
 }

@@ -1,5 +1,6 @@
 // Device contexts and presentation spaces: the tables, the page units, attributes, the
 // current position, lines and boxes, and the drawing helpers the controls paint with.
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,9 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "base/syscalls.h"
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 namespace {
@@ -50,11 +54,42 @@ SIZEL PageFromDevice(const Device& d, ULONG units) {
                static_cast<LONG>(std::lround(d.cy * per / d.resolution))};
 }
 
+// The pels of a memory DC live in a mapping of their own, unmapped with the surface. A
+// window's picture is hundreds of kilobytes; from the heap, pictures freed when dialogs
+// close stay with the process (the allocator keeps blocks of that size in its arenas once
+// one has been freed), so a script that opened a hundred dialogs and closed them would keep
+// their memory for good.
+struct PelMapping {
+  void* data;
+  size_t bytes;
+};
+const cairo_user_data_key_t kPelMappingKey{};
+
+void Unmap(void* p) {
+  auto* m = static_cast<PelMapping*>(p);
+  munmap(m->data, m->bytes);
+  delete m;
+}
+
 cairo_surface_t* WhiteImage(LONG cx, LONG cy) {
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(cx),
-                                                  static_cast<int>(cy));
-  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+  int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, static_cast<int>(cx));
+  if (stride <= 0) return nullptr;
+  size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(cy);
+  auto* m = new (std::nothrow) PelMapping{nullptr, bytes};
+  if (!m) return nullptr;
+  m->data = os2::Sys().mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                            -1, 0);
+  if (m->data == MAP_FAILED) {
+    delete m;
+    return nullptr;
+  }
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(m->data), CAIRO_FORMAT_ARGB32, static_cast<int>(cx),
+      static_cast<int>(cy), stride);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPelMappingKey, m, Unmap) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(s);
+    Unmap(m);
     return nullptr;
   }
   cairo_t* cr = cairo_create(s);
@@ -173,6 +208,8 @@ bool OpenCanvas(Space& ps, Canvas* c) {
     Fail(PMERR_PS_NOT_ASSOCIATED);
     return false;
   }
+  // Anything drawn on a printer other than plain text is drawn by cairo, after the text so far.
+  if (d.printed && d.printed->active()) d.printed->ToCairo(d.surface);
   c->ps = &ps;
   c->height = d.cy;
   double per = UnitsPerInch(ps.units);
@@ -346,6 +383,7 @@ cairo_surface_t* DCSurface(HDC hdc) {
   auto d = DeviceOf(hdc);
   if (!d) return nullptr;
   std::lock_guard<std::mutex> lock(d->m);
+  if (d->printed && d->printed->active()) d->printed->ToCairo(d->surface);
   return cairo_surface_reference(d->surface);
 }
 
@@ -373,7 +411,7 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
 }
 
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
-                         const RECTL* clip) {
+                         const RECTL* clip, double pel_resolution) {
   if (BadParam(!(scale > 0) || cx < 0 || cy < 0)) return NULLHANDLE;
   RECTL window{x, y, x + LONG(std::lround(cx * scale)), y + LONG(std::lround(cy * scale))};
   HPS h = CreateWindowPS(hdc, &window, clip);
@@ -382,6 +420,7 @@ HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale
   // The page stays in the window's own pels, so its paint code draws as it does on screen.
   l->page = SIZEL{cx, cy};
   l->pelScale = scale;
+  l->textResolution = pel_resolution > 0 ? pel_resolution * scale : 0;
   return h;
 }
 

@@ -5,12 +5,14 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 
 #include "pmgpi/internal.h"
+#include "pmgpi/printtext.h"
 
 namespace gpi {
 namespace {
@@ -48,6 +50,15 @@ PangoFontDescription* Describe(const FontChoice& f, double resolution) {
 
 std::string Key(const FontChoice& f, double resolution, bool hinted);
 
+std::atomic<size_t> g_longestLaidOut{0};
+
+void NoteLaidOut(size_t bytes) {
+  size_t seen = g_longestLaidOut.load(std::memory_order_relaxed);
+  while (bytes > seen &&
+         !g_longestLaidOut.compare_exchange_weak(seen, bytes, std::memory_order_relaxed)) {
+  }
+}
+
 // A layout for the font holding the text. Layouts are kept per font and reused (making one
 // costs more than laying the text out), so the answer is borrowed: valid until the next call,
 // never unreferenced by the caller. Called with TextLock held.
@@ -69,6 +80,7 @@ PangoLayout* Layout(const FontChoice& f, double resolution, bool hinted, const s
   }
   pango_layout_set_attributes(it->second, nullptr);
   pango_layout_set_text(it->second, utf8.data(), static_cast<int>(utf8.size()));
+  NoteLaidOut(utf8.size());
   return it->second;
 }
 
@@ -265,6 +277,35 @@ void ShowText(cairo_t* cr, const FontChoice& f, double resolution, bool hinted, 
   pango_cairo_show_layout(cr, layout);
 }
 
+PangoLayout* PageLayout(const FontChoice& f, double resolution, const std::string& utf8) {
+  return Layout(f, resolution, false, utf8);
+}
+
+void DrawPageText(cairo_t* cr, const FontChoice& f, double resolution, const std::string& utf8,
+                  double x, double y) {
+  if (utf8.empty()) return;
+  PangoLayout* layout = Layout(f, resolution, false, utf8);
+  cairo_move_to(cr, x, y - Units(pango_layout_get_baseline(layout)));
+  pango_cairo_show_layout(cr, layout);
+}
+
+bool PrintText(Space& ps, const std::string& utf8) {
+  // Clipped text and windows drawn on a page keep cairo's clipping.
+  if (!ps.hdc || ps.hasClip || ps.window) return false;
+  auto dev = Devices().Get(ps.hdc);
+  if (!dev || !dev->printed) return false;
+  std::lock_guard<std::mutex> lock(dev->m);
+  if (dev->closed || !dev->printed->active()) return false;
+  double per = UnitsPerInch(ps.units), s = per == 0 ? 1.0 : dev->resolution / per;
+  if (utf8.empty()) return true;
+  double rgb[3], advance = 0;
+  ColorOf(ps, ps.color, false, rgb);
+  if (!dev->printed->Text(ps.font, rgb, ps.pos.x * s, dev->cy - ps.pos.y * s, utf8, &advance))
+    return false;
+  ps.pos.x += Round(advance / s);
+  return true;
+}
+
 BOOL32 SetFont(HPS hps, const char* spec) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
@@ -282,6 +323,9 @@ double ResolutionOf(Space& ps, bool* hinted) {
   if (ps.hdc)
     if (auto d = Devices().Get(ps.hdc)) {
       *hinted = d->hinted;
+      // A window drawn at a scale of its own sets its text at that scale too, so the text
+      // keeps to its controls however the window was fitted to the page.
+      if (ps.window && ps.hdc == ps.hdcWindow && ps.textResolution > 0) return ps.textResolution;
       return d->resolution;
     }
   *hinted = true;
@@ -311,6 +355,38 @@ BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent, 
   return TRUE;
 }
 
+size_t LongestLaidOut(bool reset) {
+  return reset ? g_longestLaidOut.exchange(0) : g_longestLaidOut.load();
+}
+
+namespace {
+
+// The part of a one-line text that can show in a box `width` device units wide, as a byte
+// range of the UTF-8 text. Laying out a text costs time and memory for every character, and
+// a list box item or a static text may hold megabytes of which a few dozen characters show.
+// No character drawn is narrower than a device unit (the narrowest glyph of the fonts in use
+// is several), so at most width characters, and a margin, fit; the rest is cut off: after
+// them for left-aligned text, before them for right-aligned text, and evenly on both sides
+// for centred text (exact for characters of one width; a centred text that overflows its
+// box shows a slice of its middle either way).
+void VisiblePart(const std::string& u, double width, ULONG flags, size_t* from, size_t* to) {
+  *from = 0;
+  *to = u.size();
+  size_t keep = static_cast<size_t>(width > 0 ? width : 0) + 64;
+  if (u.size() <= keep) return;  // fewer bytes than that: fewer characters too
+  size_t chars = static_cast<size_t>(g_utf8_strlen(u.data(), static_cast<gssize>(u.size())));
+  if (chars <= keep) return;
+  size_t skip = 0;
+  if (flags & DT_RIGHT) skip = chars - keep;
+  else if (flags & DT_CENTER) skip = (chars - keep) / 2;
+  const char* start = g_utf8_offset_to_pointer(u.data(), static_cast<glong>(skip));
+  const char* end = g_utf8_offset_to_pointer(start, static_cast<glong>(keep));
+  *from = static_cast<size_t>(start - u.data());
+  *to = static_cast<size_t>(end - u.data());
+}
+
+}  // namespace
+
 LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBack,
               ULONG flags) {
   LockedSpace l = LockSpace(hps);
@@ -329,9 +405,22 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
     s = ScaleOf(*l.ps, res);
   } else {
     if (!OpenCanvas(*l.ps, &c)) return -1;
-    res = c.dev->resolution;
+    res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
+                                                                      : c.dev->resolution;
     hinted = c.dev->hinted;
     s = c.s;
+  }
+  if (!query) {
+    // Drawing lays out only what can show; a query measures the whole text.
+    size_t from, to;
+    VisiblePart(u, (box->xRight - box->xLeft) * s, flags, &from, &to);
+    if (from > 0 || to < u.size()) {
+      u = u.substr(from, to - from);
+      if (underline >= 0) {
+        underline -= static_cast<long>(from);
+        if (underline < 0 || static_cast<size_t>(underline) >= u.size()) underline = -1;
+      }
+    }
   }
   std::lock_guard<std::mutex> lock(TextLock());
   const FontMetricsDevice& m = MetricsOf(l->font, res, hinted);
@@ -378,10 +467,12 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   LockedSpace l = LockSpace(hps);
   if (!l) return GPI_ERROR;
   if (gpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
+  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
+  if (gpi::PrintText(*l.ps, u)) return GPI_OK;
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
-  double res = c.dev->resolution;
+  double res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
+                                                                           : c.dev->resolution;
   bool hinted = c.dev->hinted;
   std::lock_guard<std::mutex> lock(gpi::TextLock());
   gpi::SetSource(c, l->color);

@@ -105,15 +105,14 @@ void RedrawBarIfChanged(HWND hwnd, ListBox* lb);
 
 int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   int32_t n = lb->items.count();
-  int32_t pos;
-  if (where == LIT_END) pos = n;
-  else if (where == LIT_SORTASCENDING) pos = lb->items.sortedPosition(text, false);
-  else if (where == LIT_SORTDESCENDING) pos = lb->items.sortedPosition(text, true);
-  else if (where >= 0 && where <= n) pos = where;
-  else return LIT_ERROR;
+  bool sorted = where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING;
+  int32_t pos = where == LIT_END ? n : where;
+  if (!sorted && (pos < 0 || pos > n)) return LIT_ERROR;
   int32_t got;
   try {
-    got = lb->items.insert(pos, text);
+    // A sorted insertion goes straight to the block and offset its search found.
+    got = sorted ? lb->items.insertSorted(text, where == LIT_SORTDESCENDING)
+                 : lb->items.insert(pos, text);
   } catch (const std::bad_alloc&) {
     return LIT_MEMERROR;
   } catch (const std::length_error&) {
@@ -421,15 +420,15 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
 
     case LM_SETITEMTEXT:
     case LM_SETITEMTEXTLEN: {
-      LbItem* it = lb->items.at(Arg(mp1));
-      if (it == nullptr || PVOIDFROMMP(mp2) == nullptr) return MRFROMLONG(FALSE);
+      int32_t i = Arg(mp1);
+      if (lb->items.at(i) == nullptr || PVOIDFROMMP(mp2) == nullptr) return MRFROMLONG(FALSE);
       try {
         if (msg == LM_SETITEMTEXT) {
-          it->text.assign(static_cast<const char*>(PVOIDFROMMP(mp2)));
+          lb->items.setText(i, static_cast<const char*>(PVOIDFROMMP(mp2)));
         } else {
           const LBITEMTEXT* t = static_cast<const LBITEMTEXT*>(PVOIDFROMMP(mp2));
           if (t->pchBuffer == nullptr && t->cchBuffer != 0) return MRFROMLONG(FALSE);
-          it->text.assign(t->pchBuffer ? t->pchBuffer : "", t->cchBuffer);
+          lb->items.setText(i, std::string_view(t->pchBuffer ? t->pchBuffer : "", t->cchBuffer));
         }
       } catch (const std::bad_alloc&) {
         return MRFROMLONG(FALSE);

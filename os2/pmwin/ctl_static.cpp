@@ -45,7 +45,10 @@ void PaintStatic(HWND hwnd, Static* st) {
       Frame(p.hps, RECTL{rc.xLeft + 1, rc.yBottom, rc.xRight, top - 1}, kLight);
       Frame(p.hps, RECTL{rc.xLeft, rc.yBottom + 1, rc.xRight - 1, top}, kShadow);
       if (!text.empty()) {
-        LONG w = TextWidth(text) + 4;
+        // A label of more characters than the box has pels is wider than the box, and
+        // measuring megabytes of it would cost time and memory for nothing.
+        LONG room = rc.xRight - rc.xLeft;
+        LONG w = text.size() / 4 > static_cast<size_t>(room) + 64 ? room : TextWidth(text) + 4;
         RECTL label{rc.xLeft + 6, rc.yTop - lh, rc.xLeft + 6 + w, rc.yTop};
         if (label.xRight > rc.xRight - 2) label.xRight = rc.xRight - 2;
         Fill(p.hps, label.xLeft, label.yBottom, label.xRight, label.yTop, kFace);

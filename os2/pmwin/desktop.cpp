@@ -31,10 +31,10 @@ namespace {
 
 // --- Switch list ---
 
-std::vector<SwitchItem> ReadSwitchList() {
+// The frames of this process, the topmost first, with their titles; with `shownOnly` only
+// those shown.
+std::vector<SwitchItem> OwnFrames(bool shownOnly) {
   std::vector<SwitchItem> items;
-  if (Driver().SwitchList(&items)) return items;
-  // The frames of this process, the topmost first.
   std::vector<HWND> frames;
   {
     std::lock_guard<std::mutex> lock(TreeLock());
@@ -44,6 +44,7 @@ std::vector<SwitchItem> ReadSwitchList() {
         if (Window* w = LookupLocked(h); w && IsFrameLocked(*w)) frames.push_back(h);
   }
   for (HWND h : frames) {
+    if (shownOnly && !WinIsWindowVisible(h)) continue;
     SwitchItem item;
     item.hwnd = h;
     item.pid = PID(getpid());
@@ -58,6 +59,20 @@ std::vector<SwitchItem> ReadSwitchList() {
       }
     }
     if (WinIsWindow(0, h)) items.push_back(std::move(item));
+  }
+  return items;
+}
+
+std::vector<SwitchItem> ReadSwitchList() {
+  std::vector<SwitchItem> items;
+  if (!Driver().SwitchList(&items)) return OwnFrames(false);
+  // The window manager lists a frame only some time after it has been shown: until then a
+  // frame of ours is named all the same, after the others, so a script finds the dialog it
+  // has just opened.
+  for (SwitchItem& own : OwnFrames(true)) {
+    bool listed = false;
+    for (const SwitchItem& i : items) listed = listed || i.hwnd == own.hwnd;
+    if (!listed) items.push_back(std::move(own));
   }
   return items;
 }
@@ -103,8 +118,15 @@ bool HoldsClipboard() {
 bool ReadFileText(const std::string& path, std::string* text, bool* has) {
   *has = false;
   text->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  // Only a regular file of the user's is the clipboard. The open never waits, so a FIFO put
+  // in its place cannot hold the caller in open where no signal reaches it.
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return errno == ENOENT;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) {
+    close(fd);
+    return false;
+  }
   char buf[65536];
   for (;;) {
     ssize_t n = read(fd, buf, sizeof buf);
@@ -286,11 +308,17 @@ ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
   if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
   std::string text;
   bool has = false;
+  bool read;
   if (Driver().HasClipboard()) {
-    if (!Driver().ClipboardText(&text, &has)) return 0;
+    read = Driver().ClipboardText(&text, &has);
   } else {
     std::string dir = ClipFolder();
-    if (dir.empty() || !ReadFileText(dir + "/clipboard", &text, &has)) return 0;
+    read = !dir.empty() && ReadFileText(dir + "/clipboard", &text, &has);
+  }
+  if (!read) {
+    // Not the same as no text: a caller about to replace the text must not take it as empty.
+    SetError(PMERR_CLIPBOARD_UNREADABLE);
+    return 0;
   }
   if (!has) return 0;
   size_t z = text.find('\0');

@@ -2,6 +2,7 @@
 // dialog procedure.
 #include "pmwin/dialog.h"
 
+#include "doscalls/interrupt.h"
 #include "os2ctl.h"
 #include "pmwin/wintree.h"
 
@@ -100,7 +101,17 @@ ULONG WinProcessDlg(HWND hwndDlg) {
       std::lock_guard<std::mutex> lock(TreeLock());
       if (w->destroyed || w->dismissed) break;
     }
-    if (!WinGetMsg(hab, &m, 0, 0, 0)) {
+    Got got = GetMsgUnless(hab, &m, [hwndDlg] {
+      os2::WatchHalts();
+      return os2::InterruptPending() || DisplayLostFor(hwndDlg);
+    });
+    if (got == Got::Stopped) {
+      // The thread is being ended or its program halted, or the dialog's display has gone:
+      // nobody can answer the dialog now.
+      WinDismissDlg(hwndDlg, DID_CANCEL);
+      break;
+    }
+    if (got == Got::Quit) {
       // The program is ending: leave the quit for the loop outside.
       WinPostMsg(0, WM_QUIT, m.mp1, m.mp2);
       break;

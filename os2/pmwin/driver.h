@@ -10,6 +10,7 @@
 // back into the layer synchronously (post messages instead).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,6 +99,15 @@ std::unique_ptr<DisplayDriver> OpenX11Driver();
 DisplayDriver& Driver();
 // Replaces the driver; windows made before keep no native window on the new one.
 void SelectDriver(std::unique_ptr<DisplayDriver> driver);
+
+// The connection to the display was lost (the server has gone, an I/O error): the driver
+// calls this once, from a thread that may call into the layer. The process goes on without a
+// display, as when none was there: the headless driver takes over, the frames the lost
+// driver showed (`shown`, asked once no more can be made on it) are marked (their frame
+// actions fail), and the listeners hear of it.
+void DisplayLost(const std::function<std::vector<HWND>()>& shown);
+// Called by DisplayLost after the frames are marked; at most a few, registered once.
+void AddDisplayLostListener(void (*listener)());
 
 inline ForeignWindows* ForeignFor(HWND hwnd) {
   if ((hwnd & 0x80000000u) || hwnd <= 4) return nullptr;

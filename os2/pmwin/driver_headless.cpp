@@ -2,8 +2,10 @@
 // tests, servers and the tour run the same as with a screen.
 #include <atomic>
 #include <mutex>
+#include <vector>
 
 #include "pmwin/driver.h"
+#include "pmwin/wintree.h"
 
 namespace pmwin {
 namespace {
@@ -47,7 +49,28 @@ DisplayDriver& Driver() {
 void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
   std::lock_guard<std::mutex> lock(g_select);
   // The old driver is kept alive: another thread may be inside one of its calls.
+  static auto* retired = new std::vector<DisplayDriver*>;
+  if (DisplayDriver* old = g_driver.load(std::memory_order_acquire)) retired->push_back(old);
   g_driver.store(driver.release(), std::memory_order_release);
+}
+
+namespace {
+constexpr int kListeners = 4;
+std::atomic<void (*)()> g_listeners[kListeners];
+}  // namespace
+
+void AddDisplayLostListener(void (*listener)()) {
+  for (auto& slot : g_listeners) {
+    void (*none)() = nullptr;
+    if (slot.compare_exchange_strong(none, listener) || none == listener) return;
+  }
+}
+
+void DisplayLost(const std::function<std::vector<HWND>()>& shown) {
+  SelectDriver(std::make_unique<HeadlessDriver>());
+  MarkDisplayLost(shown());
+  for (auto& slot : g_listeners)
+    if (void (*listener)() = slot.load()) listener();
 }
 
 }  // namespace pmwin

@@ -15,6 +15,7 @@
 #include <thread>
 #include <map>
 
+#include "doscalls/interrupt.h"
 #include "os2gpi.h"
 #include "pmwin/driver.h"
 #include "pmwin/wintree.h"
@@ -140,7 +141,8 @@ bool PaintWanted(ULONG first, ULONG last) {
 // One step of the loop: serves sent messages, then takes a posted message or a paint.
 // Answers true with *out filled, false when there is nothing (and wait is false).
 bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG first,
-                 ULONG last, bool remove, bool wait) {
+                 ULONG last, bool remove, bool wait,
+                 const std::function<bool()>* stop = nullptr) {
   for (;;) {
     std::unique_lock<std::mutex> lock(q->m);
     if (!q->sent.empty()) {
@@ -170,8 +172,11 @@ bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG 
     }
     if (!wait) return false;
     if (SpinFor([&] { return q->seq.load(std::memory_order_acquire) != seen; })) continue;
+    if (stop && (*stop)()) return false;
     lock.lock();
-    q->cv.wait(lock, [&] { return q->seq.load(std::memory_order_relaxed) != seen; });
+    auto moved = [&] { return q->seq.load(std::memory_order_relaxed) != seen; };
+    if (stop) q->cv.wait_for(lock, std::chrono::milliseconds(os2::kInterruptSliceMs), moved);
+    else q->cv.wait(lock, moved);
   }
 }
 
@@ -305,6 +310,17 @@ BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgL
   NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, true, true);
   if (pqmsg->msg == WM_CHAR) TranslateInLoop(hab, pqmsg);
   return pqmsg->msg != WM_QUIT;
+}
+
+pmwin::Got pmwin::GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop) {
+  std::shared_ptr<Queue> q = ts.q;
+  if (!q || !pqmsg) {
+    SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
+    return Got::Stopped;
+  }
+  if (!NextMessage(q, pqmsg, 0, 0, 0, true, true, &stop)) return Got::Stopped;
+  if (pqmsg->msg == WM_CHAR) TranslateInLoop(hab, pqmsg);
+  return pqmsg->msg == WM_QUIT ? Got::Quit : Got::Msg;
 }
 
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,

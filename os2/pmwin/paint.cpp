@@ -1,6 +1,9 @@
 // Painting: the memory device context of each top-level window, presentation spaces for a
 // window and its descendants, WinBeginPaint/WinEndPaint, and saving a window as PNG.
+#include <malloc.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -27,6 +30,7 @@ struct Redirect {
   LONG x = 0, y = 0;  // device place of the window's lower left corner
   LONG cx = 0, cy = 0;
   RECTL clip{0, 0, 0, 0};  // device units
+  double screen_res = 96;  // the window's own device's pels an inch
 };
 thread_local const Redirect* t_redirect = nullptr;
 
@@ -47,6 +51,9 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   }
   LONG dx = 0, dy = 0;
   Window* top = TopLevelLocked(w, &dx, &dy);
+  // The picture is made when it is first drawn into or read.
+  if (top && top->parent == HWND_DESKTOP && !top->hdc && top->cx > 0 && top->cy > 0)
+    top->hdc = gpi::CreateMemoryDC(top->cx, top->cy);
   if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
     SetError(PMERR_INVALID_PARAMETERS);
     return false;
@@ -77,7 +84,8 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
   if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
     const Redirect& r = *t_redirect;
-    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip);
+    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
+                                        r.screen_res);
     if (!hps) return 0;
     std::lock_guard<std::mutex> lock(g_psLock);
     Spaces()[hps] = PsInfo{hwnd, true, true};
@@ -122,21 +130,45 @@ HWND NextInvalidUnder(HWND hwnd) {
 
 }  // namespace
 
-void SurfaceCreated(Window* w) {
-  if (!w->hdc && w->cx > 0 && w->cy > 0) w->hdc = gpi::CreateMemoryDC(w->cx, w->cy);
+// A top-level window's picture (its memory device context) is made only when something
+// paints into it or reads it (DeviceRects), never at creation: a dialog that is opened and
+// closed before it is painted, or one kept hidden, costs no picture, and the white a picture
+// starts with is what a window never painted shows anyway.
+//
+// Top-level windows are counted (under the tree's lock, like the calls here), so that memory
+// is handed back to the system once many windows have closed: the allocator keeps what a
+// closed dialog freed in its arenas, and after a script has had a thousand dialogs open, the
+// process would stay that large. Trimming costs a walk over the heap, so it is done only
+// when the windows open have fallen to half of the most there were since the last trim: a
+// few times as a thousand dialogs close, never for one dialog opened and closed in a loop.
+namespace {
+int g_topLevels = 0;
+int g_topLevelPeak = 0;
+std::atomic<bool> g_trimWanted{false};
+constexpr int kTrimAfterPeak = 4;
+}  // namespace
+
+void SurfaceCreated(Window*) {
+  if (++g_topLevels > g_topLevelPeak) g_topLevelPeak = g_topLevels;
 }
 
 void SurfaceResized(Window* w) {
   if (w->cx <= 0 || w->cy <= 0) return;  // the old picture stays until a real size comes
-  if (!w->hdc)
-    SurfaceCreated(w);
-  else
-    gpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
+  if (w->hdc) gpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
 }
 
 void SurfaceDestroyed(Window* w) {
   if (w->hdc) gpi::DestroyDC(w->hdc);
   w->hdc = 0;
+  if (g_topLevels > 0) --g_topLevels;
+  if (g_topLevelPeak >= kTrimAfterPeak && g_topLevels <= g_topLevelPeak / 2) {
+    g_topLevelPeak = g_topLevels;
+    g_trimWanted.store(true, std::memory_order_relaxed);
+  }
+}
+
+void MaybeGiveBackMemory() {
+  if (g_trimWanted.exchange(false, std::memory_order_relaxed)) malloc_trim(0);
 }
 
 }  // namespace pmwin
@@ -283,6 +315,7 @@ BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
     r.hwnd = it.hwnd;
     r.hdc = page;
     r.scale = scale;
+    r.screen_res = screenRes;
     r.cx = it.rect.xRight - it.rect.xLeft;
     r.cy = it.rect.yTop - it.rect.yBottom;
     r.x = at(left + (it.rect.xLeft - root.xLeft) * scale);

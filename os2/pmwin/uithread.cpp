@@ -8,11 +8,14 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
 #include "pmwin/dialog.h"
+#include "pmwin/driver.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin::ui {
@@ -25,6 +28,8 @@ struct EventQueue {
   std::condition_variable cv;
   std::deque<Event> events;
   bool gone = false;
+  // Its display has gone: a CLOSE is queued, and once it is read the dialog is destroyed.
+  bool lost = false;
 };
 
 struct State {
@@ -58,6 +63,20 @@ void Push(HWND hwnd, Event ev) {
   q->cv.notify_all();
 }
 
+// A control's note that it gained or lost the focus. The focus moves as much because windows
+// open, close and are activated (a new dialog takes it from the others, the window manager
+// hands it back and forth) as because of the user, so these notes say nothing of what the
+// user did and are not reported.
+bool IsFocusNote(HWND dlg, ULONG id, ULONG code) {
+  char cls[16] = "";
+  if (WinQueryClassName(WinWindowFromID(dlg, id), LONG(sizeof cls), cls) <= 0) return false;
+  std::string_view c(cls);
+  if (c == WC_LISTBOX) return code == LN_SETFOCUS || code == LN_KILLFOCUS;
+  if (c == WC_ENTRYFIELD) return code == EN_SETFOCUS || code == EN_KILLFOCUS;
+  if (c == WC_SPINBUTTON) return code == SPBN_SETFOCUS || code == SPBN_KILLFOCUS;
+  return false;
+}
+
 // What a dialog of a script does: it reports, and leaves the decisions to the script.
 MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -65,7 +84,8 @@ MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       Push(hwnd, Event{Event::Command, SHORT1FROMMP(mp1), 0});
       return nullptr;
     case WM_CONTROL:
-      Push(hwnd, Event{Event::Control, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
+      if (!IsFocusNote(hwnd, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)))
+        Push(hwnd, Event{Event::Control, SHORT1FROMMP(mp1), SHORT2FROMMP(mp1)});
       return nullptr;
     case WM_CLOSE:
       Push(hwnd, Event{Event::Close, 0, 0});
@@ -93,6 +113,7 @@ MRESULT RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 void ThreadMain() {
+  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   State& s = S();
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -113,9 +134,28 @@ void ThreadMain() {
   }
 }
 
+// The display has gone: every dialog that was shown on it is told CLOSE, once.
+void OnDisplayLost() {
+  State& s = S();
+  std::vector<std::pair<HWND, std::shared_ptr<EventQueue>>> all;
+  {
+    std::lock_guard<std::mutex> lock(s.dialogsLock);
+    all.assign(s.dialogs.begin(), s.dialogs.end());
+  }
+  for (auto& [hwnd, q] : all) {
+    if (!DisplayLostFor(hwnd)) continue;
+    std::lock_guard<std::mutex> lock(q->m);
+    if (q->lost) continue;
+    q->lost = true;
+    q->events.push_back(Event{Event::Close, 0, 0});
+    q->cv.notify_all();
+  }
+}
+
 HWND Runner() {
   State& s = S();
   std::call_once(s.started, [&s] {
+    AddDisplayLostListener(&OnDisplayLost);
     std::thread(ThreadMain).detach();
     std::unique_lock<std::mutex> lock(s.m);
     s.cv.wait(lock, [&s] { return s.ready; });
@@ -199,10 +239,11 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   if (!q) return Wait::Gone;
   std::unique_lock<std::mutex> lock(q->m);
   auto ready = [&q] { return !q->events.empty() || q->gone; };
-  // Waits in slices, so that a thread being ended notices it.
+  // Waits in slices, so that a thread being ended or halted notices it.
   const auto slice = std::chrono::milliseconds(os2::kInterruptSliceMs);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!ready()) {
+    os2::WatchHalts();
     if (os2::InterruptPending()) return Wait::Interrupted;
     if (timeoutMs < 0) {
       q->cv.wait_for(lock, slice, ready);
@@ -216,8 +257,15 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   if (q->events.empty()) return Wait::Gone;
   *ev = q->events.front();
   q->events.pop_front();
+  if (q->lost && ev->kind == Event::Close) {
+    // That was its last answer: the dialog goes, and later calls on it are refused.
+    lock.unlock();
+    Run([hwndDlg] { WinDestroyWindow(hwndDlg); });
+  }
   return Wait::Event;
 }
+
+bool IsDialog(HWND hwndDlg) { return QueueOf(hwndDlg) != nullptr; }
 
 bool CloseDialog(HWND hwndDlg) {
   if (!QueueOf(hwndDlg)) return false;

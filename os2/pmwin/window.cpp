@@ -300,6 +300,22 @@ bool IsFrameLocked(const Window& w) {
   return IsOurs(w.hwnd) && (w.classStyle & CS_FRAME) != 0;
 }
 
+void MarkDisplayLost(const std::vector<HWND>& tops) {
+  Tree& t = T();
+  std::lock_guard<std::mutex> lock(t.m);
+  for (HWND h : tops)
+    if (Window* w = Find(t, h)) w->displayLost = true;
+}
+
+bool DisplayLostFor(HWND hwnd) {
+  Tree& t = T();
+  std::lock_guard<std::mutex> lock(t.m);
+  Window* w = Find(t, hwnd);
+  LONG dx, dy;
+  Window* top = w ? TopLevelLocked(w, &dx, &dy) : nullptr;
+  return top && top->displayLost;
+}
+
 Window* TopLevelLocked(Window* w, LONG* dx, LONG* dy) {
   Tree& t = T();
   LONG x = 0, y = 0;
@@ -579,7 +595,10 @@ bool DestroyOnThisThread(HWND hwnd) {
     w->destroyed = true;
     FreeSlot(t, hwnd);
   }
-  if (top) Driver().DestroyNative(hwnd);
+  if (top) {
+    Driver().DestroyNative(hwnd);
+    MaybeGiveBackMemory();
+  }
   // A modal loop of this dialog waiting for messages must see that the dialog went.
   if (dialog) WinPostMsg(0, WM_NULL, 0, 0);
   return true;
@@ -990,6 +1009,11 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
     isFrame = IsFrameLocked(*w);
     if (st && !isFrame) {
       SetError(PMERR_CANNOT_MAXIMIZE);
+      return FALSE;
+    }
+    if (st && w->displayLost) {
+      // Its display has gone: no window manager can carry the state out any more.
+      SetError(PMERR_DISPLAY_LOST);
       return FALSE;
     }
     parent = w->parent;

@@ -47,6 +47,8 @@ struct Window {
   RECTL update{0, 0, 0, 0};
   HDC hdc = 0;                   // top-level windows: the memory device context
   bool destroyed = false;
+  // A top-level window that was shown on a display whose connection was lost.
+  bool displayLost = false;
   // Dialogs.
   bool dialog = false;
   bool dismissed = false;
@@ -117,11 +119,24 @@ void Wake(const std::shared_ptr<Queue>& q);
 // the window or its thread has gone.
 bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn);
 ULONG NowMs();
+// WinGetMsg for a loop that must be able to end early: it waits in slices, and answers
+// Stopped (nothing in *pqmsg) once stop() holds.
+enum class Got { Msg, Quit, Stopped };
+Got GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop);
+
+// --- A lost display (window.cpp) ---
+// Marks top-level windows as shown on a display that has gone.
+void MarkDisplayLost(const std::vector<HWND>& tops);
+// Whether the window's top-level window was shown on a display that has gone.
+bool DisplayLostFor(HWND hwnd);
 
 // --- Painting (paint.cpp) ---
 // Called by the tree when a top-level window is made, sized or destroyed.
 void SurfaceCreated(Window* w);
 void SurfaceResized(Window* w);
 void SurfaceDestroyed(Window* w);
+// Called once a top-level window has gone, outside the tree's lock: hands memory freed by
+// closed windows back to the system when enough of them have gone since the last time.
+void MaybeGiveBackMemory();
 
 }  // namespace pmwin

@@ -51,7 +51,10 @@ std::string HolderPath() {
       std::string dir(info.dli_fname);
       size_t slash = dir.rfind('/');
       dir = slash == std::string::npos ? "." : dir.substr(0, slash);
-      for (const std::string& d : {dir, dir + "/..", dir + "/../.."})
+      // Beside the library (a build folder), above it, and in the libexec folder of an
+      // installed copy (lib/ or lib/<multiarch>/ next to libexec/tolvanes/).
+      for (const std::string& d : {dir, dir + "/..", dir + "/../..", dir + "/../libexec/tolvanes",
+                                   dir + "/../../libexec/tolvanes"})
         if (Usable(d + "/" + name)) return d + "/" + name;
     }
 #ifdef TV_CLIPHOLDER_BUILD
@@ -121,10 +124,16 @@ bool X11Driver::ClipboardText(std::string* text, bool* has) {
     std::string bytes;
     if (!Property(clipWindow_, a_.TV_CLIP, &type, &format, &bytes, true)) return false;
     xcb_flush(c_);
+    // Some owners answer every request with what they hold (an image, say), whatever was
+    // asked for: only a reply that says it is text is taken as text.
+    auto isText = [this](xcb_atom_t t) {
+      return t == a_.UTF8_STRING || t == xcb_atom_t(XCB_ATOM_STRING) || t == a_.TEXT;
+    };
     if (type == a_.INCR) {
       // The owner sends the text in pieces, each when we have deleted the one before; an
       // empty piece ends it.
       std::string all;
+      bool notText = false;
       for (;;) {
         auto isNew = [this](const uint8_t* e) {
           if ((e[0] & 0x7F) != XCB_PROPERTY_NOTIFY) return false;
@@ -136,10 +145,12 @@ bool X11Driver::ClipboardText(std::string* text, bool* has) {
         if (!Property(clipWindow_, a_.TV_CLIP, &type, &format, &piece, true)) return false;
         xcb_flush(c_);
         if (piece.empty()) break;
+        if (!isText(type) || format != 8) notText = true;  // still taken to its end
         all += piece;
       }
+      if (notText) continue;
       bytes.swap(all);
-    } else if (format != 8) {
+    } else if (format != 8 || !isText(type)) {
       continue;  // not text
     }
     // Texts end at their first zero byte.

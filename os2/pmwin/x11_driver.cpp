@@ -24,6 +24,7 @@
 
 #include "os2ctl.h"
 #include "os2gpi.h"
+#include "doscalls/interrupt.h"
 #include "pmgpi/surface.h"
 #include "pmwin/wintree.h"
 #include "pmwin/x11_internal.h"
@@ -538,6 +539,7 @@ void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
 // --- Events ---
 
 void X11Driver::EventLoop() {
+  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
     uint8_t type = ev->response_type & 0x7F;
     bool clip = type == XCB_SELECTION_NOTIFY ||
@@ -553,10 +555,15 @@ void X11Driver::EventLoop() {
     work_.push_back(ev);
     workCv_.notify_one();
   }
-  // The server has gone: the windows stay in the layer, painting into memory.
+  // The connection is lost (the server has gone, or an I/O error): the worker tells the layer,
+  // after the events that came before.
+  std::lock_guard<std::mutex> lock(workLock_);
+  work_.push_back(nullptr);
+  workCv_.notify_one();
 }
 
 void X11Driver::WorkLoop() {
+  os2::KeepHaltsAway();
   for (;;) {
     xcb_generic_event_t* ev;
     {
@@ -565,9 +572,18 @@ void X11Driver::WorkLoop() {
       ev = work_.front();
       work_.pop_front();
     }
+    if (!ev) break;
     OnEvent(ev);  // in the order they came, keyboard state changes among them
     free(ev);
   }
+  // The windows stay in the layer, painting into memory; the process goes on without a
+  // display. This driver stays alive for calls under way, which now fail on the connection.
+  DisplayLost([this] {
+    std::vector<HWND> shown;
+    std::lock_guard<std::mutex> lock(m_);
+    for (const auto& n : natives_) shown.push_back(n.first);
+    return shown;
+  });
 }
 
 void X11Driver::OnEvent(xcb_generic_event_t* ev) {

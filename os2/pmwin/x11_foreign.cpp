@@ -86,7 +86,7 @@ std::vector<xcb_window_t> X11Driver::Stacking() {
       continue;
     size_t n = bytes.size() / 4;
     out.resize(n);
-    std::memcpy(out.data(), bytes.data(), n * 4);
+    if (n) std::memcpy(out.data(), bytes.data(), n * 4);
     // The stacking list runs from the bottom up.
     if (list == ewmh_._NET_CLIENT_LIST_STACKING) std::reverse(out.begin(), out.end());
     return out;
@@ -584,7 +584,7 @@ int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
         type != XCB_ATOM_WINDOW || format != 32)
       return 0;
     wins.resize(bytes.size() / 4);
-    std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
+    if (!wins.empty()) std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
   } else {
     // The whole list in one answer (65,536 windows).
     Reply<xcb_get_property_reply_t> list;
@@ -593,7 +593,7 @@ int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
     if (!list || list->bytes_after != 0) return -1;
     if (list->type != XCB_ATOM_WINDOW || list->format != 32) return 0;
     wins.resize(size_t(xcb_get_property_value_length(list.p)) / 4);
-    std::memcpy(wins.data(), xcb_get_property_value(list.p), wins.size() * 4);
+    if (!wins.empty()) std::memcpy(wins.data(), xcb_get_property_value(list.p), wins.size() * 4);
   }
   // Every window's title and process id asked for at once, the answers read afterwards: one
   // wait for the server instead of three a window.
@@ -646,14 +646,63 @@ int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
   return 1;
 }
 
+bool X11Driver::TakesFocus(xcb_window_t xid) {
+  xcb_atom_t type;
+  uint8_t format;
+  std::string bytes;
+  // WM_HINTS: flags, then the input field, which counts when flag bit 0 is set.
+  if (!Property(xid, XCB_ATOM_WM_HINTS, &type, &format, &bytes) || format != 32 ||
+      bytes.size() < 8)
+    return true;
+  uint32_t hints[2];
+  std::memcpy(hints, bytes.data(), 8);
+  if (!(hints[0] & 1u) || hints[1] != 0) return true;
+  static const char kTakeFocus[] = "WM_TAKE_FOCUS";
+  Reply<xcb_intern_atom_reply_t> atom;
+  atom.p = xcb_intern_atom_reply(
+      c_, xcb_intern_atom(c_, 1, uint16_t(sizeof kTakeFocus - 1), kTakeFocus), nullptr);
+  if (!atom || atom->atom == XCB_NONE) return false;
+  if (!Property(xid, a_.WM_PROTOCOLS, &type, &format, &bytes) || format != 32) return false;
+  for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+    xcb_atom_t p;
+    std::memcpy(&p, bytes.data() + i, 4);
+    if (p == atom->atom) return true;
+  }
+  return false;
+}
+
+bool X11Driver::Raise(xcb_window_t xid) {
+  auto place = [this, xid] {
+    std::vector<xcb_window_t> stack = Stacking();
+    auto it = std::find(stack.begin(), stack.end(), xid);
+    return it == stack.end() ? stack.size() : size_t(it - stack.begin());
+  };
+  size_t before = place();
+  if (before == 0 && WmState(xid) == XCB_ICCCM_WM_STATE_NORMAL) return true;
+  if (WmState(xid) == XCB_ICCCM_WM_STATE_ICONIC) xcb_map_window(c_, xid);
+  // Window managers raise a window they are asked to activate even when it takes no focus;
+  // a restack request says the same to those that do not.
+  xcb_ewmh_request_change_active_window(&ewmh_, 0, xid, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
+                                        XCB_CURRENT_TIME, XCB_NONE);
+  const uint32_t above = XCB_STACK_MODE_ABOVE;
+  xcb_configure_window(c_, xid, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+  xcb_flush(c_);
+  return WaitFor([&] {
+    size_t now = place();
+    return WmState(xid) == XCB_ICCCM_WM_STATE_NORMAL && (now == 0 || now < before);
+  });
+}
+
 bool X11Driver::SwitchTo(HWND hwnd) {
   xcb_window_t xid = (hwnd & 0x80000000u) ? XidOf(hwnd) : xcb_window_t(hwnd);
   if (!xid || !Exists(xid)) {
     SetError(PMERR_INVALID_HWND);
     return false;
   }
-  if (Activate(xid)) return true;
-  SetError(PMERR_WM_NO_ANSWER);
+  // A client that takes no focus cannot become the active window: brought to the front, it
+  // has been switched to as far as it can be.
+  if (TakesFocus(xid) ? Activate(xid) : Raise(xid)) return true;
+  SetError(Exists(xid) ? PMERR_WM_NO_ANSWER : PMERR_INVALID_HWND);
   return false;
 }
 

@@ -118,6 +118,12 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   bool HasNetState(xcb_window_t xid, xcb_atom_t a, xcb_atom_t b);
   xcb_window_t ActiveWindow();
   bool Activate(xcb_window_t xid);
+  // False for a client that never takes the keyboard focus (xclock): it says it takes no
+  // input and does not ask for WM_TAKE_FOCUS, so no window manager makes it the active one.
+  bool TakesFocus(xcb_window_t xid);
+  // Brings such a client to the front: true once it stands above where it stood (or at the
+  // top already).
+  bool Raise(xcb_window_t xid);
 
  private:
   friend class EventPump;

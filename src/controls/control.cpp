@@ -4,11 +4,14 @@
 
 namespace tv::controls {
 
-bool ControlFromArgs(const Call& call, HWND* control, bool test) {
+bool ControlFromArgs(const Call& call, const char* cls, HWND* control) {
   HWND hwnd = HwndFromArg(call.Text(0));
   if (call.Present(1)) hwnd = WinWindowFromID(hwnd, ReadDecimal(call.Text(1)));
   *control = hwnd;
-  return !test || WinIsWindow(0, hwnd);
+  if (!WinIsWindow(0, hwnd)) return false;
+  char name[64] = "";
+  LONG n = WinQueryClassName(hwnd, LONG(sizeof name), name);
+  return n > 0 && std::strcmp(name, cls) == 0;
 }
 
 bool ItemText(HWND listbox, int32_t index, std::string* text) {

@@ -12,9 +12,11 @@
 namespace tv::controls {
 
 // The control named by argument 0 (a window) and argument 1 (a control id, decimal; empty or
-// omitted: the window itself). With `test` the handle must name a window, as WinIsWindow
-// answers; false then means the caller answers 40. Without it the handle is answered as found.
-bool ControlFromArgs(const Call& call, HWND* control, bool test = true);
+// omitted: the window itself), of the window class `cls` (WC_LISTBOX, WC_SPINBUTTON). False
+// when the handle names no window, or a window of another class (a frame, the desktop,
+// another program's window), which would answer the control's messages as if it had carried
+// them out: the caller then answers as for a missing control.
+bool ControlFromArgs(const Call& call, const char* cls, HWND* control);
 
 // Sends a message and reads the answer as the 32-bit signed value the control gives.
 inline int32_t Send(HWND hwnd, ULONG msg, MPARAM mp1 = MPVOID, MPARAM mp2 = MPVOID) {

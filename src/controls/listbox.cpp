@@ -60,7 +60,7 @@ HandleTexts& Handles() {
 TV_FUNCTION(RxGetListBoxCount) {
   if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   call.SetSigned(Send(lb, LM_QUERYITEMCOUNT));
   return tv::kHandled;
 }
@@ -70,7 +70,7 @@ TV_FUNCTION(RxGetItemFromListBox) {
   if (!(call.CountIs(1) && call.Present(0)) && !(call.CountIs(2) && call.AllPresent(2)))
     return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   int32_t index = Send(lb, LM_QUERYSELECTION, Index(LIT_FIRST));
   if (index == LIT_NONE) return tv::kHandled;
   std::string text;
@@ -82,7 +82,7 @@ TV_FUNCTION(RxGetItemFromListBox) {
 TV_FUNCTION(RxGetItemFromListBoxAtIndex) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   std::string text;
   if (!tv::controls::ItemText(lb, IndexArg(call, 2), &text)) return tv::kIncorrectCall;
   call.Set(text);
@@ -96,7 +96,7 @@ TV_FUNCTION(RxAddItemAtIndex) {
   if (!call.CountIs(4) || !call.Present(0) || !call.Present(2) || !call.Present(3))
     return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   int32_t answer = tv::controls::InsertItem(lb, IndexArg(call, 2), call.View(3));
   call.SetSigned(int32_t(uint32_t(answer) + 1u));
   return tv::kHandled;
@@ -110,7 +110,7 @@ TV_FUNCTION(RxSearchItem) {
       !call.Present(4))
     return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   std::string wanted = tv::UpperCopy(call.View(2));
   int32_t count = Send(lb, LM_QUERYITEMCOUNT);
   int32_t s = IndexArg(call, 3);
@@ -146,7 +146,7 @@ TV_FUNCTION(RxSearchItem) {
 TV_FUNCTION(RxScrollListBox) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   int32_t top = Send(lb, LM_QUERYTOPINDEX);
   if (top == LIT_NONE) return tv::kHandled;
   int32_t target = int32_t(uint32_t(top) + tv::ReadDecimal(call.Text(2)));
@@ -159,7 +159,7 @@ TV_FUNCTION(RxScrollListBox) {
 TV_FUNCTION(RxListBoxItemHandle) {
   if (!call.CountIn(3, 4) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   int32_t index = IndexArg(call, 2);
   if (call.CountIs(3)) {
     ULONG handle = uint32_t(Send(lb, LM_QUERYITEMHANDLE, Index(index)));

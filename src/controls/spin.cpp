@@ -22,18 +22,22 @@ int16_t Short(const tv::Call& call, ULONG i) { return int16_t(tv::ReadDecimal(ca
 
 }  // namespace
 
-// RxSetSpinButtonRangeFromStem(window, id, stem.): the values stem.1 ... stem.n. The window is
-// not tested: a handle that names none changes nothing. More than 4096 values answer 40.
+// RxSetSpinButtonRangeFromStem(window, id, stem.): the values stem.1 ... stem.n. A handle that
+// names no spin button changes nothing and answers ''. More than 4096 values answer 40.
 TV_FUNCTION(RxSetSpinButtonRangeFromStem) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND spin;
-  tv::controls::ControlFromArgs(call, &spin, false);
+  bool isSpin = tv::controls::ControlFromArgs(call, WC_SPINBUTTON, &spin);
   std::string_view stem = call.View(2);
   tv::Value zero;
   tv::FetchVariable(std::string(stem) + "0", &zero);
-  uint32_t count = uint16_t(tv::ReadDecimal(std::string(zero.text()).c_str()));
+  // The whole count, never its low 16 bits: 65539 is too many values, not 3. A negative count
+  // or one past 32 bits is too many as well.
+  uint32_t count = 0;
+  if (!tv::ReadCount(std::string(zero.text()).c_str(), &count)) count = UINT32_MAX;
   zero.Reset();
   if (count > kMostValues) return tv::kIncorrectCall;
+  if (!isSpin) return tv::kHandled;  // no spin button there: nothing to change
   std::vector<std::string> values;
   values.reserve(count);
   if (count > 0) {
@@ -55,7 +59,7 @@ TV_FUNCTION(RxSetSpinButtonRangeWithIncrement) {
       !call.Present(4))
     return tv::kIncorrectCall;
   HWND spin;
-  if (!tv::controls::ControlFromArgs(call, &spin)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_SPINBUTTON, &spin)) return tv::kIncorrectCall;
   int32_t low = Short(call, 2), high = Short(call, 3), step = Short(call, 4);
   if (step <= 0 || low > high) return tv::kIncorrectCall;
   uint32_t n = uint32_t((high - low) / step + 1);
@@ -73,7 +77,7 @@ TV_FUNCTION(RxSetSpinButtonCharRange) {
   if (!call.CountIs(4) || !call.Present(0) || !call.Present(2) || !call.Present(3))
     return tv::kIncorrectCall;
   HWND spin;
-  if (!tv::controls::ControlFromArgs(call, &spin)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_SPINBUTTON, &spin)) return tv::kIncorrectCall;
   int first = static_cast<unsigned char>(call.Bytes(2)[0]);
   int last = static_cast<unsigned char>(call.Bytes(3)[0]);
   std::vector<std::string> values;

@@ -59,7 +59,7 @@ bool ForEachLine(const char* name, Emit&& emit) {
 TV_FUNCTION(RxListBoxToStem) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   std::string_view stem = call.View(2);
   int32_t count = Send(lb, LM_QUERYITEMCOUNT);
   tv::VariableWriter writer;
@@ -78,7 +78,7 @@ TV_FUNCTION(RxListBoxToStem) {
 TV_FUNCTION(RxListBoxFromStem) {
   if (!call.CountAtLeast(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   std::string_view stem = call.View(2);
   tv::Value zero;
   tv::FetchVariable(std::string(stem) + "0", &zero);
@@ -97,7 +97,7 @@ TV_FUNCTION(RxListBoxFromStem) {
 TV_FUNCTION(RxListBoxToFile) {
   if (!call.CountIs(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   os2::FileWriter file;
   // A name with a zero byte would name another file: it names none.
   if (call.HasZero(2) || file.Open(call.Text(2)) != NO_ERROR) return tv::kHandled;
@@ -122,7 +122,7 @@ TV_FUNCTION(RxListBoxToFile) {
 TV_FUNCTION(RxListBoxFromFile) {
   if (!call.CountAtLeast(3) || !call.Present(0) || !call.Present(2)) return tv::kIncorrectCall;
   HWND lb;
-  if (!tv::controls::ControlFromArgs(call, &lb)) return tv::kIncorrectCall;
+  if (!tv::controls::ControlFromArgs(call, WC_LISTBOX, &lb)) return tv::kIncorrectCall;
   int32_t order = call.CountAtLeast(4) ? tv::controls::InsertOrder(call, 3) : LIT_END;
   if (call.HasZero(2)) return tv::kHandled;  // it would name another file
   ForEachLine(call.Text(2), [&](const std::string& line) {

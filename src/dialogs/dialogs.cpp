@@ -7,8 +7,7 @@
 //   hwnd = TvDialogOpen('fruit.dlg')         -- or TvDialogOpen('fruit.dlg', 200)
 //   ev = TvDialogEvent(hwnd, 5000)           -- "COMMAND 1", "CONTROL 101 1", "CLOSE" or ''
 //   call TvDialogClose hwnd
-#include <fstream>
-#include <sstream>
+#include <cstdio>
 #include <string>
 
 #include "frame.h"
@@ -32,14 +31,42 @@ bool DialogArg(const tv::Call& call, HWND* hwnd) {
   return true;
 }
 
-// The template's text, when the name is a readable file that is not a shared object.
-bool ReadTemplate(const std::string& host, std::string* text) {
-  std::ifstream in(host, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream all;
-  all << in.rdbuf();
-  *text = all.str();
-  return text->compare(0, 4, "\x7f" "ELF") != 0;
+// The most bytes a template file may hold: far beyond any dialog, and a bound on what one
+// name can make the process read.
+constexpr size_t kMostTemplateBytes = size_t(64) << 20;
+
+enum class Source { kText, kModule, kRefused };
+
+// What a template name names: a dialog file read into *text, a module to load (no file of
+// that name, or a shared object), or neither (*why says what it is). The file opens as the
+// package's text files do, and only a regular file is one: a device such as /dev/zero would
+// be read without end, and a FIFO would hold the open until someone writes to it.
+Source ReadTemplate(const char* name, std::string* text, std::string* why) {
+  std::FILE* file = nullptr;
+  APIRET rc = os2::OpenRegularTextFile(name, &file);
+  if (rc == ERROR_ACCESS_DENIED) {
+    *why = "not a template file: a folder, a device or a FIFO, or a file that cannot be read";
+    return Source::kRefused;
+  }
+  if (rc != NO_ERROR) return Source::kModule;
+  text->clear();
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    if (text->size() + n > kMostTemplateBytes) {
+      std::fclose(file);
+      *why = "larger than " + std::to_string(kMostTemplateBytes >> 20) + " MB, not a template";
+      return Source::kRefused;
+    }
+    text->append(chunk, n);
+  }
+  bool failed = std::ferror(file) != 0;
+  std::fclose(file);
+  if (failed) {
+    *why = "the file could not be read";
+    return Source::kRefused;
+  }
+  return text->compare(0, 4, "\x7f" "ELF") == 0 ? Source::kModule : Source::kText;
 }
 
 }  // namespace
@@ -66,9 +93,19 @@ TV_FUNCTION(TvDialogOpen) {
   if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
   ULONG id = call.Present(1) ? tv::ReadDecimal(call.Text(1)) : 0;
   std::string name(call.View(0));
-  std::string host, text, error;
+  if (call.HasZero(0)) {  // it would name another file: it names none
+    call.Set("Error opening dialog: " + name + ": no such template file or module (" +
+             std::to_string(ERROR_FILE_NOT_FOUND) + ")");
+    return tv::kHandled;
+  }
+  std::string text, error;
   HWND hwnd = 0;
-  if (os2::HostPath(name.c_str(), &host) == NO_ERROR && ReadTemplate(host, &text)) {
+  Source source = ReadTemplate(name.c_str(), &text, &error);
+  if (source == Source::kRefused) {
+    call.Set("Error opening dialog: " + name + ": " + error);
+    return tv::kHandled;
+  }
+  if (source == Source::kText) {
     hwnd = pmwin::ui::OpenDialogText(text, id, &error);
     if (!hwnd) error = name + ": " + error;
   } else {
@@ -120,7 +157,9 @@ TV_FUNCTION(TvDialogEvent) {
 TV_FUNCTION(TvDialogClose) {
   if (!call.CountIn(1, 2) || !call.Present(0)) return tv::kIncorrectCall;
   HWND hwnd;
-  if (!DialogArg(call, &hwnd) || !WinIsWindow(0, hwnd)) return tv::kIncorrectCall;
+  // A handle that names no dialog of ours is an incorrect call whether or not a picture was
+  // asked for: the picture is never tried on it.
+  if (!DialogArg(call, &hwnd) || !pmwin::ui::IsDialog(hwnd)) return tv::kIncorrectCall;
   if (call.Present(1)) {
     std::string host;
     if (os2::HostPath(call.Text(1), &host) != NO_ERROR || !WinTvSaveWindowPNG(hwnd, host.c_str())) {

@@ -92,6 +92,12 @@ TV_FUNCTION(RxSetAccelTable) {
   }
   table->cAccel = uint16_t(e + n);
   HACCEL created = WinCreateAccelTable(hab, table);
-  WinSetAccelTable(hab, created, frame);
+  WinGetLastError(hab);
+  if (!WinSetAccelTable(hab, created, frame)) {
+    if (created) WinDestroyAccelTable(created);
+    // A handle that names no frame of ours (made up, gone, another program's window) is an
+    // incorrect call, as an invalid window is elsewhere; nothing was attached to anything.
+    if (WinGetLastError(hab) == PMERR_INVALID_HWND) return tv::kIncorrectCall;
+  }
   return tv::kHandled;
 }

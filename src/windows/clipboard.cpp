@@ -20,10 +20,17 @@ class OpenClipboard {
   }
   bool ok() const { return open_; }
   HAB hab() const { return hab_; }
-  // The text on the clipboard, "" when it holds none.
-  std::string Text() const {
+  // The text on the clipboard into *text ("" when it holds none); false when it could not be
+  // read (its holder did not answer), which is no empty clipboard.
+  bool Text(std::string* text) const {
+    WinGetLastError(hab_);  // an older error must not be taken for this call's
     ULONG p = WinQueryClipbrdData(hab_, CF_TEXT);
-    return p ? std::string(reinterpret_cast<const char*>(p)) : std::string();
+    if (p) {
+      *text = reinterpret_cast<const char*>(p);
+      return true;
+    }
+    text->clear();
+    return WinGetLastError(hab_) != PMERR_CLIPBOARD_UNREADABLE;
   }
   // Hands the text to the clipboard in a shared block of its length plus one, as the old
   // clipboard took it. The clipboard copies it, so the block is given back afterwards.
@@ -47,14 +54,16 @@ class OpenClipboard {
 
 }  // namespace
 
-// RxQueryClipboardText() -> the clipboard's text ('' when none). Arguments are ignored.
+// RxQueryClipboardText() -> the clipboard's text ('' when none). Arguments are ignored. A
+// clipboard whose text cannot be read answers as one that cannot be opened.
 TV_FUNCTION(RxQueryClipboardText) {
   OpenClipboard cb;
   if (!cb.ok()) {
     call.Set(kOpenFailed);
     return tv::kHandled;
   }
-  call.Set(cb.Text());
+  std::string text;
+  call.Set(cb.Text(&text) ? text : kOpenFailed);
   return tv::kHandled;
 }
 
@@ -70,7 +79,8 @@ TV_FUNCTION(RxSetClipboardText) {
   return tv::kHandled;
 }
 
-// RxAppendClipboardText(text) -> the clipboard's text from before the call.
+// RxAppendClipboardText(text) -> the clipboard's text from before the call. When that text
+// cannot be read the clipboard is left alone and the call answers as when it cannot be opened.
 TV_FUNCTION(RxAppendClipboardText) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
   OpenClipboard cb;
@@ -78,7 +88,12 @@ TV_FUNCTION(RxAppendClipboardText) {
     call.Set(kOpenFailed);
     return tv::kHandled;
   }
-  std::string before = cb.Text();
+  std::string before;
+  if (!cb.Text(&before)) {
+    // Setting the argument alone would lose the text nobody could read: it stays as it was.
+    call.Set(kOpenFailed);
+    return tv::kHandled;
+  }
   std::string joined = before;
   joined.append(call.View(0));
   if (cb.Set(joined)) call.Set(before);

@@ -55,7 +55,8 @@ TV_FUNCTION(RxQuerySwitchList) {
 }
 
 // RxSwitchTo(text): brings the first program whose title holds the text (any case) to the
-// front; "Switch Entry not found" when none does.
+// front; "Switch Entry not found" when none does, "Error switching to the program" when the
+// window manager did not bring it there.
 TV_FUNCTION(RxSwitchTo) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
   std::string want = tv::UpperCopy(call.View(0));
@@ -65,7 +66,9 @@ TV_FUNCTION(RxSwitchTo) {
   for (ULONG i = 0; i < b.cswentry; ++i) {
     const SWENTRY& e = b.aswentry[i];
     if (tv::UpperCopy(Title(e)).find(want) == std::string::npos) continue;
-    WinSwitchToProgram(e.hswitch);
+    // A switch the window manager did not carry out (or a window gone meanwhile) is no
+    // success: the caller would go on as if the program were in front.
+    if (WinSwitchToProgram(e.hswitch) != 0) call.Set("Error switching to the program");
     WinTerminate(hab);
     return tv::kHandled;
   }

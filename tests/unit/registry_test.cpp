@@ -4,7 +4,10 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -89,6 +92,54 @@ TEST(Registry, ReadmeTableIsTheListAndTellsWhatIsBuilt) {
   }
   ASSERT_EQ(got.size(), want.size()) << "rows in the README";
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(got[i], want[i]);
+}
+
+// The reference (docs/reference, one file a family) has one entry, "## Name", for every
+// function of the list and every function the companion exports, and none for anything else.
+// Its summary line is the list's text: the README's table is made from it.
+TEST(Registry, ReferenceHasOneEntryForEveryFunction) {
+  std::vector<std::string> want;
+  std::vector<std::string> summaries;
+#define TV_FN(name, what) want.push_back(#name), summaries.push_back(what);
+#include "functions.def"
+#undef TV_FN
+  std::ifstream map(TV_SOURCE_DIR "/src/dialogs/exports.map");
+  ASSERT_TRUE(map);
+  std::regex exported(R"(^\s+(Tv\w+);\s*$)");
+  for (std::string line; std::getline(map, line);) {
+    std::smatch m;
+    if (std::regex_match(line, m, exported)) want.push_back(m[1]);
+  }
+  std::map<std::string, int> entries;
+  std::map<std::string, std::string> summary_of;
+  std::vector<std::string> files;
+  for (const auto& e : std::filesystem::directory_iterator(TV_SOURCE_DIR "/docs/reference"))
+    // The overview and the tools' pages are pages of their own, not families of functions.
+    if (e.path().extension() == ".md" && e.path().filename() != "README.md" &&
+        e.path().filename() != "tvres.md" && e.path().filename() != "tvstore.md")
+      files.push_back(e.path());
+  ASSERT_FALSE(files.empty());
+  for (const std::string& file : files) {
+    std::ifstream in(file);
+    bool code = false;
+    std::string pending;  // the entry whose summary line comes next
+    for (std::string line; std::getline(in, line);) {
+      if (line.rfind("```", 0) == 0) code = !code;
+      if (code) continue;
+      if (line.rfind("## ", 0) == 0) {
+        pending = line.substr(3);
+        ++entries[pending];
+      } else if (!pending.empty() && !line.empty()) {
+        summary_of[pending] = line;
+        pending.clear();
+      }
+    }
+  }
+  for (const std::string& name : want) EXPECT_EQ(entries[name], 1) << name;
+  for (const auto& [name, n] : entries)
+    EXPECT_TRUE(std::find(want.begin(), want.end(), name) != want.end())
+        << "an entry for no function: " << name;
+  for (size_t i = 0; i < summaries.size(); ++i) EXPECT_EQ(summary_of[want[i]], summaries[i]) << want[i];
 }
 
 TEST(Registry, LoadSkipsOnlyTheLoaderInTableOrderDropTakesAll) {

@@ -61,6 +61,10 @@ namespace os2 {
 // device (a terminal, /dev/zero, /dev/null), are no text files: ERROR_ACCESS_DENIED, for a
 // device would be read without end. Other codes as HostPath and the open give them.
 APIRET OpenTextFile(const char* name, std::FILE** file);
+// The same for readers that take a file in one piece (a dialog template): only a regular file
+// is one. A FIFO, a device and a directory answer ERROR_ACCESS_DENIED, and the open never
+// waits, so a FIFO that nobody writes to cannot hold the caller.
+APIRET OpenRegularTextFile(const char* name, std::FILE** file);
 
 // A file written from start to end, for writers that must never leave a file half written.
 // A regular file (new, or one whose name is its only link) is written beside itself in the

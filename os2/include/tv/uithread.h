@@ -35,10 +35,13 @@ HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error);
 enum class Wait { Event, Timeout, Gone, Interrupted };
 // The next event of a dialog opened here, waiting up to timeoutMs milliseconds (for ever when
 // negative). Gone: the handle names no open dialog of these, or it was closed meanwhile.
-// Interrupted: the calling thread is being ended (DosKillThread) and should stop waiting.
+// Interrupted: the calling thread is being ended (DosKillThread) or its program halted (a
+// halt signal) and should stop waiting.
 // Events are kept in order until read; none is lost while nobody waits.
 Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev);
 // Destroys a dialog opened here; false when it is not one.
 bool CloseDialog(HWND hwndDlg);
+// True while the handle names a dialog opened here.
+bool IsDialog(HWND hwndDlg);
 
 }  // namespace pmwin::ui

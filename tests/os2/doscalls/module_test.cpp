@@ -166,6 +166,60 @@ TEST_F(Modules, MissingNamesAndFilesAnswerTheirCodes) {
   if (ld) setenv("LD_LIBRARY_PATH", saved_ld.c_str(), 1); else unsetenv("LD_LIBRARY_PATH");
 }
 
+// A module's code runs when it loads: it is taken only from where nobody else can put one.
+TEST_F(Modules, OnlyFromWhereNobodyElseCanWrite) {
+  std::string dir = Scratch();
+  std::ifstream in(kModules + "/tvtest_res.so", std::ios::binary);
+  std::string module((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(module.empty());
+  struct Folder {
+    const char* name;
+    mode_t folder, file;
+  } folders[] = {{"safe", 0755, 0644}, {"open", 0777, 0644}, {"sticky", 01777, 0644},
+                 {"writable", 0755, 0666}, {"linked", 0755, 0644}};
+  for (const Folder& f : folders) {
+    std::string d = dir + "/" + f.name;
+    mkdir(d.c_str(), 0700);
+    if (std::string(f.name) == "linked") {
+      // A link in a safe folder to a module in a folder others may write.
+      ASSERT_EQ(0, symlink((dir + "/open/tvtest_copy.so").c_str(), (d + "/tvtest_copy.so").c_str()));
+    } else {
+      std::ofstream(d + "/tvtest_copy.so", std::ios::binary) << module;
+      ASSERT_EQ(0, chmod((d + "/tvtest_copy.so").c_str(), f.file));
+    }
+    ASSERT_EQ(0, chmod(d.c_str(), f.folder));
+  }
+  struct Case {
+    std::string path, name;
+    APIRET rc;
+  } cases[] = {
+      {dir + "/safe", "tvtest_copy", NO_ERROR},
+      {dir + "/open", "tvtest_copy", ERROR_ACCESS_DENIED},
+      {dir + "/sticky", "tvtest_copy", ERROR_ACCESS_DENIED},
+      {dir + "/writable", "tvtest_copy", ERROR_ACCESS_DENIED},
+      {dir + "/linked", "tvtest_copy", ERROR_ACCESS_DENIED},
+      {dir + "/open:" + dir + "/safe", "tvtest_copy", NO_ERROR},  // passed over
+      {"safe", "tvtest_copy", ERROR_ACCESS_DENIED},              // relative: never searched
+      {"", dir + "/open/tvtest_copy.so", ERROR_ACCESS_DENIED},
+      {"", dir + "/writable/tvtest_copy.so", ERROR_ACCESS_DENIED},
+      {"", dir + "/safe/tvtest_copy", NO_ERROR},  // .so added to a path
+  };
+  const char* ld = std::getenv("LD_LIBRARY_PATH");
+  std::string saved_ld = ld ? ld : "";
+  unsetenv("LD_LIBRARY_PATH");
+  char cwd[4096];
+  ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+  ASSERT_EQ(0, chdir(dir.c_str()));
+  for (const Case& c : cases) {
+    setenv("TOLVANES_MODULE_PATH", c.path.c_str(), 1);
+    HMODULE h = 0;
+    EXPECT_EQ(c.rc, DosLoadModule(nullptr, 0, c.name.c_str(), &h)) << c.path << " " << c.name;
+    if (h) DosFreeModule(h);
+  }
+  ASSERT_EQ(0, chdir(cwd));
+  if (ld) setenv("LD_LIBRARY_PATH", saved_ld.c_str(), 1);
+}
+
 TEST_F(Modules, ADamagedEntryIsNeverFollowed) {
   HMODULE h = 0;
   ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_damaged4", &h));

@@ -45,4 +45,42 @@ TEST(ModuleImages, IconsAndBitmapsDecodeToTheirPels) {
   unsetenv("TOLVANES_MODULE_PATH");
 }
 
+// A script that sets the same icon from a module again and again must not keep a decoded
+// copy per call: loads of one resource share one image, and it goes with the last destroy.
+TEST(ModuleImages, LoadsOfOneIconShareOneImage) {
+  setenv("TOLVANES_MODULE_PATH", TV_TEST_MODULES, 1);
+  HMODULE h = 0;
+  ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
+  size_t before = gpi::LiveImages();
+  HPOINTER first = gpi::LoadPointer(h, RT_POINTER, 1);
+  ASSERT_NE(NULLHANDLE, first);
+  for (int i = 1; i < 10000; ++i) ASSERT_EQ(first, gpi::LoadPointer(h, RT_POINTER, 1)) << i;
+  HPOINTER other = gpi::LoadPointer(h, RT_POINTER, 2);
+  EXPECT_NE(first, other);
+  EXPECT_EQ(before + 2, gpi::LiveImages());
+  // Each load is matched by a destroy; the image stays until the last one.
+  for (int i = 1; i < 10000; ++i) ASSERT_TRUE(WinDestroyPointer(first)) << i;
+  SIZEL size{};
+  EXPECT_TRUE(gpi::QueryPointerSize(first, &size));
+  EXPECT_TRUE(WinDestroyPointer(first));
+  EXPECT_FALSE(gpi::QueryPointerSize(first, &size));
+  EXPECT_FALSE(WinDestroyPointer(first));
+  EXPECT_TRUE(WinDestroyPointer(other));
+  EXPECT_EQ(before, gpi::LiveImages());
+  // A kept image is not reached through a module handle freed since.
+  HPOINTER kept = gpi::LoadPointer(h, RT_POINTER, 1);
+  ASSERT_NE(NULLHANDLE, kept);
+  EXPECT_EQ(NO_ERROR, DosFreeModule(h));
+  EXPECT_EQ(NULLHANDLE, gpi::LoadPointer(h, RT_POINTER, 1));
+  HMODULE again = 0;
+  ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &again));
+  HPOINTER fresh = gpi::LoadPointer(again, RT_POINTER, 1);
+  EXPECT_NE(NULLHANDLE, fresh);
+  EXPECT_TRUE(WinDestroyPointer(fresh));
+  EXPECT_TRUE(WinDestroyPointer(kept));
+  EXPECT_EQ(before, gpi::LiveImages());
+  EXPECT_EQ(NO_ERROR, DosFreeModule(again));
+  unsetenv("TOLVANES_MODULE_PATH");
+}
+
 }  // namespace

@@ -366,6 +366,79 @@ TEST_F(ListBox, PaintsTextAndSelection) {
 
 namespace {
 
+// A list box item or a static text of a megabyte lays out only what can show, and shows
+// what a text just long enough to overflow the control shows. Each row: the control, its
+// style, a huge text and a short one (still wider than the control) that look the same
+// in it; an empty short text: no pel comparison, only something drawn.
+struct LongTextCase {
+  const char* name;
+  bool listBox;
+  ULONG style;  // of a static
+  std::string huge, shortText;
+};
+
+TEST_F(Controls, LongTextsLayOutOnlyWhatShows) {
+  const size_t big = 1 << 20;
+  const std::string latin1(big, '\xE9');  // no UTF-8: each byte a character of its own
+  std::string greek;
+  for (size_t i = 0; i < big / 2; ++i) greek += "\xCE\xA9";
+  std::string greekShort;
+  for (int i = 0; i < 100; ++i) greekShort += "\xCE\xA9";
+  const LongTextCase cases[] = {
+      {"list box item", true, 0, "start" + std::string(big, 'W'), "start" + std::string(100, 'W')},
+      {"list box item, Greek", true, 0, greek, greekShort},
+      {"list box item, Latin-1", true, 0, latin1, std::string(100, '\xE9')},
+      {"static, left", false, SS_TEXT | DT_LEFT | DT_VCENTER, "start" + std::string(big, 'W'),
+       "start" + std::string(100, 'W')},
+      {"static, right", false, SS_TEXT | DT_RIGHT | DT_VCENTER, std::string(big, 'W') + "end",
+       std::string(100, 'W') + "end"},
+      {"static, centred", false, SS_TEXT | DT_CENTER | DT_VCENTER, std::string(big, 'W'), ""},
+      {"group box label", false, SS_GROUPBOX, "start" + std::string(big, 'W'),
+       "start" + std::string(100, 'W')},
+  };
+  auto paint = [&](const LongTextCase& c, const std::string& text, size_t* laidOut) {
+    HWND h;
+    if (c.listBox) {
+      h = Make(WC_LISTBOX, 0);
+      LBITEMTEXT t{const_cast<char*>(text.data()), ULONG(text.size())};
+      WinSendMsg(h, LM_INSERTITEMLEN, MPL(LIT_END), MPFROMP(&t));
+    } else {
+      h = Make(WC_STATIC, c.style);
+      WinSetWindowText(h, text.c_str());
+    }
+    gpi::LongestLaidOut(true);
+    Pel(0, 0);
+    *laidOut = gpi::LongestLaidOut();
+    // The control sits at (10, 10), 150 by 120.
+    std::vector<ULONG> pels;
+    HDC hdc = WinQueryWindowDC(owner_);
+    for (LONG y = 10; y < 130; ++y)
+      for (LONG x = 10; x < 160; ++x) {
+        ULONG argb = 0;
+        gpi::QueryPel(hdc, x, y, &argb);
+        pels.push_back(argb);
+      }
+    if (c.listBox) {
+      // And the item reads back whole.
+      EXPECT_EQ(LONGFROMMR(WinSendMsg(h, LM_QUERYITEMTEXTLENGTH, MPL(0), 0)), LONG(text.size()))
+          << c.name;
+    }
+    WinDestroyWindow(h);
+    return pels;
+  };
+  for (const LongTextCase& c : cases) {
+    size_t laidOut = 0;
+    std::vector<ULONG> got = paint(c, c.huge, &laidOut);
+    EXPECT_LT(laidOut, 4096u) << c.name << ": bytes laid out for a text of " << c.huge.size();
+    ULONG back = got.front();
+    EXPECT_TRUE(std::any_of(got.begin(), got.end(), [&](ULONG p) { return p != back; }))
+        << c.name << ": something is drawn";
+    if (c.shortText.empty()) continue;
+    std::vector<ULONG> want = paint(c, c.shortText, &laidOut);
+    EXPECT_TRUE(got == want) << c.name << ": the huge text shows what the short one shows";
+  }
+}
+
 // With more items than rows, a scroll bar on the right: its arrows move the top index by
 // one, the track by a page, and the rows stay clear of it.
 TEST_F(ListBox, ScrollBar) {
@@ -451,6 +524,78 @@ namespace {
 // Random insertions, deletions, text changes and reads at random positions, checked step by
 // step against a plain vector: the list box keeps its items in blocks and remembers where it
 // last looked, and this walks every way in and out of both.
+// The item store alone against a plain vector, through many blocks: sorted insertions
+// answer the position a linear search finds, and long runs of deletions empty whole blocks,
+// so the counts of the blocks that remain must still find every position.
+TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
+  pmwin::LbItems items;
+  std::vector<std::string> model;
+  std::mt19937 rng(5);
+  auto check = [&](const char* when) {
+    ASSERT_EQ(items.count(), int32_t(model.size())) << when;
+    for (size_t i = 0; i < model.size(); ++i)
+      ASSERT_EQ(items.at(int32_t(i))->text, model[i]) << when << ", item " << i;
+    // Out of order too, so lookups do not only walk from the last one.
+    for (int k = 0; k < 200 && !model.empty(); ++k) {
+      size_t i = rng() % model.size();
+      ASSERT_EQ(items.at(int32_t(i))->text, model[i]) << when << ", item " << i;
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 6000; ++i) {
+      // Short texts, long ones alike in their first eight bytes but for case, and zero
+      // bytes: the cases where the first bytes alone cannot order two texts.
+      std::string s = std::to_string(rng() % 100000);
+      switch (rng() % 4) {
+        case 0: s = (rng() % 2 ? "prefix12" : "PREFIX12") + s; break;
+        case 1: s = std::string("ab\0", 3) + s; break;
+        case 2: s = s.substr(0, 1 + rng() % 2); break;
+        default: break;
+      }
+      auto at = std::upper_bound(model.begin(), model.end(), s, [](const std::string& a,
+                                                                   const std::string& b) {
+        return pmwin::CompareItemText(a, b) < 0;
+      });
+      int32_t want = int32_t(at - model.begin());
+      ASSERT_EQ(items.sortedPosition(s, false), want) << s;
+      ASSERT_EQ(items.insertSorted(s, false), want) << s;
+      model.insert(at, s);
+    }
+    check("after sorted insertions");
+    // A run from the middle, longer than a block, then single items here and there.
+    size_t from = model.size() / 3, run = 1500;
+    for (size_t k = 0; k < run; ++k) ASSERT_TRUE(items.erase(int32_t(from)));
+    model.erase(model.begin() + long(from), model.begin() + long(from + run));
+    for (int k = 0; k < 500; ++k) {
+      size_t i = rng() % model.size();
+      ASSERT_TRUE(items.erase(int32_t(i)));
+      model.erase(model.begin() + long(i));
+    }
+    check("after deletions");
+  }
+  // A new text for the last item and the first, still in order: insertions after them
+  // must see the new texts, not the ones the items were inserted with.
+  int32_t last = int32_t(model.size()) - 1;
+  ASSERT_TRUE(items.setText(last, "~~~~~~~~~~"));
+  EXPECT_EQ(items.sortedPosition("zzzzzzzzz9", false), last) << "before the new last text";
+  ASSERT_TRUE(items.setText(0, ""));
+  EXPECT_EQ(items.sortedPosition("", false), 1) << "after the new, empty, first text";
+  EXPECT_FALSE(items.setText(last + 1, "x"));
+  items.setText(last, model[size_t(last)]);
+  items.setText(0, model[0]);
+  EXPECT_FALSE(items.erase(int32_t(model.size())));
+  EXPECT_EQ(items.at(-1), nullptr);
+  EXPECT_EQ(items.at(int32_t(model.size())), nullptr);
+  while (!model.empty()) {  // down to nothing, from the front: every block goes
+    ASSERT_TRUE(items.erase(0));
+    model.erase(model.begin());
+  }
+  EXPECT_EQ(items.count(), 0);
+  EXPECT_EQ(items.insert(0, "again"), 0);
+  EXPECT_EQ(items.insertSorted("b", true), 0);  // descending: "b" before "again"
+  EXPECT_EQ(items.at(1)->text, "again");
+}
+
 TEST_F(ListBox, RandomEditsMatchAPlainList) {
   HWND lb = Make();
   std::vector<std::string> model;

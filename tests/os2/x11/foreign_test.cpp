@@ -12,6 +12,7 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -207,7 +208,10 @@ TEST_F(Foreign, OurFrameIsAnXWindowWithItsTitle) {
   EXPECT_GE(frame, 0x80000000u);
   xcb_atom_t netName = Atom("_NET_WM_NAME");
   bool found = false;
-  for (int tries = 0; tries < 100 && !found; ++tries) {
+  // The driver maps the window from its own thread: wait for it by a time bound a busy
+  // machine cannot outrun, not by a count of tries.
+  auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!found && std::chrono::steady_clock::now() < until) {
     auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
     ASSERT_NE(t, nullptr);
     xcb_window_t* kids = xcb_query_tree_children(t);

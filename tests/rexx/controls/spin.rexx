@@ -58,6 +58,11 @@ v.0 = 4097
 fails = fails + check('4097 values refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
 v.0 = -1
 fails = fails + check('a count of -1 (65535 as 16 bits) refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
+/* counts whose low 16 bits are small are still too many */
+do c = 1 to 4
+  v.0 = word('65539 65536 65537 4294967299', c)
+  fails = fails + check('a count of' v.0 'refused', 40, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
+end
 v.0 = 4096
 fails = fails + check('4096 values taken', 0, tryhere('RxSetSpinButtonRangeFromStem h, 102, "v."'))
 

@@ -103,7 +103,7 @@ fails = fails + check('  the clipboard holds XAB', 'XAB', xsh('xclip -o -selecti
 call RxSetClipboardText 'left behind'
 
 /* our own dialog on the display: its states, icon, owner and class as others see them */
-dx = xsh('xdotool search --name "^Fruit$" | head -1')
+dx = xsh('timeout 240 xdotool search --sync --name "^Fruit$" | head -1')
 fails = fails + check('minimize our dialog', '', RxMinimize(h))
 fails = fails + check('  iconic on the display', 1, waitprop(dx, 'WM_STATE', 'Iconic'))
 fails = fails + check('restore it', '', RxRestore(h))
@@ -124,7 +124,11 @@ fails = fails + check('  _NET_WM_ICON set', 1, waitprop(dx, '_NET_WM_ICON', 'Ico
 fails = fails + check('our class on the display', 'WM_CLASS(STRING) = "tolvanes", "Tolvanes"', xsh('xprop -id' dx 'WM_CLASS'))
 fails = fails + check('  and ours in the layer', '#1', RxQueryClassName(h))
 h2 = TvDialogOpen(value('TV_SOURCE', , 'ENVIRONMENT')'/tests/rexx/controls/fruit.dlg')
-dx2 = xsh('xdotool search --name "^Fruit$" | grep -v "^'dx'$" | head -1')
+dx2 = ''
+do 4800 while dx2 == ''  /* the second dialog's X window, once it is there (four minutes at most) */
+  dx2 = xsh('xdotool search --name "^Fruit$" | grep -v "^'dx'$" | head -1')
+  if dx2 == '' then call RxNap 50
+end
 fails = fails + check('our dialog owned by our other one', '', RxWindowSetOwner(h2, h))
 fails = fails + check('  WM_TRANSIENT_FOR names its X window', 1, waitprop(dx2, 'WM_TRANSIENT_FOR', d2x(dx)))
 call TvDialogClose h2

@@ -65,11 +65,12 @@ fails = fails + check('closed by the window manager', 1, waitev(h, 'CLOSE'))
 call TvDialogClose h
 exit fails > 0
 
-/* waitev(h, event): 1 when the event comes within five seconds (others are passed over) */
+/* waitev(h, event): 1 when the event comes (others are passed over); a busy machine may take
+   its time to deliver synthesised input, so each event is given a minute */
 waitev: procedure
 parse arg h, want
 do forever
-  ev = TvDialogEvent(h, 5000)
+  ev = TvDialogEvent(h, 60000)
   if ev == want then return 1
   if ev == '' then do
     say '       (no' want 'came)'

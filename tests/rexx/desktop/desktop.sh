@@ -5,10 +5,11 @@
 . "$TV_SOURCE/tests/rexx/lib/xsession.sh"
 fails=0
 x_start_program xlogo
-LOGO=$(x_wait_window '^xlogo$') || { echo "FAIL xlogo did not show"; exit 1; }
+x_wait_window '^xlogo$' || { echo "FAIL xlogo did not show"; exit 1; }
+LOGO=$X_WINDOW
 x_start_program xeyes
-EYES_PID=$X_LAST_PID
-EYES=$(x_wait_window '^xeyes$') || { echo "FAIL xeyes did not show"; exit 1; }
+x_wait_window '^xeyes$' || { echo "FAIL xeyes did not show"; exit 1; }
+EYES=$X_WINDOW EYES_PID=$X_LAST_PID
 ROOT=$(xwininfo -root | awk '/Window id:/ {print $4}')
 # A process id for xeyes, which does not give one itself.
 xprop -id "$EYES" -f _NET_WM_PID 32c -set _NET_WM_PID "$EYES_PID"

@@ -14,7 +14,7 @@ call TvDialogClose h, 'headless.png'
 REXX
 cat >grab.sh <<'SH'
 unset LD_PRELOAD  # the sanitizer build preloads its runtime into regina, not into the tools
-xid=$(timeout 120 xdotool search --sync --onlyvisible --name '^Fruit$' | head -1)
+xid=$(timeout 240 xdotool search --sync --onlyvisible --name '^Fruit$' | head -1)
 # The window shows the picture once it has been painted: try for up to a minute.
 for _ in $(seq 1 600); do
   import -window "$xid" display.png 2>/dev/null

@@ -1,0 +1,41 @@
+#!/bin/bash
+# Hostile but fair calls on a display (_hostile.rexx): under openbox other programs' windows,
+# a window that takes no focus, the window manager and the clipboard's holder stopped; then
+# under fluxbox, which lists a new window a little later, the switch list right after a
+# dialog opened. The stopped programs are this test's own, in a process namespace of its own.
+if [ -z "${TV_PIDNS:-}" ]; then exec unshare -p -f --mount-proc env TV_PIDNS=1 bash "$0" "$@"; fi
+. "$TV_SOURCE/tests/rexx/lib/xsession.sh"
+fails=0
+run() { timeout 300 $REGINA "$TV_SOURCE/tests/rexx/desktop/_hostile.rexx" "$@" || fails=1; }
+run open
+x_start_program xlogo
+x_wait_window '^xlogo$' || { echo "FAIL xlogo did not show"; exit 1; }
+LOGO=$X_WINDOW
+x_start_program xclock -title ClockXY
+x_wait_window '^ClockXY$' || { echo "FAIL xclock did not show"; exit 1; }
+CLOCK=$X_WINDOW
+export LOGO CLOCK
+printf '\x89PNG\r\n\x1a\n\0\0\0\rIHDR not text' > image.png
+run main
+
+if command -v fluxbox >/dev/null; then
+  # The session's window manager replaced by fluxbox, ready by the session's own test.
+  kill "$X_WM_PID"; wait "$X_WM_PID" 2>/dev/null
+  x_start_wm() {
+    X_WM_STARTS=$((X_WM_STARTS + 1))
+    HOME="$X_TMP/home" fluxbox >>"$X_TMP/fluxbox.log" 2>&1 &
+    X_WM_PID=$!
+    X_PIDS+=($X_WM_PID)
+  }
+  X_WM_STARTS=0
+  x_start_wm
+  if x_wm_ready; then run open
+  else echo "FAIL fluxbox took no window"; cat "$X_TMP/fluxbox.log"; fails=1; fi
+  # fluxbox may stay on after SIGTERM once the server has gone: it is ended here, in time.
+  kill "$X_WM_PID"
+  for _ in $(seq 1 200); do kill -0 "$X_WM_PID" 2>/dev/null || break; sleep 0.05; done
+  kill -KILL "$X_WM_PID" 2>/dev/null
+else
+  echo "FAIL fluxbox is not installed (tools/debian-packages.txt names it)"; fails=1
+fi
+exit $fails
