@@ -23,7 +23,8 @@ done
 for script in "$here"/*.sh; do
   [ "$(basename "$script")" = run.sh ] && continue
   echo "== $(basename "$script")"
-  BUILD=$build bash "$script"
+  # One benchmark that stops early (its display went away, say) leaves the others to run.
+  BUILD=$build bash "$script" || echo "(stopped: it answered $?)"
   ran=1
 done
 [ $ran = 1 ] || echo "no benchmarks yet"
