@@ -177,11 +177,12 @@ bool LeftAlone(const char* name) {
 
 // Lock-free leaf calls of the C library, left unbracketed: each runs a few instructions on
 // the caller's own memory (or the thread's own locale and errno), takes no lock, allocates
-// nothing and calls nothing else, so a thread held inside one keeps nothing another thread
-// needs. They are most of the interpreter's outside calls (a string clause makes several),
-// and bracketing them cost a script that had started a thread a tenth of its speed. A
-// suspend whose signal lands in one is noted and taken at the next hold point, or by the
-// signal sent again while the suspender waits. Not here, though their names are alike:
+// nothing and calls nothing else, so not counting a thread as inside one loses nothing: it
+// keeps nothing another thread needs, and returns at once. They are most of the
+// interpreter's outside calls (a string clause makes several), and bracketing them cost a
+// script that had started a thread a tenth of its speed. A suspend whose signal lands in one
+// is not taken there (the thread is outside the interpreter's code): it is noted and taken
+// at the next hold point, or by the signal the suspender sends again while it waits. Not here, though their names are alike:
 // strdup (allocates), strerror (may read a translation under a lock), strftime (the time
 // zone's lock), strtod (may allocate for a long number), the stdio calls (stream locks).
 bool LeafCall(const char* name) {
