@@ -157,6 +157,8 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void SetupKeyboard();
   // Clipboard events (clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);
+  // One reading of the switch list on a connection (x11_foreign.cpp).
+  int ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out);
 
   xcb_connection_t* c_;
   DriverEvents* sink_;
