@@ -131,7 +131,7 @@ x_wait_window() {
         [ -n "$seen" ] || seen=$SECONDS
         if [ $((SECONDS - seen)) -ge $patience ]; then
           echo "starting '${X_LAST_CMD[*]}' again: its window stayed unmapped for $patience s" >>"$X_TMP/programs.log"
-          kill "$X_LAST_PID" 2>/dev/null; wait "$X_LAST_PID" 2>/dev/null
+          kill "$X_LAST_PID" 2>/dev/null; wait "$X_LAST_PID" 2>/dev/null || true
           x_start_program "${X_LAST_CMD[@]}"; seen=""; patience=$((patience * 2))
         fi
       fi
