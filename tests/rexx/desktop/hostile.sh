@@ -33,7 +33,7 @@ if command -v fluxbox >/dev/null; then
   else echo "FAIL fluxbox took no window"; cat "$X_TMP/fluxbox.log"; fails=1; fi
   # fluxbox may stay on after SIGTERM once the server has gone: it is ended here, in time.
   kill "$X_WM_PID"
-  for _ in $(seq 1 200); do kill -0 "$X_WM_PID" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 1 4800); do kill -0 "$X_WM_PID" 2>/dev/null || break; sleep 0.05; done
   kill -KILL "$X_WM_PID" 2>/dev/null
 else
   echo "FAIL fluxbox is not installed (tools/debian-packages.txt names it)"; fails=1

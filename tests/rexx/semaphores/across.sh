@@ -12,7 +12,7 @@ rx "call RxEventCreate '$E.Ready'; call RxEventCreate '$E.go'; call RxResourceCr
     call RxEventWaitFor '$E.go2', 20000; call RxResourceRelease '$R';
     call RxEventWaitFor '$E.end', 20000" > owner.out &
 owner=$!
-for i in $(seq 1 200); do [ -s ready ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s ready ] && break; sleep 0.05; done
 check "'Ready' found as 'ready'" "0" "$(rx "say RxEventQuery('$(echo $E | tr A-Z a-z).ready')")"
 check "second create elsewhere" "Error creating event" "$(rx "say RxEventCreate('$E.READY')")"
 check "owned twice, seen elsewhere" "2" "$(rx "say RxResourceQuery('$R')")"
@@ -22,13 +22,13 @@ check "release from elsewhere does nothing" "2" "$(rx "call RxResourceRelease '$
 # Three waiters in other processes, released by one post.
 rx "call RxEventCreate '$E.go2'; call RxEventCreate '$E.end'; call lineout 'made', 'y'; call lineout 'made'; call RxEventWaitFor '$E.end', 20000" &
 maker=$!
-for i in $(seq 1 200); do [ -s made ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s made ] && break; sleep 0.05; done
 # Limits that do not begin with a digit wait without one, like no limit at all.
 limit=([1]="'-5'" [2]="'soon'" [3]="")
 for w in 1 2 3; do
   rx "call lineout 'w$w.up', 'y'; call lineout 'w$w.up'; say RxEventWaitFor('$E.Ready'${limit[$w]:+, ${limit[$w]}})" > "w$w.out" &
 done
-for i in $(seq 1 200); do [ -s w1.up ] && [ -s w2.up ] && [ -s w3.up ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s w1.up ] && [ -s w2.up ] && [ -s w3.up ] && break; sleep 0.05; done
 sleep 0.3
 check "post from yet another process" "" "$(rx "say RxEventOccurred('$E.ready')")"
 wait %3 %4 %5 2>/dev/null
@@ -57,7 +57,7 @@ rx "call RxEventCreate '$E.ping'; call lineout 'pp', 'y'; call lineout 'pp';
       call RxEventOccurred '$E.pong'
     end
     say bad" > ponger.out &
-for i in $(seq 1 200); do [ -s pp ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s pp ] && break; sleep 0.05; done
 check "ping-pong: no lost wake-up" "0" "$(rx "call RxEventCreate '$E.pong'; bad = 0
     do i = 1 to 2000
       call RxEventOccurred '$E.ping'

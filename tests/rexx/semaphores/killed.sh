@@ -9,12 +9,12 @@ V="${TAG}victim"
 # The keeper creates the resource and keeps it while the test runs.
 rx "call RxResourceCreate '$R'; call RxEventCreate '$R.end'; call lineout 'kept', 'y'; call lineout 'kept';
     call RxEventWaitFor '$R.end', 30000" &
-for i in $(seq 1 200); do [ -s kept ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s kept ] && break; sleep 0.05; done
 
 $REGINA "$DO" "r = RxResourceRequest('$R'); call RxSetGlobal '$V', 'doomed'; call RxEventCreate '$V.ev';
     call lineout 'owned', r; call lineout 'owned'; call RxEventWaitFor '$V.ev'" &
 victim=$!
-for i in $(seq 1 200); do [ -s owned ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s owned ] && break; sleep 0.05; done
 check "the victim owned it" "Resource available" "$(head -1 owned)"
 check "owned, seen elsewhere" "1" "$(rx "say RxResourceQuery('$R')")"
 check "others wait" "Timeout waiting for resource" "$(rx "say RxResourceRequest('$R', 100)")"

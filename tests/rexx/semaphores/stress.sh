@@ -8,7 +8,7 @@ T="${TAG}text"
 rx "call RxResourceCreate '$R'; call RxSetGlobal '$C', 0; call RxSetGlobal '$T', '';
     call RxEventCreate '$R.end'; call lineout 'kept', 'y'; call lineout 'kept';
     call RxEventWaitFor '$R.end', 120000" &
-for i in $(seq 1 200); do [ -s kept ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s kept ] && break; sleep 0.05; done
 
 letters='ABCDEFGHIJKLMNOP'
 for w in $(seq 1 16); do

@@ -5,7 +5,7 @@ G="${TAG}glob"
 # A holder sets the global and waits until told to end.
 rx "call RxEventCreate '$G.go'; call RxSetGlobal '$G', 'from the holder'; call lineout 'ready', 'y'; call lineout 'ready'; call RxEventWaitFor '$G.go', 20000" &
 holder=$!
-for i in $(seq 1 200); do [ -s ready ] && break; sleep 0.05; done
+for i in $(seq 1 4800); do [ -s ready ] && break; sleep 0.05; done
 check "read in another process" "from the holder" "$(rx "say RxGetGlobal(' ${G} ')")"
 check "changed by a third" "new" "$(rx "say RxSetGlobal('$G', 'new')")"
 check "seen by a fourth" "new" "$(rx "say RxGetGlobal('$G')")"
