@@ -318,8 +318,10 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip);
 // The same for a window drawn on another device (a printer's page) at `scale` device units a
 // window pel: the page is cx by cy pels with (0, 0) at device (x, y), text and unstretched
 // images grow with it, and drawing is clipped to `clip` (device units; NULL: the window).
+// Text is set as on a device of `pel_resolution` (the window's screen's pels an inch) times
+// `scale`, so a window shrunk to fit the page keeps its texts inside their controls.
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
-                         const RECTL* clip);
+                         const RECTL* clip, double pel_resolution = 96);
 
 // --- Helpers for painting controls (page units of the PS, colours in its colour mode) ---
 // Selects a font by the usual presentation-parameter text "points.Face name", with ".Bold"

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -102,7 +103,7 @@ struct Job {
 };
 
 // Whether the queue takes a job with these copies and priority: NO_ERROR, NERR_QNotFound or
-// PMERR_SPL_INV_FORMS.
+// PMERR_SPL_INV_FORMS. These three find the queue by name alone (the embedded queues first).
 ULONG CheckJob(const Job& job);
 // Hands over a finished PDF document (a file that the spooler takes over and removes when it
 // is done). NO_ERROR, or the error that made the job fail; no half-written file is left
@@ -112,16 +113,54 @@ ULONG SubmitJob(const Job& job, const std::string& pdf_path);
 // PageSize for an embedded queue, else A4 or Letter as the locale's paper is.
 void PageSize(const std::string& queue, double* width_pt, double* height_pt);
 
+// A sheet and the part of it a printer can mark, in points (1/72 inch).
+struct Paper {
+  double width = 0, height = 0;
+  double left = 0, bottom = 0, right = 0, top = 0;  // unprintable margins
+};
+
+struct SpoolState;
+
+// One queue opened for one job: found once, by its source and name, with its paper and a
+// draft file the document is drawn into (beside where the job goes, so a full temporary
+// folder cannot fail it; a draft of a killed process is removed by the next job there).
+// Closing it without a successful Submit removes the draft: nothing of the job stays.
+class Spool {
+ public:
+  // `driver` is the driver proper of the queue's record: "CUPS" for a CUPS destination, an
+  // empty one either (the embedded queues first), any other an embedded queue. NO_ERROR or
+  // NERR_QNotFound. When no draft could be made (the folder refused, missing or not
+  // writable), draft() is empty and Check answers PMERR_SPL_CANNOT_WRITE.
+  static ULONG Open(const std::string& driver, const std::string& queue,
+                    std::unique_ptr<Spool>* spool);
+  ~Spool();
+  Spool(const Spool&) = delete;
+  Spool& operator=(const Spool&) = delete;
+
+  const Paper& paper() const;
+  const std::string& draft() const;  // where the document is to be written
+  // Whether the job can be taken: NO_ERROR, PMERR_SPL_CANNOT_WRITE or PMERR_SPL_INV_FORMS.
+  ULONG Check(const Job& job) const;
+  // Takes the draft over as the job's document. NO_ERROR or why the job failed; either way
+  // the draft is gone afterwards.
+  ULONG Submit(const Job& job);
+
+ private:
+  Spool();
+  std::unique_ptr<SpoolState> state_;
+};
+
 // One option of a queue that a job-properties dialog can offer.
 struct Option {
   std::string name;                 // "media", "sides", "orientation-requested", "copies"
   std::string value;                // the default
   std::vector<std::string> choices; // empty: free text (copies)
 };
-std::vector<Option> QueueOptions(const std::string& queue);
+// The options of a queue, found by the driver proper and the name as Spool::Open does.
+std::vector<Option> QueueOptions(const std::string& driver, const std::string& queue);
 
 // Makes a CUPS queue the user's CUPS default too (so lp without a destination prints there);
 // an embedded queue needs nothing beyond the profile. False when CUPS refused.
-bool MakeCupsDefault(const std::string& queue);
+bool MakeCupsDefault(const std::string& driver, const std::string& queue);
 
 }  // namespace spl

@@ -146,6 +146,8 @@ struct Space {
   RECTL windowRect{0, 0, 0, 0};      // device pels of hdcWindow
   RECTL windowClip{0, 0, 0, 0};
   double pelScale = 1;               // device units a window pel (a window drawn on a page)
+  double textResolution = 0;         // such a window's text: as on a device of this many
+                                     // units an inch (0: the device's own resolution)
   bool hasClip = false;              // SetClipRect
   RECTL clip{0, 0, 0, 0};            // page units
   bool rgb = false;                  // LCOLF_RGB

@@ -2,7 +2,8 @@
 // written by the DC itself while the job draws only text (printtext.h) and by cairo's PDF
 // surface once it draws anything else, and hands the finished document to the spooler. The
 // DC counts in tenths of a point (720 units an inch), so page units come out exact on any
-// paper.
+// paper. As a printer's did, the DC is the printable area of the sheet: its size is the sheet
+// less the queue's margins, and its origin the lower left corner of that area.
 #include <cairo-pdf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
@@ -30,7 +31,7 @@ constexpr LONG kResolution = 720;
 // What a queued DC knows besides its surface.
 struct PrintJob {
   spl::Job job;
-  std::string path;  // the PDF being written
+  std::unique_ptr<spl::Spool> spool;  // the queue, found once, and the job's draft file
   cairo_surface_t* surface = nullptr;
   std::string title;  // UTF-8
   bool started = false, ended = false;
@@ -79,6 +80,8 @@ ULONG Param(const char* text, const char* prefix, ULONG fallback) {
   return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : ULONG(v);
 }
 
+cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
+
 // The whole document into the job's file, over what cairo left there.
 bool WriteFile(const std::string& path, const std::string& data) {
   int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
@@ -100,8 +103,7 @@ void Discard(PrintJob& j) {
     cairo_surface_destroy(j.surface);
     j.surface = nullptr;
   }
-  if (!j.path.empty()) unlink(j.path.c_str());
-  j.path.clear();
+  j.spool.reset();  // removes the draft of a job that was not handed over
 }
 
 }  // namespace
@@ -124,28 +126,31 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
   if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
   if (lCount >= 8) job->job.priority = Param(dop->pszSpoolerParams, "PRTY=", 50);
-  if (spl::CheckJob(spl::Job{job->job.queue, "", 1, 50, ""}) == NERR_QNotFound) {
-    Fail(PMERR_DC_NOT_QUEUED);
+  // The driver names the queue's source: a CUPS destination and an embedded queue may have
+  // the same name.
+  std::string driver = lCount >= 2 && dop->pszDriverName ? dop->pszDriverName : "";
+  ULONG rc = spl::Spool::Open(driver, job->job.queue, &job->spool);
+  if (rc != NO_ERROR) {
+    Fail(rc == NERR_QNotFound ? ULONG(PMERR_DC_NOT_QUEUED) : rc);
     return DEV_ERROR;
   }
-  double w = 0, h = 0;
-  spl::PageSize(job->job.queue, &w, &h);
-  const char* tmp = std::getenv("TMPDIR");
-  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/tolvanes-job-XXXXXX";
-  int fd = mkstemp(path.data());
-  if (fd < 0) {
-    Fail(PMERR_SPL_CANNOT_WRITE);
-    return DEV_ERROR;
-  }
-  close(fd);
-  job->path = path;
-  job->surface = cairo_pdf_surface_create(path.c_str(), w, h);
+  const spl::Paper& paper = job->spool->paper();
+  double w = paper.width, h = paper.height;
+  // Without a draft the job fails when it starts: until then its drawing goes nowhere.
+  job->surface = job->spool->draft().empty()
+                     ? cairo_pdf_surface_create_for_stream(Nowhere, nullptr, w, h)
+                     : cairo_pdf_surface_create(job->spool->draft().c_str(), w, h);
   if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
     Discard(*job);
     Fail(PMERR_SPL_CANNOT_WRITE);
     return DEV_ERROR;
   }
   cairo_surface_set_device_scale(job->surface, 72.0 / kResolution, 72.0 / kResolution);
+  // The DC's origin is the printable area's lower left corner: the drawing moves right by
+  // the left margin and down by the top one (the DC's y runs from the area's top).
+  cairo_surface_set_device_offset(job->surface, paper.left, paper.top);
+  w -= paper.left + paper.right;
+  h -= paper.top + paper.bottom;
   std::string font = "10." + MonospaceFamily();
   LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
   HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
@@ -154,7 +159,9 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
     return DEV_ERROR;
   }
   // Text goes straight into the document until the job draws something else.
-  if (auto dev = Devices().Get(hdc)) dev->printed = std::make_shared<PrintedText>(w, h, kResolution);
+  if (auto dev = Devices().Get(hdc))
+    dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
+                                                 paper.left, paper.top);
   std::lock_guard<std::mutex> lock(g_jobs_mutex);
   Jobs()[hdc] = job;
   return hdc;
@@ -173,7 +180,7 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
     case DEVESC_STARTDOC: {
       if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
       if (lInCount > 0 && pbInData) job->job.name.assign(reinterpret_cast<char*>(pbInData), size_t(lInCount));
-      ULONG rc = spl::CheckJob(job->job);
+      ULONG rc = job->spool->Check(job->job);
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
       cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
@@ -207,12 +214,11 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
       }
       cairo_surface_finish(job->surface);
       bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS &&
-                     (!direct || WriteFile(job->path, pdf));
+                     (!direct || WriteFile(job->spool->draft(), pdf));
       lock.unlock();
       if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
       if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
-      ULONG rc = spl::SubmitJob(job->job, job->path);  // the spooler takes the file over
-      job->path.clear();
+      ULONG rc = job->spool->Submit(job->job);  // the spooler takes the draft over
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       return DEV_OK;
     }
@@ -237,9 +243,9 @@ LONG DevCloseDC(HDC hdc) {
   return DEV_OK;
 }
 
-LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ, PCSZ, PCSZ pszName, ULONG flOptions) {
+LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
   if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
   JobPropertiesHook hook = g_job_properties;
   if (!hook) return DPDM_NONE;
-  return hook(pszName, spl::QueueOptions(pszName));
+  return hook(pszName, spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
 }

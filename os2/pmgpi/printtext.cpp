@@ -110,8 +110,9 @@ struct PrintedText::Face {
   }
 };
 
-PrintedText::PrintedText(double width_pt, double height_pt, double resolution)
-    : width_(width_pt), height_(height_pt), resolution_(resolution),
+PrintedText::PrintedText(double width_pt, double height_pt, double resolution, double left_pt,
+                         double top_pt)
+    : width_(width_pt), height_(height_pt), resolution_(resolution), left_(left_pt), top_(top_pt),
       writer_(new PdfWriter(width_pt, height_pt)) {}
 
 PrintedText::~PrintedText() = default;
@@ -334,7 +335,7 @@ bool PrintedText::Text(const FontChoice& f, const double rgb[3], double x, doubl
   } else {
     for (size_t k = 0; k < segments_.size(); ++k) {
       size_t from = segments_[k].begin, to = k + 1 < segments_.size() ? segments_[k + 1].begin : run_.size();
-      writer_->Run(segments_[k].font, face.choice.points, segments_[k].x * pt, height_ - y * pt,
+      writer_->Run(segments_[k].font, face.choice.points, left_ + segments_[k].x * pt, height_ - top_ - y * pt,
                    run_.data() + from, to - from);
     }
   }
@@ -418,7 +419,7 @@ bool PrintedText::Shaped(Face& face, double x, double y, const std::string& utf8
   for (const Placed& g : placed) {
     uint32_t gid = g.gid;
     if (g.len && g.at + g.len <= utf8.size()) writer_->MapText(g.font, gid, utf8.data() + g.at, g.len);
-    writer_->Run(g.font, g.points, g.x * pt, height_ - g.y * pt, &gid, 1);
+    writer_->Run(g.font, g.points, left_ + g.x * pt, height_ - top_ - g.y * pt, &gid, 1);
   }
   *pen = x + width / double(PANGO_SCALE);
   return true;

@@ -25,8 +25,11 @@ namespace gpi {
 
 class PrintedText {
  public:
-  // A page of width by height points; the device counts `resolution` units an inch.
-  PrintedText(double width_pt, double height_pt, double resolution);
+  // A page of width by height points; the device counts `resolution` units an inch, from its
+  // origin `left_pt` right of the sheet's left edge and `top_pt` below its top (the corner of
+  // the printable area).
+  PrintedText(double width_pt, double height_pt, double resolution, double left_pt = 0,
+              double top_pt = 0);
   ~PrintedText();
 
   // Still writing the job itself (not yet turned to cairo).
@@ -75,6 +78,7 @@ class PrintedText {
   bool Shaped(Face& face, double x, double y, const std::string& utf8, double* advance);
 
   double width_, height_, resolution_;
+  double left_, top_;  // where the device's origin lies on the sheet, in points
   bool active_ = true;
   std::unique_ptr<PdfWriter> writer_;
   std::vector<std::unique_ptr<Face>> faces_;

@@ -411,7 +411,7 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
 }
 
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
-                         const RECTL* clip) {
+                         const RECTL* clip, double pel_resolution) {
   if (BadParam(!(scale > 0) || cx < 0 || cy < 0)) return NULLHANDLE;
   RECTL window{x, y, x + LONG(std::lround(cx * scale)), y + LONG(std::lround(cy * scale))};
   HPS h = CreateWindowPS(hdc, &window, clip);
@@ -420,6 +420,7 @@ HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale
   // The page stays in the window's own pels, so its paint code draws as it does on screen.
   l->page = SIZEL{cx, cy};
   l->pelScale = scale;
+  l->textResolution = pel_resolution > 0 ? pel_resolution * scale : 0;
   return h;
 }
 

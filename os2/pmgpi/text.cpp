@@ -323,6 +323,9 @@ double ResolutionOf(Space& ps, bool* hinted) {
   if (ps.hdc)
     if (auto d = Devices().Get(ps.hdc)) {
       *hinted = d->hinted;
+      // A window drawn at a scale of its own sets its text at that scale too, so the text
+      // keeps to its controls however the window was fitted to the page.
+      if (ps.window && ps.hdc == ps.hdcWindow && ps.textResolution > 0) return ps.textResolution;
       return d->resolution;
     }
   *hinted = true;
@@ -402,7 +405,8 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
     s = ScaleOf(*l.ps, res);
   } else {
     if (!OpenCanvas(*l.ps, &c)) return -1;
-    res = c.dev->resolution;
+    res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
+                                                                      : c.dev->resolution;
     hinted = c.dev->hinted;
     s = c.s;
   }
@@ -467,7 +471,8 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
   if (gpi::PrintText(*l.ps, u)) return GPI_OK;
   Canvas c;
   if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  double res = c.dev->resolution;
+  double res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
+                                                                           : c.dev->resolution;
   bool hinted = c.dev->hinted;
   std::lock_guard<std::mutex> lock(gpi::TextLock());
   gpi::SetSource(c, l->color);

@@ -1,6 +1,8 @@
 // CUPS as a source of queues, through libcups. Every request first connects with a short
 // time limit, so a machine without a CUPS server pays a bounded wait and still gets the
-// embedded queues.
+// embedded queues; and every wait for an answer on that connection has a time limit too, so
+// a server that takes the connection but never answers (stopped, or hung) costs a few
+// seconds, not the minutes libcups would otherwise wait.
 #include <cups/cups.h>
 #include <cups/ipp.h>
 
@@ -16,6 +18,10 @@ namespace spl {
 namespace {
 
 constexpr int kConnectMs = 1000;
+constexpr double kAnswerSeconds = 3.0;
+
+// Gives up on a wait for the server's answer once its time is over (libcups would go on).
+int GiveUp(http_t*, void*) { return 0; }
 
 // A connection to the user's CUPS server, or none.
 class Connection {
@@ -23,6 +29,7 @@ class Connection {
   Connection() {
     http_ = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
                          kConnectMs, nullptr);
+    if (http_) httpSetTimeout(http_, kAnswerSeconds, GiveUp, nullptr);
   }
   ~Connection() {
     if (http_) httpClose(http_);
@@ -119,11 +126,14 @@ ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
   int n = 0;
   n = cupsAddOption("copies", std::to_string(job.copies).c_str(), n, &options);
   n = cupsAddOption("job-priority", std::to_string(job.priority).c_str(), n, &options);
-  int id = cupsCreateJob(c.get(), job.queue.c_str(), job.name.c_str(), n, options);
+  // A job's name is a text of at most 255 bytes for CUPS; control characters (line ends
+  // among them) would reach its logs and listings.
+  std::string name = CleanName(job.name, 255);
+  int id = cupsCreateJob(c.get(), job.queue.c_str(), name.c_str(), n, options);
   cupsFreeOptions(n, options);
   if (id <= 0) return PMERR_SPL_PRINT_ABORT;
   auto send = [&](const char* format, const char* data, size_t size, bool last) {
-    if (cupsStartDocument(c.get(), job.queue.c_str(), id, job.name.c_str(), format, last) !=
+    if (cupsStartDocument(c.get(), job.queue.c_str(), id, name.c_str(), format, last) !=
         HTTP_STATUS_CONTINUE)
       return false;
     if (size && cupsWriteRequestData(c.get(), data, size) != HTTP_STATUS_CONTINUE) return false;
@@ -142,7 +152,21 @@ ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
   return NO_ERROR;
 }
 
-bool CupsPageSize(const Queue& queue, double* width_pt, double* height_pt) {
+namespace {
+
+void FromSize(const cups_size_t& size, Paper* paper) {
+  auto pt = [](int hundredths_mm) { return hundredths_mm * 72.0 / 2540.0; };
+  paper->width = pt(size.width);
+  paper->height = pt(size.length);
+  paper->left = pt(size.left);
+  paper->bottom = pt(size.bottom);
+  paper->right = pt(size.right);
+  paper->top = pt(size.top);
+}
+
+}  // namespace
+
+bool CupsPaper(const Queue& queue, Paper* paper) {
   // The user's or the queue's "media" option, as listed; else the printer's default media.
   std::string media;
   for (size_t at = 0; at < queue.options.size();) {
@@ -151,30 +175,34 @@ bool CupsPageSize(const Queue& queue, double* width_pt, double* height_pt) {
     if (queue.options.compare(at, 6, "media=") == 0) media = queue.options.substr(at + 6, end - at - 6);
     at = end + 1;
   }
-  if (!media.empty()) {
+  Connection c;
+  cups_dest_t* d = c.get() ? cupsGetNamedDest(c.get(), queue.name.c_str(), nullptr) : nullptr;
+  cups_dinfo_t* info = d ? cupsCopyDestInfo(c.get(), d) : nullptr;
+  bool found = false;
+  cups_size_t size{};
+  // The printer's own record of the size gives its margins too.
+  if (info && !media.empty())
+    found = cupsGetDestMediaByName(c.get(), d, info, media.c_str(), CUPS_MEDIA_FLAGS_DEFAULT, &size);
+  if (!found && info && media.empty())
+    found = cupsGetDestMediaDefault(c.get(), d, info, CUPS_MEDIA_FLAGS_DEFAULT, &size);
+  if (found && size.width > 0 && size.length > 0) {
+    FromSize(size, paper);
+  } else if (!media.empty()) {
+    // A size the printer does not list: its dimensions by name, with no margins known.
+    found = false;
     pwg_media_t* pwg = pwgMediaForPWG(media.c_str());
     if (!pwg) pwg = pwgMediaForLegacy(media.c_str());
     if (pwg) {
-      *width_pt = pwg->width * 72.0 / 2540.0;
-      *height_pt = pwg->length * 72.0 / 2540.0;
-      return true;
+      *paper = Paper{};
+      paper->width = pwg->width * 72.0 / 2540.0;
+      paper->height = pwg->length * 72.0 / 2540.0;
+      found = true;
     }
+  } else {
+    found = false;
   }
-  Connection c;
-  if (!c.get()) return false;
-  cups_dest_t* d = cupsGetNamedDest(c.get(), queue.name.c_str(), nullptr);
-  if (!d) return false;
-  bool found = false;
-  if (cups_dinfo_t* info = cupsCopyDestInfo(c.get(), d)) {
-    cups_size_t size;
-    if (cupsGetDestMediaDefault(c.get(), d, info, 0, &size)) {
-      *width_pt = size.width * 72.0 / 2540.0;
-      *height_pt = size.length * 72.0 / 2540.0;
-      found = size.width > 0 && size.length > 0;
-    }
-    cupsFreeDestInfo(info);
-  }
-  cupsFreeDests(1, d);
+  if (info) cupsFreeDestInfo(info);
+  if (d) cupsFreeDests(1, d);
   return found;
 }
 

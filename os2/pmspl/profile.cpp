@@ -4,7 +4,9 @@
 // file beside it, and the new content replaces the old with a rename, so two writers in
 // different processes never lose each other's keys and a reader never sees half a file. A
 // file that does not parse is moved aside (profile.ini.damaged-<time>) before a new one is
-// written, so nothing a user had is lost silently.
+// written, so nothing a user had is lost silently. The profile says where print jobs go, so
+// its folder must be the user's own: one that is someone else's, or that others may write,
+// is not read (the profile reads as empty) and not written.
 #include <fcntl.h>
 #include <glib.h>
 #include <sys/file.h>
@@ -35,16 +37,21 @@ std::string g_recovered;
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tolvanes";
-  const char* home = std::getenv("HOME");
-  return std::string(home && *home ? home : "/tmp") + "/.config/tolvanes";
+  std::string home = spl::HomeFolder();
+  return home.empty() ? std::string() : home + "/.config/tolvanes";
 }
 
-void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1); ; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
-  }
+// Whether the profile's folder is the user's own (made first when `make`).
+bool OwnFolder(const std::string& profile, bool make) {
+  if (profile.empty() || profile[0] != '/') return false;
+  int fd = spl::OpenOwnFolder(profile.substr(0, profile.rfind('/')), make);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
 }
+
+// Loads the profile, or an empty one when its folder is not the user's own.
+GKeyFile* LoadOwn(const std::string& path, bool* damaged);
 
 // GKeyFile refuses group and key names with these; such a name cannot be kept.
 bool Storable(const char* name, bool group) {
@@ -124,7 +131,32 @@ bool Save(GKeyFile* file, const std::string& path) {
 
 }  // namespace
 
-std::string ProfilePath() { return ConfigFolder() + "/profile.ini"; }
+namespace {
+
+GKeyFile* LoadOwn(const std::string& path, bool* damaged) {
+  *damaged = false;
+  if (!OwnFolder(path, false)) return g_key_file_new();
+  return Load(path, damaged);
+}
+
+// Keeps a damaged profile under a name of its own (profile.ini.damaged-<time>, then -2, -3
+// ...), never over an earlier one. "" when it could not be kept.
+std::string KeepAside(const std::string& path) {
+  std::string base = path + ".damaged-" + std::to_string(long(std::time(nullptr)));
+  for (int n = 1; n < 10000; ++n) {
+    std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+    if (link(path.c_str(), aside.c_str()) == 0) return aside;
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::string ProfilePath() {
+  std::string folder = ConfigFolder();
+  return folder.empty() ? std::string() : folder + "/profile.ini";
+}
 
 std::string PrfTvRecoveredProfile() {
   std::lock_guard<std::mutex> lock(g_recovered_mutex);
@@ -140,7 +172,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
   bool found = false;
   if (os2::Storable(pszApp, true) && os2::Storable(pszKey, false)) {
     bool damaged;
-    GKeyFile* file = os2::Load(os2::ProfilePath(), &damaged);
+    GKeyFile* file = os2::LoadOwn(os2::ProfilePath(), &damaged);
     gchar* v = g_key_file_get_string(file, pszApp, pszKey, nullptr);
     if (v) {
       value = v;
@@ -167,14 +199,14 @@ BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) 
     // GKeyFile escapes line ends itself; nothing to refuse.
   }
   std::string path = os2::ProfilePath();
-  os2::MakeFolders(path.substr(0, path.rfind('/')));
+  if (!os2::OwnFolder(path, true)) return FALSE;
   os2::WriteLock lock(path);
   if (!lock.ok()) return FALSE;
   bool damaged;
   GKeyFile* file = os2::Load(path, &damaged);
   if (damaged) {
-    std::string aside = path + ".damaged-" + std::to_string(long(std::time(nullptr)));
-    if (rename(path.c_str(), aside.c_str()) != 0) {
+    std::string aside = os2::KeepAside(path);
+    if (aside.empty()) {
       g_key_file_free(file);
       return FALSE;  // never write over a file we could not keep
     }
@@ -193,7 +225,7 @@ std::vector<std::pair<std::string, std::string>> spl::ProfileSection(const char*
   std::vector<std::pair<std::string, std::string>> out;
   if (!os2::Storable(app, true)) return out;
   bool damaged;
-  GKeyFile* file = os2::Load(os2::ProfilePath(), &damaged);
+  GKeyFile* file = os2::LoadOwn(os2::ProfilePath(), &damaged);
   gsize n = 0;
   gchar** keys = g_key_file_get_keys(file, app, &n, nullptr);
   for (gsize i = 0; keys && i < n; ++i) {

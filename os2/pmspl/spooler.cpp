@@ -1,12 +1,16 @@
 // The spooler: the queue list, its layout into SplEnumQueue's buffer, and the embedded
 // queues that write each job as a PDF file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <glib.h>
 #include <langinfo.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <clocale>
@@ -16,6 +20,7 @@
 
 #include "os2err.h"
 #include "spooler.h"
+#include "tv/spooler.h"
 
 namespace spl {
 
@@ -24,10 +29,7 @@ namespace {
 constexpr const char* kQueuesApp = "TOLVANES_PDF_QUEUES";
 constexpr const char* kDefaultQueue = "PDF";
 
-std::string Home() {
-  const char* home = std::getenv("HOME");
-  return home && *home ? home : "/tmp";
-}
+std::string Home() { return HomeFolder(); }
 
 // Queue names and descriptions go into "display.driver" designations, split at the first
 // period: an embedded queue's texts hold none.
@@ -40,8 +42,12 @@ Queue MakeEmbedded(const std::string& name, const std::string& folder, const std
   q.processor = "PMPRINT";
   q.printers = name;
   q.driver = "TVPDF.PDF file";
-  q.folder = !folder.empty() ? folder : name == kDefaultQueue ? Home() + "/PDF" : Home() + "/PDF/" + name;
-  if (q.folder[0] == '~') q.folder = Home() + q.folder.substr(1);
+  // Without a home there is no folder of the user's (empty): the job fails rather than land
+  // in a folder such as /PDF that anyone may have made.
+  std::string home = Home();
+  if (folder.empty()) q.folder = home.empty() ? "" : name == kDefaultQueue ? home + "/PDF" : home + "/PDF/" + name;
+  else if (folder[0] == '~') q.folder = home.empty() ? "" : home + folder.substr(1);
+  else q.folder = folder;
   q.page_size = page;
   q.options = "media=" + (page.empty() ? std::string("default") : page) + "\norientation=portrait\n";
   return q;
@@ -51,6 +57,7 @@ Queue MakeEmbedded(const std::string& name, const std::string& folder, const std
 struct Snapshot {
   std::vector<Queue> queues;
   std::chrono::steady_clock::time_point taken;
+  ULONG sources = 0;
   bool valid = false;
 };
 thread_local Snapshot t_snapshot;
@@ -81,18 +88,106 @@ bool NamedPageSize(std::string name, double* w, double* h) {
 
 }  // namespace
 
-std::string SafeFileName(const std::string& text) {
+namespace {
+
+// The text as UTF-8: itself when it is, else each byte read as a Latin-1 character.
+std::string AsUtf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return text;
   std::string out;
   for (unsigned char c : text) {
-    if (c < 0x20 || c == 0x7F || c == '/' || c == '\\') out.push_back('_');
-    else out.push_back(char(c));
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else {
+      out.push_back(char(0xC0 | c >> 6));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
   }
+  return out;
+}
+
+// C0 and C1 controls, DEL, and the line and paragraph separators: nothing a name may hold.
+bool IsControl(gunichar c) {
+  return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
+}
+
+// UTF-8 text cut to at most `most` bytes, never inside a character.
+void CutUtf8(std::string* s, size_t most) {
+  if (s->size() <= most) return;
+  size_t end = most;
+  while (end > 0 && (static_cast<unsigned char>((*s)[end]) & 0xC0) == 0x80) --end;
+  s->resize(end);
+}
+
+std::string ReplaceControls(const std::string& utf8, bool separators) {
+  std::string out;
+  for (const char* p = utf8.c_str(); p < utf8.c_str() + utf8.size();) {
+    // A zero byte is valid UTF-8 but no character of a name.
+    if (*p == '\0') { out.push_back('_'); ++p; continue; }
+    gunichar c = g_utf8_get_char(p);
+    const char* next = g_utf8_next_char(p);
+    if (IsControl(c) || (separators && (c == '/' || c == '\\'))) out.push_back('_');
+    else out.append(p, size_t(next - p));
+    p = next;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string CleanName(const std::string& text, size_t most) {
+  std::string out = ReplaceControls(AsUtf8(text), false);
+  CutUtf8(&out, most);
+  return out;
+}
+
+std::string SafeFileName(const std::string& text) {
+  std::string out = ReplaceControls(AsUtf8(text), true);
   size_t start = out.find_first_not_of(". ");
   out = start == std::string::npos ? std::string() : out.substr(start);
+  CutUtf8(&out, 200);
   while (!out.empty() && (out.back() == ' ' || out.back() == '.')) out.pop_back();
-  if (out.size() > 200) out.resize(200);
   if (out.empty()) out = "job";
   return out;
+}
+
+std::string HomeFolder() {
+  const char* home = std::getenv("HOME");
+  if (home && home[0] == '/') return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size_t(size > 1024 ? size : 16384));
+  struct passwd entry, *found = nullptr;
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found &&
+      found->pw_dir && found->pw_dir[0] == '/')
+    return found->pw_dir;
+  return "";
+}
+
+namespace {
+
+void MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    mkdir(path.substr(0, slash).c_str(), 0700);
+    if (slash == std::string::npos) break;
+  }
+}
+
+}  // namespace
+
+int OpenOwnFolder(const std::string& path, bool make) {
+  if (path.empty() || path[0] != '/') {
+    errno = ENOENT;
+    return -1;
+  }
+  if (make) MakeFolders(path);
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  return fd;
 }
 
 std::vector<Queue> EmbeddedQueues() {
@@ -109,8 +204,13 @@ std::vector<Queue> EmbeddedQueues() {
   for (const auto& kv : keys)
     if (Designatable(kv.first))
       queues.push_back(MakeEmbedded(kv.first, kv.second, value(kv.first + ".PageSize")));
-  if (queues.empty())
-    queues.push_back(MakeEmbedded(kDefaultQueue, "", value(std::string(kDefaultQueue) + ".PageSize")));
+  // The queue PDF is always there (first, unless the profile places it).
+  bool listed = std::any_of(queues.begin(), queues.end(),
+                            [](const Queue& q) { return q.name == kDefaultQueue; });
+  if (!listed)
+    queues.insert(queues.begin(),
+                  MakeEmbedded(kDefaultQueue, "", value(std::string(kDefaultQueue) + ".PageSize")));
+  for (Queue& q : queues) q.margins = value(q.name + ".Margins");
   return queues;
 }
 
@@ -131,13 +231,16 @@ void Remember(const std::vector<Queue>& queues) {
 
 }  // namespace
 
-bool FindQueue(const std::string& name, Queue* queue) {
-  // The embedded queues cost a read of the profile, so they are always taken afresh.
-  for (Queue& q : EmbeddedQueues())
-    if (q.name == name) {
-      *queue = q;
-      return true;
-    }
+bool FindQueue(const std::string& driver, const std::string& name, Queue* queue) {
+  if (driver != "CUPS") {
+    // The embedded queues cost a read of the profile, so they are always taken afresh.
+    for (Queue& q : EmbeddedQueues())
+      if (q.name == name) {
+        *queue = q;
+        return true;
+      }
+    if (!driver.empty()) return false;
+  }
   if (std::chrono::steady_clock::now() - t_recent.taken < kRecentFor)
     for (const Queue& q : t_recent.queues)
       if (q.cups && q.name == name) {
@@ -151,63 +254,42 @@ bool FindQueue(const std::string& name, Queue* queue) {
   return false;
 }
 
-std::vector<Queue> AllQueues() {
-  std::vector<Queue> all = EmbeddedQueues();
-  std::vector<Queue> cups = CupsQueues();
-  all.insert(all.end(), cups.begin(), cups.end());
+bool FindQueue(const std::string& name, Queue* queue) { return FindQueue("", name, queue); }
+
+std::vector<Queue> AllQueues(ULONG sources) {
+  std::vector<Queue> all;
+  if (sources & SPL_TV_EMBEDDED) all = EmbeddedQueues();
+  if (sources & SPL_TV_CUPS) {
+    std::vector<Queue> cups = CupsQueues();
+    all.insert(all.end(), cups.begin(), cups.end());
+  }
   Remember(all);
   return all;
 }
 
-ULONG CheckJob(const Job& job) {
-  Queue q;
-  if (!FindQueue(job.queue, &q)) return NERR_QNotFound;
-  // Both sources take 1 to 999 copies and priorities 1 to 99 (the old scale; CUPS's is 1 to 100).
+namespace {
+
+// Both sources take 1 to 999 copies and priorities 1 to 99 (the old scale; CUPS's is 1 to 100).
+ULONG CheckLimits(const Job& job) {
   if (job.copies < 1 || job.copies > 999 || job.priority < 1 || job.priority > 99)
     return PMERR_SPL_INV_FORMS;
   return NO_ERROR;
 }
 
-namespace {
+}  // namespace
 
-// Copies src into the folder under a temporary name, then links it to the first free final
-// name, so no half-written file ever stands under a final name.
-ULONG Place(const std::string& src, const std::string& folder, const std::string& stem,
-            const std::string& ext, std::string* placed) {
-  std::string temp = folder + "/.tvjob-" + std::to_string(getpid()) + "-" +
-                     std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
-  {
-    std::ifstream from(src, std::ios::binary);
-    std::ofstream to(temp, std::ios::binary | std::ios::trunc);
-    if (!from || !to) { unlink(temp.c_str()); return PMERR_SPL_CANNOT_WRITE; }
-    to << from.rdbuf();
-    to.flush();
-    if (!to) { to.close(); unlink(temp.c_str()); return PMERR_SPL_CANNOT_WRITE; }
-  }
-  int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 || fsync(fd) != 0) {
-    if (fd >= 0) close(fd);
-    unlink(temp.c_str());
-    return PMERR_SPL_CANNOT_WRITE;
-  }
-  close(fd);
-  for (int n = 1; n < 100000; ++n) {
-    std::string name = folder + "/" + stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ext;
-    if (link(temp.c_str(), name.c_str()) == 0) {
-      unlink(temp.c_str());
-      *placed = name;
-      return NO_ERROR;
-    }
-    if (errno != EEXIST) break;
-  }
-  unlink(temp.c_str());
-  return PMERR_SPL_CANNOT_WRITE;
+ULONG CheckJob(const Job& job) {
+  Queue q;
+  if (!FindQueue(job.queue, &q)) return NERR_QNotFound;
+  return CheckLimits(job);
 }
 
-// Writes a whole file under a temporary name beside it and renames it into place.
-bool WriteWhole(const std::string& path, const std::string& data) {
-  std::string temp = path + ".part";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+namespace {
+
+// Writes a whole file in the folder under a temporary name beside it and renames it into place.
+bool WriteWhole(int folder, const std::string& name, const std::string& data) {
+  std::string temp = name + ".part";
+  int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < data.size();) {
@@ -218,67 +300,95 @@ bool WriteWhole(const std::string& path, const std::string& data) {
   }
   if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) unlink(temp.c_str());
+  if (ok && renameat(folder, temp.c_str(), folder, name.c_str()) != 0) ok = false;
+  if (!ok) unlinkat(folder, temp.c_str(), 0);
   return ok;
 }
 
-void MakeFolders(const std::string& path) {
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    mkdir(path.substr(0, slash).c_str(), 0700);
-    if (slash == std::string::npos) break;
+// Removes the drafts in a folder that no job holds any more: a job holds a lock on its draft
+// for as long as it runs, and the kernel lets go of a killed process's locks.
+void SweepDrafts(int folder, const std::string& prefix) {
+  int copy = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+  DIR* dir = copy >= 0 ? fdopendir(copy) : nullptr;
+  if (!dir) {
+    if (copy >= 0) close(copy);
+    return;
   }
+  while (dirent* e = readdir(dir)) {
+    if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    int fd = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
+      unlinkat(folder, e->d_name, 0);
+    close(fd);
+  }
+  closedir(dir);
 }
 
-}  // namespace
-
-ULONG SubmitJob(const Job& job, const std::string& pdf_path) {
-  ULONG rc = CheckJob(job);
-  if (rc != NO_ERROR) { unlink(pdf_path.c_str()); return rc; }
-  Queue q;
-  FindQueue(job.queue, &q);
-  if (q.cups) {
-    rc = CupsSubmit(job, pdf_path);
-    unlink(pdf_path.c_str());
-    return rc;
+// A new draft in the folder, locked for the life of the job. -1 when none could be made.
+int MakeDraft(int folder, const std::string& prefix, std::string* name) {
+  static std::atomic<unsigned> counter{0};
+  SweepDrafts(folder, prefix);
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string n = prefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
+    int fd = openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return -1;
+    }
+    struct stat st;
+    // A sweep of another job may have taken the new file in the instant before the lock.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &st) == 0 && st.st_nlink > 0) {
+      *name = n;
+      return fd;
+    }
+    close(fd);
   }
-  MakeFolders(q.folder);
-  std::string placed;
-  rc = Place(pdf_path, q.folder, SafeFileName(job.name), ".pdf", &placed);
-  unlink(pdf_path.c_str());
-  if (rc != NO_ERROR) return rc;
-  // The job's record and its set-up data sit beside the PDF, under the same name. A job
-  // whose record cannot be written is taken back whole.
-  std::string base = placed.substr(0, placed.size() - 4);
-  std::string setup = job.raw.empty() ? std::string() : base + ".setup";
-  GKeyFile* record = g_key_file_new();
-  g_key_file_set_string(record, "Job", "name", job.name.c_str());
-  g_key_file_set_string(record, "Job", "queue", job.queue.c_str());
-  g_key_file_set_uint64(record, "Job", "copies", job.copies);
-  g_key_file_set_uint64(record, "Job", "priority", job.priority);
-  g_key_file_set_string(record, "Job", "document", placed.substr(placed.rfind('/') + 1).c_str());
-  if (!setup.empty())
-    g_key_file_set_string(record, "Job", "setup", setup.substr(setup.rfind('/') + 1).c_str());
-  gsize size = 0;
-  gchar* text = g_key_file_to_data(record, &size, nullptr);
-  g_key_file_free(record);
-  bool ok = text && (setup.empty() || WriteWhole(setup, job.raw)) &&
-            WriteWhole(base + ".job", std::string(text, size));
-  g_free(text);
-  if (!ok) {
-    unlink(placed.c_str());
-    if (!setup.empty()) unlink(setup.c_str());
-    return PMERR_SPL_CANNOT_WRITE;
-  }
-  return NO_ERROR;
+  errno = EEXIST;
+  return -1;
 }
 
-void PageSize(const std::string& queue, double* width_pt, double* height_pt) {
-  Queue q;
-  if (FindQueue(queue, &q)) {
-    if (q.cups && CupsPageSize(q, width_pt, height_pt)) return;
-    if (!q.cups && NamedPageSize(q.page_size, width_pt, height_pt)) return;
+// Where a CUPS job is drawn: the user's runtime folder, else the temporary folder.
+int CupsDraftFolder(std::string* path) {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::string candidates[] = {runtime && runtime[0] == '/' ? runtime : "",
+                              "/run/user/" + std::to_string(geteuid())};
+  for (const std::string& c : candidates) {
+    int fd = c.empty() ? -1 : OpenOwnFolder(c, false);
+    if (fd >= 0) {
+      *path = c;
+      return fd;
+    }
   }
+  const char* tmp = std::getenv("TMPDIR");
+  *path = tmp && tmp[0] == '/' ? tmp : "/tmp";
+  return open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+constexpr double kPointsPerMm = 72.0 / 25.4;
+
+// "6.35" (every side) or "left bottom right top", in millimetres; else 6.35 on every side,
+// the common quarter inch a printer cannot reach.
+void EmbeddedMargins(const std::string& text, Paper* paper) {
+  double m[4] = {6.35, 6.35, 6.35, 6.35};
+  std::string t = text;
+  std::replace(t.begin(), t.end(), ',', ' ');
+  double v[4];
+  int n = text.empty() ? 0 : std::sscanf(t.c_str(), "%lf %lf %lf %lf", &v[0], &v[1], &v[2], &v[3]);
+  if (n == 1 && v[0] >= 0) {
+    for (double& x : m) x = v[0];
+  } else if (n == 4 && v[0] >= 0 && v[1] >= 0 && v[2] >= 0 && v[3] >= 0) {
+    std::copy(v, v + 4, m);
+  }
+  paper->left = m[0] * kPointsPerMm;
+  paper->bottom = m[1] * kPointsPerMm;
+  paper->right = m[2] * kPointsPerMm;
+  paper->top = m[3] * kPointsPerMm;
+}
+
+void LocalePaper(double* width_pt, double* height_pt) {
   // The locale's paper: glibc knows it in millimetres.
   const char* old = std::setlocale(LC_PAPER, nullptr);
   std::string saved = old ? old : "C";
@@ -290,15 +400,154 @@ void PageSize(const std::string& queue, double* width_pt, double* height_pt) {
   else NamedPageSize("a4", width_pt, height_pt);
 }
 
-bool MakeCupsDefault(const std::string& queue) {
-  Queue q;
-  if (!FindQueue(queue, &q)) return false;
-  return !q.cups || CupsSetDefault(queue);
+Paper PaperOf(const Queue& q) {
+  Paper p;
+  if (q.cups && CupsPaper(q, &p)) return p;
+  if (q.cups || !NamedPageSize(q.page_size, &p.width, &p.height)) LocalePaper(&p.width, &p.height);
+  if (!q.cups) EmbeddedMargins(q.margins, &p);
+  return p;
 }
 
-std::vector<Option> QueueOptions(const std::string& queue) {
+}  // namespace
+
+struct SpoolState {
+  Queue queue;
+  Paper paper;
+  int folder = -1;         // where the draft is (for an embedded queue: where the job goes)
+  int draft_fd = -1;       // the draft, locked while the job runs
+  std::string draft_name;  // within the folder
+  std::string draft;       // the whole path; empty when none could be made
+  ULONG error = NO_ERROR;  // why the job cannot be taken (no draft)
+  ~SpoolState() {
+    if (draft_fd >= 0) {
+      unlinkat(folder, draft_name.c_str(), 0);
+      close(draft_fd);
+    }
+    if (folder >= 0) close(folder);
+  }
+};
+
+Spool::Spool() : state_(new SpoolState) {}
+Spool::~Spool() = default;
+const Paper& Spool::paper() const { return state_->paper; }
+const std::string& Spool::draft() const { return state_->draft; }
+ULONG Spool::Check(const Job& job) const {
+  return state_->error != NO_ERROR ? state_->error : CheckLimits(job);
+}
+
+ULONG Spool::Open(const std::string& driver, const std::string& queue,
+                  std::unique_ptr<Spool>* spool) {
+  spool->reset();
+  std::unique_ptr<Spool> s(new Spool);
+  SpoolState& st = *s->state_;
+  if (!FindQueue(driver, queue, &st.queue)) return NERR_QNotFound;
+  std::string where;
+  if (st.queue.cups) {
+    st.folder = CupsDraftFolder(&where);
+  } else {
+    where = st.queue.folder;
+    st.folder = OpenOwnFolder(where, true);
+  }
+  if (st.folder >= 0)
+    st.draft_fd = MakeDraft(st.folder, st.queue.cups ? "tolvanes-job-" : ".tvjob-", &st.draft_name);
+  // A folder that cannot take the job fails it when it starts, as a full disk does at its end.
+  if (st.draft_fd >= 0) st.draft = where + "/" + st.draft_name;
+  else st.error = PMERR_SPL_CANNOT_WRITE;
+  st.paper = PaperOf(st.queue);
+  *spool = std::move(s);
+  return NO_ERROR;
+}
+
+ULONG Spool::Submit(const Job& job) {
+  SpoolState& st = *state_;
+  if (st.draft_fd < 0) return PMERR_SPL_CANNOT_WRITE;
+  ULONG rc = Check(job);
+  if (rc == NO_ERROR && st.queue.cups) {
+    Job j = job;
+    j.queue = st.queue.name;
+    rc = CupsSubmit(j, st.draft);
+  } else if (rc == NO_ERROR) {
+    rc = fsync(st.draft_fd) == 0 ? NO_ERROR : ULONG(PMERR_SPL_CANNOT_WRITE);
+    // The draft is linked to the first free final name, so no half-written file ever stands
+    // under a final name and no job overwrites another.
+    std::string stem = SafeFileName(job.name), placed;
+    for (int n = 1; rc == NO_ERROR && n < 100000; ++n) {
+      std::string name = stem + (n == 1 ? "" : " (" + std::to_string(n) + ")") + ".pdf";
+      if (linkat(st.folder, st.draft_name.c_str(), st.folder, name.c_str(), 0) == 0) {
+        placed = name;
+        break;
+      }
+      if (errno != EEXIST) break;
+    }
+    if (placed.empty()) rc = PMERR_SPL_CANNOT_WRITE;
+    if (rc == NO_ERROR) {
+      // The job's record and its set-up data sit beside the PDF, under the same name. A job
+      // whose record cannot be written is taken back whole.
+      std::string base = placed.substr(0, placed.size() - 4);
+      std::string setup = job.raw.empty() ? std::string() : base + ".setup";
+      GKeyFile* record = g_key_file_new();
+      std::string name = CleanName(job.name, 4096);
+      g_key_file_set_string(record, "Job", "name", name.c_str());
+      g_key_file_set_string(record, "Job", "queue", st.queue.name.c_str());
+      g_key_file_set_uint64(record, "Job", "copies", job.copies);
+      g_key_file_set_uint64(record, "Job", "priority", job.priority);
+      g_key_file_set_string(record, "Job", "document", placed.c_str());
+      if (!setup.empty()) g_key_file_set_string(record, "Job", "setup", setup.c_str());
+      gsize size = 0;
+      gchar* text = g_key_file_to_data(record, &size, nullptr);
+      g_key_file_free(record);
+      bool ok = text && (setup.empty() || WriteWhole(st.folder, setup, job.raw)) &&
+                WriteWhole(st.folder, base + ".job", std::string(text, size));
+      g_free(text);
+      if (!ok) {
+        unlinkat(st.folder, placed.c_str(), 0);
+        if (!setup.empty()) unlinkat(st.folder, setup.c_str(), 0);
+        rc = PMERR_SPL_CANNOT_WRITE;
+      }
+    }
+  }
+  unlinkat(st.folder, st.draft_name.c_str(), 0);
+  close(st.draft_fd);
+  st.draft_fd = -1;
+  return rc;
+}
+
+ULONG SubmitJob(const Job& job, const std::string& pdf_path) {
+  std::unique_ptr<Spool> spool;
+  ULONG rc = Spool::Open("", job.queue, &spool);
+  if (rc == NO_ERROR) rc = spool->Check(job);
+  if (rc == NO_ERROR) {
+    // The document is copied into the job's draft, which is then handed over as any job's.
+    std::ifstream from(pdf_path, std::ios::binary);
+    std::ofstream to(spool->draft(), std::ios::binary | std::ios::trunc);
+    to << from.rdbuf();
+    to.flush();
+    if (!from || !to) rc = PMERR_SPL_CANNOT_WRITE;
+  }
+  if (rc == NO_ERROR) rc = spool->Submit(job);
+  unlink(pdf_path.c_str());
+  return rc;
+}
+
+void PageSize(const std::string& queue, double* width_pt, double* height_pt) {
   Queue q;
-  if (!FindQueue(queue, &q)) return {};
+  Paper p;
+  if (FindQueue(queue, &q)) p = PaperOf(q);
+  else LocalePaper(&p.width, &p.height);
+  *width_pt = p.width;
+  *height_pt = p.height;
+}
+
+bool MakeCupsDefault(const std::string& driver, const std::string& queue) {
+  if (driver != "CUPS") return true;  // an embedded queue needs nothing beyond the profile
+  Queue q;
+  if (!FindQueue(driver, queue, &q)) return false;
+  return CupsSetDefault(queue);
+}
+
+std::vector<Option> QueueOptions(const std::string& driver, const std::string& queue) {
+  Queue q;
+  if (!FindQueue(driver, queue, &q)) return {};
   if (q.cups) return CupsOptions(queue);
   return {{"media", q.page_size.empty() ? "A4" : q.page_size, {"A4", "Letter", "Legal", "A5", "A3"}},
           {"orientation-requested", "portrait", {"portrait", "landscape"}}};
@@ -306,20 +555,18 @@ std::vector<Option> QueueOptions(const std::string& queue) {
 
 }  // namespace spl
 
-SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf,
-                    PULONG pcReturned, PULONG pcTotal, PULONG pcbNeeded, PVOID) {
-  if (pcReturned) *pcReturned = 0;
-  if (pcTotal) *pcTotal = 0;
-  if (pcbNeeded) *pcbNeeded = 0;
-  if (pszComputerName && *pszComputerName) return NERR_SpoolerNotLoaded;
-  if (ulLevel != 3) return ERROR_INVALID_LEVEL;
+namespace {
+
+SPLERR EnumQueues(ULONG sources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned, PULONG pcTotal,
+                  PULONG pcbNeeded) {
   using namespace spl;
   auto now = std::chrono::steady_clock::now();
   std::vector<Queue> queues;
-  if (pBuf && t_snapshot.valid && now - t_snapshot.taken < std::chrono::seconds(10)) {
+  if (pBuf && t_snapshot.valid && t_snapshot.sources == sources &&
+      now - t_snapshot.taken < std::chrono::seconds(10)) {
     queues = std::move(t_snapshot.queues);
   } else {
-    queues = AllQueues();
+    queues = AllQueues(sources);
   }
   t_snapshot.valid = false;
   size_t needed = 0;
@@ -329,6 +576,7 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
   if (!pBuf) {
     t_snapshot.queues = queues;
     t_snapshot.taken = now;
+    t_snapshot.sources = sources;
     t_snapshot.valid = true;
     return queues.empty() ? NO_ERROR : NERR_BufTooSmall;
   }
@@ -371,4 +619,25 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
   }
   if (pcReturned) *pcReturned = ULONG(fit);
   return fit < queues.size() ? ERROR_MORE_DATA : NO_ERROR;
+}
+
+}  // namespace
+
+SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf,
+                    PULONG pcReturned, PULONG pcTotal, PULONG pcbNeeded, PVOID) {
+  if (pcReturned) *pcReturned = 0;
+  if (pcTotal) *pcTotal = 0;
+  if (pcbNeeded) *pcbNeeded = 0;
+  if (pszComputerName && *pszComputerName) return NERR_SpoolerNotLoaded;
+  if (ulLevel != 3) return ERROR_INVALID_LEVEL;
+  return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
+}
+
+SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned,
+                      PULONG pcTotal, PULONG pcbNeeded) {
+  if (pcReturned) *pcReturned = 0;
+  if (pcTotal) *pcTotal = 0;
+  if (pcbNeeded) *pcbNeeded = 0;
+  return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
+                    pcTotal, pcbNeeded);
 }

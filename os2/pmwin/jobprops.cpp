@@ -2,7 +2,8 @@
 // the hooks through which the graphics layer reaches the window layer (it cannot include it).
 //
 // One row per option the queue offers: its name and a read-only spin button with its choices
-// (copies: a number from 1 to 999). OK and Cancel close it; what the user picked is not kept.
+// (copies: a number from 1 to 999), named as a person reads them (CUPS gives orientations as
+// numbers). OK, Cancel and Escape close it; what the user picked is not kept.
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
+#include "pmwin/ctl_common.h"
 #include "pmwin/dialog.h"
 #include "pmwin/driver.h"
 #include "pmwin/jobprops.h"
@@ -19,6 +21,7 @@ namespace pmwin {
 namespace {
 
 constexpr uint32_t kFirstRow = 200;  // control ids: label kFirstRow + 2i, spin button + 1
+constexpr int32_t kTitleRoom = 16;   // the frame's title bar takes the top of the dialog
 
 std::string Label(const std::string& option) {
   if (option == "media") return "Paper";
@@ -28,8 +31,20 @@ std::string Label(const std::string& option) {
   return option;
 }
 
+// A choice as the dialog shows it: CUPS's orientations are enumeration numbers.
+std::string ChoiceName(const std::string& option, const std::string& choice) {
+  if (option == "orientation-requested") {
+    if (choice == "3") return "portrait";
+    if (choice == "4") return "landscape";
+    if (choice == "5") return "reverse landscape";
+    if (choice == "6") return "reverse portrait";
+  }
+  return choice;
+}
+
 struct DialogData {
   const std::vector<spl::Option>* options;
+  std::vector<std::vector<std::string>> names;     // the choices as shown
   std::vector<std::vector<const char*>> arrays;  // the spin buttons copy their texts
 };
 
@@ -38,6 +53,7 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     auto* data = static_cast<DialogData*>(mp2);
     const auto& options = *data->options;
     data->arrays.resize(options.size());
+    data->names.resize(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
       const spl::Option& o = options[i];
       HWND spin = WinWindowFromID(hwnd, kFirstRow + 2 * ULONG(i) + 1);
@@ -48,15 +64,25 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
         continue;
       }
       auto& texts = data->arrays[i];
+      auto& names = data->names[i];
       ULONG current = 0;
       for (const std::string& c : o.choices) {
-        if (c == o.value) current = ULONG(texts.size());
-        texts.push_back(c.c_str());
+        if (c == o.value) current = ULONG(names.size());
+        names.push_back(ChoiceName(o.name, c));
       }
+      for (const std::string& n : names) texts.push_back(n.c_str());
       WinSendMsg(spin, SPBM_SETARRAY, MPFROMP(texts.data()), MPFROMLONG(texts.size()));
       WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(current), 0);
     }
     return 0;
+  }
+  if (msg == WM_CHAR) {
+    // The controls pass on the keys they do not use: Escape cancels, as in any dialog.
+    ctl::Key k = ctl::KeyOf(mp1, mp2);
+    if (!k.up() && k.virt(VK_ESC)) {
+      WinDismissDlg(hwnd, DID_CANCEL);
+      return MRFROMLONG(TRUE);
+    }
   }
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
@@ -108,7 +134,7 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
   t.id = kJobPropertiesDialog;
   int32_t rows = int32_t(options.size());
   t.cx = 200;
-  t.cy = 36 + 18 * rows;
+  t.cy = 36 + 18 * rows + kTitleRoom;
   t.x = 40;
   t.y = 40;
   t.style = WS_VISIBLE;
@@ -116,7 +142,7 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
   os2::DlgSymbolValue("FCF_TITLEBAR", &flags);
   t.frameFlags = flags;
   for (int32_t i = 0; i < rows; ++i) {
-    int32_t y = t.cy - 18 * (i + 1) - 4;
+    int32_t y = t.cy - kTitleRoom - 18 * (i + 1) - 4;
     uint32_t id = kFirstRow + 2 * uint32_t(i);
     t.controls.push_back(Control(WC_STATIC, Label(options[size_t(i)].name), id, 8, y, 70, 10,
                                  SS_TEXT));

@@ -30,6 +30,7 @@ struct Redirect {
   LONG x = 0, y = 0;  // device place of the window's lower left corner
   LONG cx = 0, cy = 0;
   RECTL clip{0, 0, 0, 0};  // device units
+  double screen_res = 96;  // the window's own device's pels an inch
 };
 thread_local const Redirect* t_redirect = nullptr;
 
@@ -83,7 +84,8 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
   if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
     const Redirect& r = *t_redirect;
-    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip);
+    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
+                                        r.screen_res);
     if (!hps) return 0;
     std::lock_guard<std::mutex> lock(g_psLock);
     Spaces()[hps] = PsInfo{hwnd, true, true};
@@ -313,6 +315,7 @@ BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
     r.hwnd = it.hwnd;
     r.hdc = page;
     r.scale = scale;
+    r.screen_res = screenRes;
     r.cx = it.rect.xRight - it.rect.xLeft;
     r.cy = it.rect.yTop - it.rect.yBottom;
     r.x = at(left + (it.rect.xLeft - root.xLeft) * scale);

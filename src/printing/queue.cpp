@@ -11,6 +11,15 @@ QueueList::QueueList() {
   SplEnumQueue(nullptr, 3, buffer_.data(), ULONG(buffer_.size()), &returned_, &total_, &needed, nullptr);
 }
 
+QueueList::QueueList(ULONG sources) {
+  ULONG needed = 0;
+  SplTvEnumQueue(sources, nullptr, 0, &returned_, &total_, &needed);
+  returned_ = 0;
+  if (total_ == 0 || needed == 0) return;
+  buffer_.assign(needed, 0);
+  SplTvEnumQueue(sources, buffer_.data(), ULONG(buffer_.size()), &returned_, &total_, &needed);
+}
+
 std::string DisplayName(const PRQINFO3& q) {
   return q.pszComment && *q.pszComment ? q.pszComment : q.pszName ? q.pszName : "";
 }
@@ -31,6 +40,15 @@ const PRQINFO3* QueueFromArg(const QueueList& queues, std::string_view designati
   return nullptr;
 }
 
+const PRQINFO3* FindQueue(std::string_view designation, std::unique_ptr<QueueList>* list) {
+  if (designation.find('.') == std::string_view::npos) return nullptr;
+  // The embedded queues come first in the spooler's order: a match among them is the match.
+  *list = std::make_unique<QueueList>(SPL_TV_EMBEDDED);
+  if (const PRQINFO3* q = QueueFromArg(**list, designation)) return q;
+  *list = std::make_unique<QueueList>(SPL_TV_CUPS);
+  return QueueFromArg(**list, designation);
+}
+
 void SplitDriver(const char* driver_name, std::string* driver, std::string* device) {
   std::string all = driver_name ? driver_name : "";
   size_t period = all.find('.');
@@ -43,10 +61,10 @@ void SplitDriver(const char* driver_name, std::string* driver, std::string* devi
   }
 }
 
-bool FetchOption(const std::string& name, std::string* value) {
+bool FetchOption(const std::string& name, std::string* value, bool whole) {
   Value v;
   FetchVariable(name, &v);
-  *value = std::string(v.text());
+  *value = std::string(whole ? v.view() : v.text());
   return *value != name;
 }
 
@@ -70,7 +88,8 @@ QueueDC::QueueDC(const PRQINFO3& queue, std::string_view options_stem, HAB hab) 
   std::string copies = OptionText(stem + "COPIES", "COP=", 7, "1");
   std::string driver, device;
   SplitDriver(queue.pszDriverName, &driver, &device);
-  FetchOption(stem + "JOBNAME", &job_name_);
+  // The name whole: a zero byte in it becomes a '_' of the file name, never its end.
+  FetchOption(stem + "JOBNAME", &job_name_, true);
   std::string data_type = "PM_Q_STD";
   DEVOPENSTRUC dop{};
   dop.pszLogAddress = queue.pszName;

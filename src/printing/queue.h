@@ -2,12 +2,14 @@
 // the job options of an options stem, and a device context opened on a queue with them.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "frame.h"
 #include "os2dev.h"
 #include "os2spl.h"
+#include "tv/spooler.h"
 
 namespace tv::printing {
 
@@ -15,7 +17,9 @@ namespace tv::printing {
 // texts stay valid as long as this object.
 class QueueList {
  public:
+  // Every queue, or those of the sources named (SPL_TV_EMBEDDED, SPL_TV_CUPS).
   QueueList();
+  explicit QueueList(ULONG sources);
   ULONG total() const { return total_; }
   ULONG size() const { return returned_; }
   const PRQINFO3& operator[](size_t i) const { return records()[i]; }
@@ -34,6 +38,11 @@ std::string DisplayName(const PRQINFO3& q);
 // when the designation has no period or no queue matches.
 const PRQINFO3* QueueFromArg(const QueueList& queues, std::string_view designation);
 
+// The same over the spooler's queues, in its order: the embedded queues are looked at first,
+// and CUPS is asked only when none of them matches, so a job for an embedded queue never
+// waits on a CUPS server. *list keeps the record's storage.
+const PRQINFO3* FindQueue(std::string_view designation, std::unique_ptr<QueueList>* list);
+
 // The driver proper and the device of a "driver.device" name.
 void SplitDriver(const char* driver_name, std::string* driver, std::string* device);
 
@@ -49,7 +58,8 @@ class QueueDC {
   std::string job_name_;
 };
 
-// The value of a stem variable, and whether it has one (a value unlike its own name).
-bool FetchOption(const std::string& name, std::string* value);
+// The value of a stem variable, and whether it has one (a value unlike its own name). The
+// value is taken whole, zero bytes and all, when `whole`; else up to its first zero byte.
+bool FetchOption(const std::string& name, std::string* value, bool whole = false);
 
 }  // namespace tv::printing

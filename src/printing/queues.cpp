@@ -40,13 +40,15 @@ TV_FUNCTION(RxQueueList) {
 // PRINTER of PM_SPOOLER, "name;"), and for a CUPS queue the user's CUPS default too.
 TV_FUNCTION(RxQueueSetDefault) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  tv::printing::QueueList queues;
-  const PRQINFO3* q = tv::printing::QueueFromArg(queues, call.Bytes(0));
+  std::unique_ptr<tv::printing::QueueList> queues;
+  const PRQINFO3* q = tv::printing::FindQueue(call.Bytes(0), &queues);
   if (!q) return tv::kIncorrectCall;
   std::string value = std::string(q->pszName) + ";";
   PrfWriteProfileString(HINI_PROFILE, kSpoolerApp, "QUEUE", value.c_str());
   PrfWriteProfileString(HINI_PROFILE, kSpoolerApp, "PRINTER", value.c_str());
-  spl::MakeCupsDefault(q->pszName);
+  std::string driver, device;
+  tv::printing::SplitDriver(q->pszDriverName, &driver, &device);
+  spl::MakeCupsDefault(driver, q->pszName);
   return tv::kHandled;
 }
 
@@ -54,8 +56,8 @@ TV_FUNCTION(RxQueueSetDefault) {
 // what the user changes there is not kept.
 TV_FUNCTION(RxQueueJobProperties) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
-  tv::printing::QueueList queues;
-  const PRQINFO3* q = tv::printing::QueueFromArg(queues, call.Bytes(0));
+  std::unique_ptr<tv::printing::QueueList> queues;
+  const PRQINFO3* q = tv::printing::FindQueue(call.Bytes(0), &queues);
   if (!q) return tv::kIncorrectCall;
   std::string driver, device;
   tv::printing::SplitDriver(q->pszDriverName, &driver, &device);

@@ -18,8 +18,10 @@ HWND WindowArg(const tv::Call& call, ULONG i) {
 // child with that id). The options stem gives PRIORITY, COPIES and JOBNAME.
 TV_FUNCTION(RxQueueWriteWindow) {
   if (!call.CountAtLeast(3) || !call.AllPresent(3)) return tv::kIncorrectCall;
-  tv::printing::QueueList queues;
-  const PRQINFO3* q = tv::printing::QueueFromArg(queues, call.Bytes(0));
+  // A stem name with a zero byte names no stem of the caller's.
+  if (call.AnyHasZero(2)) return tv::kIncorrectCall;
+  std::unique_ptr<tv::printing::QueueList> queues;
+  const PRQINFO3* q = tv::printing::FindQueue(call.Bytes(0), &queues);
   if (!q) return tv::kIncorrectCall;
   // Handles are plain decimal numbers here; an omitted control id means the window itself.
   HWND hwnd = WindowArg(call, 2);
@@ -27,7 +29,10 @@ TV_FUNCTION(RxQueueWriteWindow) {
     ULONG id = tv::ReadDecimal(std::string(call.Bytes(3)).c_str());
     hwnd = WinWindowFromID(hwnd, id);
   }
-  if (!hwnd || !WinIsWindow(0, hwnd)) return tv::kIncorrectCall;
+  // The desktop and the object window are no windows of the caller's to print: no device
+  // context of theirs draws anything.
+  if (!hwnd || hwnd == HWND_DESKTOP || hwnd == HWND_OBJECT || !WinIsWindow(0, hwnd))
+    return tv::kIncorrectCall;
   HAB hab = WinQueryAnchorBlock(hwnd);
 
   tv::printing::QueueDC dc(*q, call.View(1), hab);

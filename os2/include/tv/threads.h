@@ -32,4 +32,21 @@ class PackageCall {
   PackageCall(const PackageCall&) = delete;
   PackageCall& operator=(const PackageCall&) = delete;
 };
+
+// For a long call that does not wait (a print job of many pages): Halted() tells whether the
+// program has been asked to halt since the package call began (Ctrl-C, SIGTERM, SIGHUP, as
+// the interpreter turns them into HALT) or the calling thread is being killed (DosKillThread),
+// so the call gives up its work instead of finishing it first. The halt itself is raised by
+// the interpreter once the call has returned.
+class HaltWatch {
+ public:
+  HaltWatch();
+  ~HaltWatch();
+  HaltWatch(const HaltWatch&) = delete;
+  HaltWatch& operator=(const HaltWatch&) = delete;
+  bool Halted() const;
+
+ private:
+  mutable unsigned start_;  // questions asked
+};
 }  // namespace os2

@@ -87,6 +87,38 @@ TEST_F(Spooler, DamagedProfileIsKeptAsideAndReported) {
   ASSERT_NE(aside, "");
   EXPECT_EQ(Read(aside), damaged);
   EXPECT_EQ(Query("PM_SPOOLER", "QUEUE"), "PDF;");
+  // Damaged again within the same second: the second copy gets a name of its own.
+  const std::string again = "[PM_SPOOLER]\nQUEUE=Other;\nanother line that is no key\n";
+  { std::ofstream(path) << again; }
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "PM_SPOOLER", "QUEUE", "PDF;"));
+  std::string second = os2::PrfTvRecoveredProfile();
+  EXPECT_NE(second, aside);
+  EXPECT_EQ(Read(aside), damaged);
+  EXPECT_EQ(Read(second), again);
+}
+
+// Without a usable HOME the home is the password file's, never a shared folder; a profile
+// folder of another user's, or one others may write, is neither read nor written.
+TEST_F(Spooler, HomeAndProfileFolderAreTheUsersOwn) {
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");
+  std::string pw = spl::HomeFolder();
+  for (const char* home : {"", "relative/home"}) {
+    setenv("HOME", home, 1);
+    EXPECT_EQ(spl::HomeFolder(), pw) << home;
+    EXPECT_NE(spl::HomeFolder().rfind("/tmp", 0), 0u) << home;
+  }
+  ASSERT_FALSE(pw.empty());
+  EXPECT_EQ(pw[0], '/');
+  setenv("HOME", dir_.c_str(), 1);
+  std::string folder = dir_ + "/config/tolvanes";
+  setenv("XDG_CONFIG_HOME", (dir_ + "/config").c_str(), 1);
+  EXPECT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "mine"));
+  chmod(folder.c_str(), 0777);
+  EXPECT_EQ(Query("APP", "KEY"), "<none>");
+  EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "theirs"));
+  chmod(folder.c_str(), 0700);
+  EXPECT_EQ(Query("APP", "KEY"), "mine");
 }
 
 TEST_F(Spooler, ProfileValuesAndBuffers) {
@@ -111,17 +143,18 @@ TEST_F(Spooler, EnumerationInTwoSteps) {
   EXPECT_EQ(SplEnumQueue(nullptr, 3, nullptr, 0, &returned, &total, &needed, nullptr),
             ULONG(NERR_BufTooSmall));
   EXPECT_EQ(returned, 0u);
-  EXPECT_EQ(total, 2u);
+  EXPECT_EQ(total, 3u);  // the queue PDF is always there, first when the profile omits it
   std::vector<unsigned char> buf(needed);
   EXPECT_EQ(SplEnumQueue(nullptr, 3, buf.data(), needed, &returned, &total, &needed, nullptr),
             ULONG(NO_ERROR));
-  ASSERT_EQ(returned, 2u);
+  ASSERT_EQ(returned, 3u);
   auto* q = reinterpret_cast<PRQINFO3*>(buf.data());
-  EXPECT_STREQ(q[0].pszName, "One");
-  EXPECT_STREQ(q[1].pszComment, "PDF files Two");
-  EXPECT_STREQ(q[1].pszDriverName, "TVPDF.PDF file");
-  ASSERT_NE(q[1].pDriverData, nullptr);
-  EXPECT_STREQ(q[1].pDriverData->szDeviceName, "PDF file");
+  EXPECT_STREQ(q[0].pszName, "PDF");
+  EXPECT_STREQ(q[1].pszName, "One");
+  EXPECT_STREQ(q[2].pszComment, "PDF files Two");
+  EXPECT_STREQ(q[2].pszDriverName, "TVPDF.PDF file");
+  ASSERT_NE(q[2].pDriverData, nullptr);
+  EXPECT_STREQ(q[2].pDriverData->szDeviceName, "PDF file");
   // Every text and the driver data lie inside the buffer.
   for (ULONG i = 0; i < returned; ++i)
     for (const void* p : {static_cast<const void*>(q[i].pszName), static_cast<const void*>(q[i].pDriverData)})
@@ -131,7 +164,7 @@ TEST_F(Spooler, EnumerationInTwoSteps) {
   EXPECT_EQ(SplEnumQueue(nullptr, 3, shorter.data(), ULONG(shorter.size()), &returned, &total,
                          &needed, nullptr),
             ULONG(ERROR_MORE_DATA));
-  EXPECT_EQ(returned, 1u);
+  EXPECT_EQ(returned, 2u);
   EXPECT_EQ(SplEnumQueue("othermachine", 3, nullptr, 0, &returned, &total, &needed, nullptr),
             ULONG(NERR_SpoolerNotLoaded));
 }
@@ -147,6 +180,42 @@ TEST_F(Spooler, JobNamesBecomeSafeFileNames) {
   };
   for (const Case& c : cases) EXPECT_EQ(spl::SafeFileName(c.name), c.file) << c.name;
   EXPECT_EQ(spl::SafeFileName(std::string(300, 'n')).size(), 200u);
+}
+
+// Names as CUPS gets them and as files: controls (C0, C1), line separators and zero bytes
+// become '_', bytes that are not UTF-8 are read as Latin-1, and a cut never splits a character.
+TEST_F(Spooler, NamesAreCleanUtf8CutOnCharacters) {
+  struct Case {
+    std::string name, clean;
+  } cases[] = {
+      {std::string("zero\0junk", 9), "zero_junk"},
+      {"next\xC2\x85line", "next_line"},
+      {"sep\xE2\x80\xA8" "ara\xE2\x80\xA9" "graph", "sep_ara_graph"},
+      {"line\nend\r", "line_end_"},
+      {"caf\xE9", "caf\xC3\xA9"},  // Latin-1 read as such
+      {"\xCE\xB1\xCE\xB2 \xE6\xBC\xA2", "\xCE\xB1\xCE\xB2 \xE6\xBC\xA2"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(spl::CleanName(c.name, 255), c.clean) << c.name;
+    EXPECT_EQ(spl::SafeFileName(c.name), c.clean) << c.name;
+  }
+  std::string greek;
+  for (int i = 0; i < 5000; ++i) greek += "\xCE\xB1\n";  // 15 KB with line ends
+  std::string cups = spl::CleanName(greek, 255);
+  EXPECT_LE(cups.size(), 255u);
+  EXPECT_GE(cups.size(), 253u);
+  EXPECT_EQ(cups.find('\n'), std::string::npos);
+  std::string file = spl::SafeFileName(std::string(150, 'x') + std::string(40, '\0') + greek);
+  EXPECT_LE(file.size(), 200u);
+  for (const std::string& s : {cups, file}) {
+    // Valid UTF-8 to the end: the last character is whole.
+    size_t i = s.size();
+    while (i > 0 && (static_cast<unsigned char>(s[i - 1]) & 0xC0) == 0x80) --i;
+    ASSERT_GT(i, 0u);
+    unsigned char lead = static_cast<unsigned char>(s[i - 1]);
+    size_t want = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
+    EXPECT_EQ(s.size() - (i - 1), want) << s.size();
+  }
 }
 
 TEST_F(Spooler, JobsLandInTheQueueFolderWithTheirRecord) {

@@ -55,6 +55,32 @@ TEST(JobProperties, RowsShowEachOptionWithItsValue) {
   WinDestroyMsgQueue(hmq);
 }
 
+// Every row shows below the title bar, CUPS's orientation numbers read as names, and Escape
+// (a key the focused spin button passes on) cancels.
+TEST(JobProperties, RowsBelowTheTitleNamedValuesEscapeCancels) {
+  HMQ hmq = WinThreadQueueSetup();
+  ASSERT_NE(hmq, 0u);
+  std::vector<spl::Option> options = {
+      {"media", "iso_a4_210x297mm", {"iso_a4_210x297mm", "na_letter_8.5x11in"}},
+      {"orientation-requested", "4", {"3", "4", "5", "6"}},
+  };
+  std::string error;
+  HWND dlg = pmwin::CreateJobPropertiesDialog("Office", options, &error);
+  ASSERT_NE(dlg, 0u) << error;
+  EXPECT_EQ(SpinText(WinWindowFromID(dlg, 203)), "landscape");
+  SWP title{}, row{};
+  ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, FID_TITLEBAR), &title));
+  for (ULONG id : {200u, 201u}) {
+    ASSERT_TRUE(WinQueryWindowPos(WinWindowFromID(dlg, id), &row)) << id;
+    EXPECT_LE(row.y + row.cy, title.y) << id;  // the first row lies wholly below the title
+  }
+  HWND spin = WinWindowFromID(dlg, 201);
+  WinPostMsg(spin, WM_CHAR, MPFROMSHORT(KC_VIRTUALKEY), MPFROM2SHORT(0, VK_ESC));
+  EXPECT_EQ(WinProcessDlg(dlg), ULONG(DID_CANCEL));
+  WinDestroyWindow(dlg);
+  WinDestroyMsgQueue(hmq);
+}
+
 TEST(JobProperties, WithoutADisplayTheCallReturnsAtOnce) {
   DRIVDATA drv{};
   EXPECT_EQ(DevPostDeviceModes(0, &drv, "TVPDF", "PDF file", "PDF", DPDM_POSTJOBPROP),

@@ -5,6 +5,8 @@
      'WORDS' the words with the distance of their boxes' lower edges from the page's top, in
              hundredths of a point, as
              'page:top:text' joined with '/'
+     'BOXES' the words with the left and right edges of their boxes, in hundredths of a
+             point, as 'text:left:right' joined with '/'
    A file that is not there answers '?', one that cannot be read ''. */
 parse arg what, file
 if stream(file, 'c', 'query exists') == '' then return '?'
@@ -26,6 +28,16 @@ select
     end
     if right(out, 1) == '|' then out = left(out, length(out) - 1)
     return out
+  end
+  when what = 'BOXES' then do
+    call run 'pdftotext -bbox' q '-'
+    out = ''
+    do i = 1 to o.0
+      if pos('<word ', o.i) = 0 then iterate
+      parse var o.i 'xMin="' xmin '"' 'xMax="' xmax '"' '>' text '</word>'
+      out = out'/'text':'format(xmin * 100, , 0)':'format(xmax * 100, , 0)
+    end
+    return substr(out, 2)
   end
   when what = 'WORDS' then do
     call run 'pdftotext -bbox' q '-'

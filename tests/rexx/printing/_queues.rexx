@@ -80,7 +80,10 @@ w.3 = 'RxQueueWriteWindow("'queue'", "o.", 12345)|40'
 w.4 = 'RxQueueWriteWindow("Nope.x", "o.", "?'h'")|40'
 w.5 = 'RxQueueWriteWindow("'queue'", "o.")|40'
 w.6 = 'RxQueueWriteWindow("'queue'", , 'h')|40'
-w.0 = 6
+w.7 = 'RxQueueWriteWindow("'queue'", "o.", 1)|40'
+w.8 = 'RxQueueWriteWindow("'queue'", "o.", 2)|40'
+w.9 = 'RxQueueWriteWindow("'queue'", "o."d2c(0)"x", 'h')|40'
+w.0 = 9
 do i = 1 to w.0
   parse var w.i expr '|' want
   fails = fails + check(expr, want, try(expr))
@@ -89,6 +92,18 @@ o.copies = 0
 fails = fails + check('a job the queue refuses', 'Couldn''t start print job', RxQueueWriteWindow(queue, 'o.', h))
 
 call TvDialogClose h
+
+/* A window wider than the page is shrunk to fit, its texts with it: the first label keeps to
+   its control, left of the second. */
+wide = TvDialogOpen(value('TV_SOURCE', , 'ENVIRONMENT')'/tests/rexx/printing/wide.dlg')
+drop o.
+o.jobname = 'wide'
+fails = fails + check('print a window wider than the page', '', RxQueueWriteWindow(queue, 'o.', wide))
+parse value pdfread('BOXES', pdf'wide.pdf') with 'label:' . ':' label_right '/' 'Right:' right_left ':'
+fails = fails + check('its texts', 'Wide/Left label Right', space(pdfread('TEXT', pdf'wide.pdf')))
+if \datatype(label_right, 'N') | \datatype(right_left, 'N') then parse value 1 0 with label_right right_left
+fails = fails + check('the first label ends before the second begins', 1, label_right < right_left)
+call TvDialogClose wide
 if fails > 0 then do; say fails 'failed'; exit 1; end
 say 'all passed'
 exit 0

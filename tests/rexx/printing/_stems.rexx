@@ -18,7 +18,9 @@ fails = fails + check('the piece width fits A4 in 10-point type', 1, piece >= 80
 parse value pdfread('WORDS', pdfs'probe.pdf') with '1:' y1 ':' . '/1:' y2 ':' .
 step = y2 - y1
 fails = fails + check('line step of 4.2 mm (1.2 x the em)', 1, abs(step - 1191) <= 2)
-fails = fails + check('first line one step below the top', 1, abs(y1 - step) < 300)
+/* The printable area lies 6.35 mm (18 pt) inside the sheet on every side by default. */
+margin = 1800
+fails = fails + check('first line one step below the printable area''s top', 1, abs(y1 - margin - step) < 300)
 fails = fails + check('A4 page', '595x842', pdfread('SIZE', pdfs'probe.pdf'))
 fails = fails + check('title', 'probe', pdfread('TITLE', pdfs'probe.pdf'))
 
@@ -56,7 +58,7 @@ fails = fails + check('b one line step below a', 1, abs(yb - ya - step) <= 2)
 fails = fails + check('count 0 numbered: one page', 1, pdfread('PAGES', pdfs'case 4.pdf'))
 w = pdfread('WORDS', pdfs'case 4.pdf')
 parse var w '1:' yn ':Page:'
-fails = fails + check('the number at the foot', 1, yn > 84189 - step)
+fails = fails + check('the number at the foot of the printable area', 1, yn > 84189 - margin - step & yn <= 84189 - margin + 50)
 
 /* Pages: how many lines a page holds with and without numbers, then a full last page. */
 drop t.

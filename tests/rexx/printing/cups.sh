@@ -68,3 +68,24 @@ $REGINA "$TV_SOURCE/tests/rexx/printing/_cups.rexx" || exit 1
 echo "lpstat -d: $(lpstat -d)"
 [ "$(lpstat -d)" = "system default destination: T2" ] || { echo "FAIL the CUPS default is not T2"; exit 1; }
 echo "ok    lpstat -d names T2"
+
+# Paused queues keep their jobs in the spool, where the documents the package sent are read
+# whole: the paper of the queue's default media with the printer's margins (A4 with 18 pt
+# at the sides and 36 pt at the top and the foot, A5 likewise), the set-up data byte for
+# byte; and a CUPS queue named as an embedded queue is not taken for it.
+generic=/usr/share/ppd/cupsfilters/Generic-PDF_Printer-PDF.ppd
+lpadmin -p A4 -E -v file:///dev/null -P "$generic" -D "A4 queue" -o media-default=iso_a4_210x297mm || exit 1
+lpadmin -p A5 -E -v file:///dev/null -P "$generic" -D "A5 queue" -o media-default=iso_a5_148x210mm || exit 1
+lpadmin -p Office -E -v file:///dev/null -P "$generic" -D "Office One" || exit 1
+for p in A4 A5 Office; do cupsdisable "$p" || exit 1; done
+mkdir -p "$HOME/.config/tolvanes"
+printf '[TOLVANES_PDF_QUEUES]\nOffice=\n' > "$HOME/.config/tolvanes/profile.ini"
+TV_SPOOL=$work/spool $REGINA "$TV_SOURCE/tests/rexx/printing/_cups_spool.rexx" || exit 1
+[ "$(lpstat -d)" = "system default destination: Office" ] || { echo "FAIL the CUPS default is not Office: $(lpstat -d)"; exit 1; }
+echo "ok    lpstat -d names the CUPS queue Office"
+
+# A server that takes connections but never answers: every request has a time limit, and the
+# embedded queues do not wait on it at all.
+kill -STOP "$cupsd_pid"
+stop() { kill -CONT "$cupsd_pid" 2>/dev/null; kill "$cupsd_pid" 2>/dev/null; wait "$cupsd_pid" 2>/dev/null; rm -rf "$work"; }
+$REGINA "$TV_SOURCE/tests/rexx/printing/_cups_frozen.rexx" || exit 1

@@ -1,0 +1,36 @@
+#include "tv/columns.h"
+
+#include <glib.h>
+
+namespace os2 {
+
+std::string TextAsUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else {
+      out.push_back(char(0xC0 | c >> 6));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+size_t NextCharacter(std::string_view text, int* columns) {
+  *columns = 1;
+  if (text.empty()) return 0;
+  unsigned char lead = static_cast<unsigned char>(text[0]);
+  if (lead < 0x80) return 1;
+  size_t n = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  if (n > text.size()) return 1;
+  gunichar c = g_utf8_get_char_validated(text.data(), gssize(n));
+  if (c == gunichar(-1) || c == gunichar(-2)) return 1;
+  if (g_unichar_iszerowidth(c)) *columns = 0;
+  else if (g_unichar_iswide(c)) *columns = 2;
+  return n;
+}
+
+}  // namespace os2
