@@ -58,7 +58,18 @@ expect 'its PDF' 1 "$(ls "$HOME/PDF" | grep -c '^tmpdir.pdf$')"
 
 # No HOME: the password file's home. Another user (nobody) has made /tmp/PDF for everyone,
 # and a profile under /tmp/.config that sends the PDF queue's jobs to a folder of theirs.
+# A clone may live under /tmp itself: the real /tmp is kept aside first, and the source and
+# build folders are bound back into the new one at their own paths.
+old=$(mktemp -d /dev/shm/tv-oldtmp.XXXXXX)
+mount --bind /tmp "$old" || { echo "FAIL  cannot keep /tmp aside"; exit 1; }
 mount -t tmpfs tmpfs /tmp || { echo "FAIL  cannot mount a tmpfs on /tmp"; exit 1; }
+for keep in "$TV_SOURCE" "$TV_BUILD"; do
+  case $keep in
+    /tmp/*) mkdir -p "$keep" && mount --bind "$old/${keep#/tmp/}" "$keep" ||
+              { echo "FAIL  cannot bind $keep back"; exit 1; } ;;
+  esac
+done
+umount "$old" && rmdir "$old"
 pwhome=$(getent passwd "$(id -u)" | cut -d: -f6)
 mkdir -p "$work/pwhome"
 mount --bind "$work/pwhome" "$pwhome" || { echo "FAIL  cannot mount over $pwhome"; exit 1; }
