@@ -45,6 +45,21 @@ int main(int argc, char** argv) {
   std::printf("search %.3f\n", PerCall(n, [&] {
     sink = stat("./ls", &st) == 0 || stat("/usr/local/bin/ls", &st) == 0 || stat("/usr/bin/ls", &st) == 0;
   }));
+  // The fixture of bench/drives.sh: 20 folders, the name in the last, case-sensitive stats.
+  std::string fixture = argc > 2 ? argv[2] : "/nonexistent";
+  auto search20 = [&](const char* name) {
+    bool hit = stat(name, &st) == 0;
+    char path[4096];
+    for (int i = 1; i <= 20 && !hit; ++i) {
+      std::snprintf(path, sizeof path, "%s/f%02d/%s", fixture.c_str(), i, name);
+      hit = stat(path, &st) == 0;
+    }
+    sink = hit;
+  };
+  std::printf("search20 %.3f\n", PerCall(n, [&] { search20("target"); }));
+  std::printf("search20miss %.3f\n", PerCall(n, [&] { search20("absent"); }));
+  std::string deep = fixture + "/a/b/c/d/missing.txt";
+  std::printf("missing %.3f\n", PerCall(n, [&] { sink = stat(deep.c_str(), &st) == 0; }));
   std::printf("editname %.3f\n", PerCall(n, [&] {
     char out[256];
     sink = int(DosEditName(1, "report.txt", "*.bak", out, sizeof out));

@@ -3,6 +3,18 @@
 # events against regutil's named event semaphores, and against the C++ floor (a futex
 # ping-pong between two processes, and our platform layer's events called from C++).
 set -e
+# Once on one CPU and once on two (the last two this process may use), each whole run pinned:
+# the figures then hold from run to run, and a wait that watches before it sleeps only
+# helps where the poster runs on another CPU.
+if [ -z "$TV_PINNED" ] && command -v taskset >/dev/null; then
+  cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read a b; do seq "$a" "${b:-$a}"; done))
+  if [ ${#cpus[@]} -ge 2 ]; then
+    one=${cpus[-1]}; two=${cpus[-2]},${cpus[-1]}
+    echo "-- on one CPU ($one)"; TV_PINNED=1 taskset -c "$one" bash "$0" "$@"
+    echo "-- on two CPUs ($two)"; TV_PINNED=1 taskset -c "$two" bash "$0" "$@"
+    exit 0
+  fi
+fi
 build=${BUILD:-$(pwd)/build}
 here=$(cd "$(dirname "$0")" && pwd)
 export LD_LIBRARY_PATH=$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}

@@ -10,7 +10,9 @@ shopt -s nullglob
 ran=0
 for prog in "$build"/bench/bench_*; do
   echo "== $(basename "$prog")"
-  "$prog"
+  # A program that its script drives (it wants the script's files) says so and fails here:
+  # the rest of the run goes on.
+  "$prog" || echo "(left to its script: it answered $?)"
   ran=1
 done
 for script in "$here"/*.rexx; do
@@ -21,7 +23,8 @@ done
 for script in "$here"/*.sh; do
   [ "$(basename "$script")" = run.sh ] && continue
   echo "== $(basename "$script")"
-  BUILD=$build bash "$script"
+  # One benchmark that stops early (its display went away, say) leaves the others to run.
+  BUILD=$build bash "$script" || echo "(stopped: it answered $?)"
   ran=1
 done
 [ $ran = 1 ] || echo "no benchmarks yet"

@@ -199,6 +199,57 @@ bool IsFolder(const std::string& path) {
 
 bool HasWildcards(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
 
+// One name without a drive, found with the fewest system calls and the same answer as the
+// translation gives: one stat when it is there as written. When it is not, and its folder is
+// there as written, that folder's kept listing says which spelling the translation would
+// take (the name as written when only a link that leads nowhere is there, else in lower case,
+// else the first that folds to it), so a missing name costs one more stat, of the folder.
+// False when the folder is not there as written: the caller translates the name part by
+// part. Else *found says whether a file or folder answers, with its path and stat.
+bool QuickFind(const std::string& wanted, std::string* host, struct stat* st, bool* found) {
+  *found = false;
+  std::string path = HostForm(wanted);
+  if (stat(path.c_str(), st) == 0) {
+    *host = std::move(path);
+    *found = true;
+    return true;
+  }
+  if (errno != ENOENT) return false;
+  size_t cut = path.rfind('/');
+  std::string folder = cut == std::string::npos ? "." : cut == 0 ? "/" : path.substr(0, cut);
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (name == "..") return false;
+  struct stat dir;
+  if (stat(folder.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) return false;
+  Spellings sp;
+  std::string lower = LowerCopy(name);
+  if (!FolderSpellings(folder, dir, name, lower, &sp)) return false;
+  if (sp.exact) return true;  // a link that leads nowhere: what the name names cannot be opened
+  std::string lower_path = LowerCopy(path);
+  std::string pick;
+  if (lower_path != path && LowerCopy(folder) != folder) {
+    // The translation tries the whole name in lower case before anything else, and that
+    // lies in another folder here.
+    struct stat l;
+    if (lstat(lower_path.c_str(), &l) == 0) {
+      if (stat(lower_path.c_str(), st) == 0) {
+        *host = std::move(lower_path);
+        *found = true;
+      }
+      return true;
+    }
+  }
+  if (sp.lower && lower != name) pick = lower;
+  else if (!sp.first.empty()) pick = sp.first;
+  else return true;  // no spelling of it: missing
+  std::string candidate = cut == std::string::npos ? pick : path.substr(0, cut) + "/" + pick;
+  if (stat(candidate.c_str(), st) == 0) {
+    *host = std::move(candidate);
+    *found = true;
+  }
+  return true;
+}
+
 // Opens the search itself: the folder, and the pattern within it.
 APIRET Start(PCSZ wanted, ULONG attr, Search* s) {
   std::string name(wanted);
@@ -228,10 +279,17 @@ APIRET Start(PCSZ wanted, ULONG attr, Search* s) {
   if (!HasWildcards(pattern) && pattern.back() != '.') {
     // One name: the translation finds it in any case, and nothing else needs reading.
     std::string host;
-    APIRET rc = HostPath(wanted, &host);
-    if (rc != NO_ERROR) return rc;
     Entry e;
-    if (stat(host.c_str(), &e.st) != 0) {
+    bool found = false;
+    if (!DriveOf(name) && QuickFind(name, &host, &e.st, &found)) {
+      if (!found) return ERROR_NO_MORE_FILES;  // its folder is there
+    } else {
+      APIRET rc = HostPath(wanted, &host);
+      if (rc != NO_ERROR) return rc;
+      found = stat(host.c_str(), &e.st) == 0;
+    }
+    if (!found) {
+      APIRET rc;
       rc = HostPath(folder.c_str(), &host);
       return rc != NO_ERROR ? rc : IsFolder(host) ? ERROR_NO_MORE_FILES : ERROR_PATH_NOT_FOUND;
     }
@@ -294,6 +352,21 @@ APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb
                     PULONG count, ULONG level) {
   return os2::Guarded([&] { return FindFirst(wanted, phdir, attr, buffer, cb, count, level); });
 }
+
+namespace os2 {
+APIRET FindAny(const char* wanted, ULONG attr) {
+  if (!wanted) return ERROR_INVALID_PARAMETER;
+  return Guarded([&] {
+    // The search DosFindFirst starts, without a handle or a buffer to fill: the answer is
+    // whether its first entry exists.
+    Search s;
+    APIRET rc = Start(wanted, attr, &s);
+    if (rc != NO_ERROR) return rc;
+    if (!s.pending) s.pending = NextEntry(s);
+    return s.pending ? APIRET(NO_ERROR) : APIRET(ERROR_NO_MORE_FILES);
+  });
+}
+}  // namespace os2
 
 static APIRET FindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
   if (!buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;

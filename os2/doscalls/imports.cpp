@@ -175,6 +175,38 @@ bool LeftAlone(const char* name) {
   return false;
 }
 
+// Lock-free leaf calls of the C library, left unbracketed: each runs a few instructions on
+// the caller's own memory (or the thread's own locale and errno), takes no lock, allocates
+// nothing and calls nothing else, so not counting a thread as inside one loses nothing: it
+// keeps nothing another thread needs, and returns at once. They are most of the
+// interpreter's outside calls (a string clause makes several), and bracketing them cost a
+// script that had started a thread a tenth of its speed. A suspend whose signal lands in one
+// is not taken there (the thread is outside the interpreter's code): it is noted and taken
+// at the next hold point, or by the signal the suspender sends again while it waits. Not here, though their names are alike:
+// strdup (allocates), strerror (may read a translation under a lock), strftime (the time
+// zone's lock), strtod (may allocate for a long number), the stdio calls (stream locks).
+bool LeafCall(const char* name) {
+  static const char* const kNames[] = {
+      // memory and strings
+      "memchr", "memcmp", "memcpy", "memmove", "memset", "memrchr", "mempcpy", "__memcpy_chk",
+      "__memmove_chk", "__memset_chk", "strlen", "strnlen", "strcmp", "strncmp", "strchr",
+      "strrchr", "strcspn", "strspn", "strpbrk", "strstr", "strcpy", "strncpy", "strcat",
+      "strncat", "stpcpy", "stpncpy", "__strcpy_chk", "__strncpy_chk", "__strcat_chk",
+      "__strncat_chk", "__stpcpy_chk", "wcslen", "wcscmp", "wcsncmp", "wcschr", "wcscpy",
+      "wmemcpy", "wmemset", "wmemcmp",
+      // character classes and case, through the thread's locale
+      "__ctype_b_loc", "__ctype_tolower_loc", "__ctype_toupper_loc", "tolower", "toupper",
+      "isalpha", "isdigit", "isspace", "isalnum", "isupper", "islower", "isxdigit",
+      // numbers and the thread's own words
+      "strtol", "strtoll", "strtoul", "strtoull", "div", "ldiv", "abs", "labs",
+      "__errno_location", "pthread_self", "pthread_getspecific", "sigemptyset", "sigaddset",
+      // arithmetic of the math library
+      "sqrt", "floor", "ceil", "fabs", "fmod", "trunc", "round", "modf", "frexp", "ldexp"};
+  for (const char* n : kNames)
+    if (std::strcmp(n, name) == 0) return true;
+  return false;
+}
+
 struct Module {
   uintptr_t want = 0;  // the interpreter's load address, from dladdr
   uintptr_t base = 0;  // the loader's load bias
@@ -272,7 +304,7 @@ void Track() {
     uintptr_t target = *slot;
     // Its own exported functions, called through the table: the interpreter's own code.
     if (target >= m.lo && target < m.hi) continue;
-    if (LeftAlone(name)) continue;
+    if (LeftAlone(name) || LeafCall(name)) continue;
     if (count == kImportStubs) return;
     for (const Wrapper& w : kWrappers)
       if (std::strcmp(w.name, name) == 0) {

@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -132,13 +133,14 @@ char BootDrive() {
 
 namespace {
 
-// What a folder held when it was read: for each name folded to lower case, the first entry
-// in byte order that folds to it. Kept per folder (device and inode) while the folder's
-// change time stays the same, so a name looked for again and again in a large folder
-// (a path search along /usr/bin, say) does not read the folder each time.
+// What a folder held when it was read: for each name folded to lower case, the entries that
+// fold to it, in byte order (nearly always one). Kept per folder (device and inode) while
+// the folder's change time stays the same, so a name looked for again and again in a large
+// folder (a path search along /usr/bin, say) does not read the folder each time, and a name
+// that is not there costs no look-up of its own.
 struct Listing {
   struct timespec mtime, ctime;
-  std::map<std::string, std::string> names;
+  std::map<std::string, std::vector<std::string>> names;
 };
 
 struct ListingKey {
@@ -164,8 +166,14 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
 bool Lookup(const Listing& l, const std::string& name, std::string* found) {
   auto it = l.names.find(LowerCopy(name));
   if (it == l.names.end()) return false;
-  *found = it->second;
+  *found = it->second.front();
   return true;
+}
+
+bool Holds(const std::vector<std::string>& spellings, const std::string& name) {
+  for (const std::string& n : spellings)
+    if (n == name) return true;
+  return false;
 }
 
 }  // namespace
@@ -190,8 +198,9 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   l.ctime = st.st_ctim;
   size_t count = 0;
   while (struct dirent* e = readdir(folder.get())) {
-    auto [it, fresh] = l.names.emplace(LowerCopy(e->d_name), e->d_name);
-    if (!fresh && std::strcmp(e->d_name, it->second.c_str()) < 0) it->second = e->d_name;
+    std::vector<std::string>& spellings = l.names[LowerCopy(e->d_name)];
+    spellings.emplace_back(e->d_name);
+    std::sort(spellings.begin(), spellings.end());
     ++count;
   }
   folder.reset();
@@ -218,6 +227,30 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string* fo
   return hit;
 }
 
+bool KeptSpellings(const struct stat& folder, const std::string& name, const std::string& lower,
+                   Spellings* out) {
+  std::lock_guard<std::mutex> lock(g_listings_mu);
+  auto it = Listings().find({folder.st_dev, folder.st_ino});
+  if (it == Listings().end() || !SameTime(it->second.mtime, folder.st_mtim) ||
+      !SameTime(it->second.ctime, folder.st_ctim))
+    return false;
+  *out = Spellings();
+  auto found = it->second.names.find(lower);
+  if (found == it->second.names.end()) return true;
+  out->exact = Holds(found->second, name);
+  out->lower = Holds(found->second, lower);
+  out->first = found->second.front();
+  return true;
+}
+
+bool FolderSpellings(const std::string& dir, const struct stat& folder, const std::string& name,
+                     const std::string& lower, Spellings* out) {
+  if (KeptSpellings(folder, name, lower, out)) return true;
+  std::string ignored;
+  FindNoCase(dir, name, &ignored);  // reads the folder, and keeps the listing when it may
+  return KeptSpellings(folder, name, lower, out);
+}
+
 static std::string Join(const std::string& base, const std::string& part) {
   if (base.empty()) return part;
   if (base.back() == '/') return base + part;
@@ -227,6 +260,35 @@ static std::string Join(const std::string& base, const std::string& part) {
 static std::string Joined(const std::string& base, const std::vector<std::string>& parts) {
   std::string path = base;
   for (const std::string& p : parts) path = Join(path, p);
+  return path.empty() ? "." : path;
+}
+
+std::string HostForm(const std::string& name) {
+  // Most names are host paths already: nothing to drop, one copy.
+  bool plain = !name.empty() && name.back() != '/' && name.compare(0, 2, "./") != 0 &&
+               name != "." && (name.size() < 2 || name.compare(name.size() - 2, 2, "/.") != 0);
+  for (size_t i = 0; plain && i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '\\' || (c == '/' && i + 1 < name.size() &&
+                       (name[i + 1] == '/' || (name[i + 1] == '.' && i + 2 < name.size() &&
+                                               name[i + 2] == '/'))))
+      plain = false;
+  }
+  if (plain) return name;
+  // One pass: each part that counts is appended, with one slash before it.
+  std::string path;
+  path.reserve(name.size());
+  if (!name.empty() && (name[0] == '/' || name[0] == '\\')) path = "/";
+  for (size_t i = 0; i < name.size();) {
+    size_t j = i;
+    while (j < name.size() && name[j] != '/' && name[j] != '\\') ++j;
+    size_t len = j - i;
+    if (len > 0 && !(len == 1 && name[i] == '.')) {
+      if (!path.empty() && path.back() != '/') path += '/';
+      path.append(name, i, len);
+    }
+    i = j + 1;
+  }
   return path.empty() ? "." : path;
 }
 

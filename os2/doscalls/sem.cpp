@@ -1,5 +1,6 @@
 #include <linux/futex.h>
 #include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <time.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "os2err.h"
 #include "os2sem.h"
 #include "store/store.h"
+#include "tv/named_sem.h"
 
 namespace {
 
@@ -199,23 +201,34 @@ int64_t NextSlice(ULONG timeout, int64_t deadline) {
 
 // --- events: a post counter and a sequence number that every post advances. A waiter
 // returns once the counter is above 0 or the sequence moved since it began, so a post
-// releases every waiter even when a reset follows at once.
+// releases every waiter even when a reset follows at once. The two share one word (the
+// sequence in its low half, where the futex waits, the count in its high half) and a post
+// moves both in one step: moved one after the other, a waiter that saw the new count, reset
+// it and began its next wait before the sequence moved would take that move for a new post
+// and return for a post it had already had (a ping-pong between two programs then lost
+// step and waited for ever).
 struct EventCell {
-  std::atomic<uint32_t> seq;
-  std::atomic<uint32_t> count;
+  std::atomic<uint64_t> state;
   std::atomic<uint32_t> waiters;
 };
+static_assert(sizeof(std::atomic<uint64_t>) == 8, "the state is one word");
+
+uint32_t SeqOf(uint64_t state) { return uint32_t(state); }
+uint32_t CountOf(uint64_t state) { return uint32_t(state >> 32); }
 
 EventCell* Event(Object* o) { return static_cast<EventCell*>(os2::store::Data(o)); }
 
-long Futex(std::atomic<uint32_t>* word, int op, uint32_t val, const struct timespec* ts) {
-  return syscall(SYS_futex, reinterpret_cast<uint32_t*>(word), op, val, ts, nullptr, 0);
+// The futex word: the low half of the state (the machine is little-endian).
+uint32_t* SeqWord(EventCell* e) { return reinterpret_cast<uint32_t*>(&e->state); }
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the sequence is the low half");
+
+long Futex(uint32_t* word, int op, uint32_t val, const struct timespec* ts) {
+  return syscall(SYS_futex, word, op, val, ts, nullptr, 0);
 }
 
 void InitEvent(Object* o, void* ctx) {
   EventCell* e = new (os2::store::Data(o)) EventCell();
-  e->seq.store(0);
-  e->count.store(*static_cast<BOOL32*>(ctx) ? 1 : 0);
+  e->state.store(uint64_t(*static_cast<BOOL32*>(ctx) ? 1 : 0) << 32);
   e->waiters.store(0);
 }
 
@@ -299,43 +312,95 @@ APIRET DosPostEventSem(HEV hev) {
   Held h(hev, Kind::kEvent);
   if (!h.get()) return ERROR_INVALID_HANDLE;
   EventCell* e = Event(h.get());
-  uint32_t old = e->count.load();
-  // The count stops at its top instead of wrapping to 0, which would read as "reset".
-  while (old != UINT32_MAX && !e->count.compare_exchange_weak(old, old + 1)) {
-  }
-  e->seq.fetch_add(1);
-  if (e->waiters.load() > 0) Futex(&e->seq, FUTEX_WAKE, INT_MAX, nullptr);
+  uint64_t state = e->state.load();
+  uint64_t next;
+  do {
+    // The count stops at its top instead of wrapping to 0, which would read as "reset".
+    uint32_t count = CountOf(state) == UINT32_MAX ? UINT32_MAX : CountOf(state) + 1;
+    next = uint64_t(count) << 32 | uint32_t(SeqOf(state) + 1);
+  } while (!e->state.compare_exchange_weak(state, next));
+  uint32_t old = CountOf(state);
+  if (e->waiters.load() > 0) Futex(SeqWord(e), FUTEX_WAKE, INT_MAX, nullptr);
   return old == 0 ? NO_ERROR : ERROR_ALREADY_POSTED;
 }
 
 APIRET DosResetEventSem(HEV hev, ULONG* postCount) {
   Held h(hev, Kind::kEvent);
   if (!h.get()) return ERROR_INVALID_HANDLE;
-  uint32_t old = Event(h.get())->count.exchange(0);
+  EventCell* e = Event(h.get());
+  uint64_t state = e->state.load();
+  while (!e->state.compare_exchange_weak(state, uint64_t(SeqOf(state)))) {
+  }
+  uint32_t old = CountOf(state);
   if (postCount) *postCount = old;
   return old == 0 ? ERROR_ALREADY_RESET : NO_ERROR;
 }
+
+namespace os2 {
+
+uint64_t NamesGeneration() { return store::NamesGeneration(); }
+
+bool SemaphoreHeld(uint32_t handle) {
+  // The table's lock keeps the handle open while we look (the store's lock is only ever
+  // taken after it).
+  Handles& h = H();
+  std::lock_guard<std::mutex> lock(h.mu);
+  Slot* s = FindSlot(h, handle, Kind::kEvent);
+  if (!s) s = FindSlot(h, handle, Kind::kMutex);
+  return s && store::Held(s->obj);
+}
+
+}  // namespace os2
 
 APIRET DosQueryEventSem(HEV hev, ULONG* postCount) {
   if (!postCount) return ERROR_INVALID_PARAMETER;
   Held h(hev, Kind::kEvent);
   if (!h.get()) return ERROR_INVALID_HANDLE;
-  *postCount = Event(h.get())->count.load();
+  *postCount = CountOf(Event(h.get())->state.load());
   return NO_ERROR;
+}
+
+// How long a wait watches for a post before it sleeps, and whether it does: only when the
+// process may run on more than one CPU.
+constexpr int64_t kSpinNs = 20000;
+bool SpinFirst() {
+  static const bool several = [] {
+    cpu_set_t set;
+    return sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 1;
+  }();
+  return several;
+}
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
 }
 
 APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
   Held h(hev, Kind::kEvent);
   if (!h.get()) return ERROR_INVALID_HANDLE;
   EventCell* e = Event(h.get());
-  uint32_t start = e->seq.load();
-  if (e->count.load() > 0) return NO_ERROR;
+  uint64_t first = e->state.load();
+  uint32_t start = SeqOf(first);
+  if (CountOf(first) > 0) return NO_ERROR;
   if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
   HeldWhileWaiting held(h.get());
   if (!held.ok()) return ERROR_INVALID_HANDLE;
   int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
   // A post while the thread is held moves the sequence, which it sees once resumed.
   os2::InWait waiting;
+  if (SpinFirst()) {
+    // Another CPU may post within a few microseconds (a ping-pong between two programs):
+    // watching for it a moment saves the poster its wake-up call and this thread the sleep.
+    // Bounded, and never with one CPU, where spinning only keeps the poster from running.
+    int64_t until = NowNs() + kSpinNs;
+    for (int i = 1;; ++i) {
+      uint64_t now = e->state.load(std::memory_order_acquire);
+      if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
+      if (i % 64 == 0 && (NowNs() > until || os2::InterruptPending())) break;
+      CpuRelax();
+    }
+  }
   for (;;) {
     os2::WatchHalts();
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
@@ -343,9 +408,10 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
     if (slice < 0) return ERROR_TIMEOUT;
     struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
     e->waiters.fetch_add(1);
-    if (e->seq.load() == start) Futex(&e->seq, FUTEX_WAIT, start, &ts);
+    if (SeqOf(e->state.load()) == start) Futex(SeqWord(e), FUTEX_WAIT, start, &ts);
     e->waiters.fetch_sub(1);
-    if (e->seq.load() != start || e->count.load() > 0) return NO_ERROR;
+    uint64_t now = e->state.load();
+    if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
   }
 }
 

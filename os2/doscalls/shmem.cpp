@@ -155,10 +155,24 @@ APIRET DosFreeMem(PVOID base) {
 
 namespace os2 {
 
+// A cell stands for its object (a shared memory object), which its caller holds.
+Object* ObjectOf(SharedTextCell* cell) { return reinterpret_cast<Object*>(cell); }
+
+SharedTextCell* SharedTextCellOf(PVOID base) {
+  Object* o = store::PeekByData(base);
+  if (!o || store::KindOf(o) != store::Kind::kMemory) return nullptr;
+  return reinterpret_cast<SharedTextCell*>(o);
+}
+
 APIRET SharedTextStore(PVOID base, std::string_view text) {
   // The caller holds its access to the object while it stores or fetches.
-  Object* o = store::PeekByData(base);
-  if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
+  SharedTextCell* cell = SharedTextCellOf(base);
+  return cell ? SharedTextStore(cell, text) : ERROR_INVALID_ADDRESS;
+}
+
+APIRET SharedTextStore(SharedTextCell* cell, std::string_view text) {
+  if (!cell) return ERROR_INVALID_ADDRESS;
+  Object* o = ObjectOf(cell);
   TextCell* c = Cell(o);
   CellLock lock(c);
   uint64_t cur = c->current.load(std::memory_order_relaxed);
@@ -192,8 +206,14 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
 
 APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length) {
   *length = 0;
-  Object* o = store::PeekByData(base);
-  if (!o || store::KindOf(o) != store::Kind::kMemory) return ERROR_INVALID_ADDRESS;
+  SharedTextCell* cell = SharedTextCellOf(base);
+  return cell ? SharedTextFetch(cell, buffer, capacity, length) : ERROR_INVALID_ADDRESS;
+}
+
+APIRET SharedTextFetch(SharedTextCell* cell, char* buffer, size_t capacity, size_t* length) {
+  *length = 0;
+  if (!cell) return ERROR_INVALID_ADDRESS;
+  Object* o = ObjectOf(cell);
   TextCell* c = Cell(o);
   auto copy_inline = [&](uint64_t cur) {
     *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));
@@ -230,13 +250,22 @@ APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length
 }
 
 APIRET SharedTextFetch(PVOID base, std::string* text) {
+  SharedTextCell* cell = SharedTextCellOf(base);
+  if (!cell) {
+    text->clear();
+    return ERROR_INVALID_ADDRESS;
+  }
+  return SharedTextFetch(cell, text);
+}
+
+APIRET SharedTextFetch(SharedTextCell* cell, std::string* text) {
   try {
     // Into the room the string has; when the text is longer, again with room for it (a
     // store in between may have made it longer still).
     text->resize(text->capacity());
     for (;;) {
       size_t length;
-      APIRET rc = SharedTextFetch(base, &(*text)[0], text->size(), &length);
+      APIRET rc = SharedTextFetch(cell, &(*text)[0], text->size(), &length);
       if (rc != ERROR_BUFFER_OVERFLOW) {
         text->resize(rc == NO_ERROR ? length : 0);
         return rc;

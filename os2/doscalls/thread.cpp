@@ -452,6 +452,11 @@ APIRET DosSuspendThread(TID tid) {
     if (state == kGone) return ERROR_INVALID_THREADID;
     if (state == kHeld || !Suspended(*e)) break;
     if (state == kNoted && SleepsInKernel(e->ktid.load())) break;
+    // Neither held nor noted: the signal came where the thread could not be told safe (a
+    // leaf call of the C library, which is not bracketed). The next one most likely finds
+    // it in the interpreter's own code; one that sleeps in the kernel is left alone.
+    if (waited > 0 && state == kRunning && !SleepsInKernel(e->ktid.load()))
+      SignalThread(e->ktid, SuspendSignal());
     FutexWait(&e->state, state, 10);
   }
   return NO_ERROR;

@@ -21,6 +21,7 @@
 #include "os2err.h"
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
+#include "tv/threads.h"
 
 namespace gpi {
 
@@ -218,6 +219,9 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
       lock.unlock();
       if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
       if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
+      // Writing a long document takes a while: a halt asked for meanwhile abandons the job
+      // here, the last moment before the spooler has it (the draft goes with the job).
+      if (os2::HaltWatch().Halted()) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
       ULONG rc = job->spool->Submit(job->job);  // the spooler takes the draft over
       if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
       return DEV_OK;

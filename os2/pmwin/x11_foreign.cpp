@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "os2desk.h"
@@ -492,16 +493,108 @@ bool X11Driver::SetForeignIcon(HWND hwnd, HPOINTER icon) {
 
 // --- The switch list ---
 
+namespace {
+
+// A connection of the switch list's own. On the driver's connection the event thread is the
+// one reading from the server, so every reply another thread waits for is handed to it
+// through a lock and a condition (two wake-ups a reply); on a connection that nobody else
+// reads, the thread that asks reads its replies itself. Made at the first switch list, to
+// the display the driver was opened on, and only ever asked for properties (it selects no
+// events, so the server sends it nothing unasked). A process made by fork, or a connection
+// that failed, makes a new one; when none can be made the driver's connection serves.
+struct ListConnection {
+  std::mutex m;  // one list at a time reads on it
+  xcb_connection_t* c = nullptr;
+  pid_t owner = 0;
+};
+
+ListConnection& LC() {
+  static auto* lc = new ListConnection();  // lives to the end
+  return *lc;
+}
+
+// The connection, LC().m held; null when none can be made.
+xcb_connection_t* ListConn() {
+  ListConnection& lc = LC();
+  if (lc.c && (lc.owner != getpid() || xcb_connection_has_error(lc.c))) {
+    // A child of fork shares its parent's socket: only forgotten, never shut.
+    if (lc.owner == getpid()) xcb_disconnect(lc.c);
+    lc.c = nullptr;
+  }
+  if (!lc.c) {
+    const char* display = getenv("DISPLAY");
+    if (!display || !*display) return nullptr;
+    xcb_connection_t* c = xcb_connect(display, nullptr);
+    if (!c || xcb_connection_has_error(c)) {
+      if (c) xcb_disconnect(c);
+      return nullptr;
+    }
+    lc.c = c;
+    lc.owner = getpid();
+  }
+  return lc.c;
+}
+
+}  // namespace
+
 bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
   out->clear();
-  xcb_atom_t type;
-  uint8_t format;
-  std::string bytes;
-  if (!Property(root_, ewmh_._NET_CLIENT_LIST, &type, &format, &bytes) || type != XCB_ATOM_WINDOW ||
-      format != 32)
+  std::vector<size_t> ours;  // entries that are frames of ours: titled once the list is read
+  int answer;
+  {
+    std::lock_guard<std::mutex> own(LC().m);
+    xcb_connection_t* c = ListConn();
+    answer = c ? ReadSwitchList(c, out, &ours) : -1;
+    if (answer < 0 && c && xcb_connection_has_error(c)) {
+      out->clear();
+      ours.clear();
+    }
+  }
+  // The connection failed, or the list was too long for one answer: the driver's own.
+  if (answer < 0) answer = ReadSwitchList(c_, out, &ours);
+  if (answer <= 0) {
+    out->clear();
     return false;  // no window manager that keeps the list
-  std::vector<xcb_window_t> wins(bytes.size() / 4);
-  if (!wins.empty()) std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
+  }
+  // Our own frames' titles as the layer keeps them, asked for with no lock of ours held (the
+  // frame's thread may be the one asking for a list).
+  for (size_t k : ours) {
+    SwitchItem& item = (*out)[k];
+    std::string title;
+    LONG n = WinQueryWindowTextLength(item.hwnd);
+    title.assign(size_t(std::max<LONG>(n, 0)) + 1, '\0');
+    LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
+    title.resize(size_t(std::max<LONG>(got, 0)));
+    item.title = title;
+  }
+  return true;
+}
+
+// The list read on connection c: 1 when read, 0 when no window manager keeps one, -1 when
+// c cannot give it (it failed, or the list is longer than one answer carries). Frames of
+// ours go into the list untitled; their places in *ours.
+int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
+                              std::vector<size_t>* ours) {
+  std::vector<xcb_window_t> wins;
+  if (c == c_) {
+    xcb_atom_t type;
+    uint8_t format;
+    std::string bytes;
+    if (!Property(root_, ewmh_._NET_CLIENT_LIST, &type, &format, &bytes) ||
+        type != XCB_ATOM_WINDOW || format != 32)
+      return 0;
+    wins.resize(bytes.size() / 4);
+    if (!wins.empty()) std::memcpy(wins.data(), bytes.data(), wins.size() * 4);
+  } else {
+    // The whole list in one answer (65,536 windows).
+    Reply<xcb_get_property_reply_t> list;
+    list.p = xcb_get_property_reply(
+        c, xcb_get_property(c, 0, root_, ewmh_._NET_CLIENT_LIST, XCB_ATOM_WINDOW, 0, 1u << 16), nullptr);
+    if (!list || list->bytes_after != 0) return -1;
+    if (list->type != XCB_ATOM_WINDOW || list->format != 32) return 0;
+    wins.resize(size_t(xcb_get_property_value_length(list.p)) / 4);
+    if (!wins.empty()) std::memcpy(wins.data(), xcb_get_property_value(list.p), wins.size() * 4);
+  }
   // Every window's title and process id asked for at once, the answers read afterwards: one
   // wait for the server instead of three a window.
   struct Asked {
@@ -510,32 +603,27 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
   std::vector<Asked> asked(wins.size());
   for (size_t i = 0; i < wins.size(); ++i) {
     if (HandleOf(wins[i]) & 0x80000000u) continue;
-    asked[i].name = xcb_get_property(c_, 0, wins[i], ewmh_._NET_WM_NAME, a_.UTF8_STRING, 0, 1u << 20);
-    asked[i].oldName = xcb_get_property(c_, 0, wins[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20);
-    asked[i].pid = xcb_get_property(c_, 0, wins[i], ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
+    asked[i].name = xcb_get_property(c, 0, wins[i], ewmh_._NET_WM_NAME, a_.UTF8_STRING, 0, 1u << 20);
+    asked[i].oldName = xcb_get_property(c, 0, wins[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1u << 20);
+    asked[i].pid = xcb_get_property(c, 0, wins[i], ewmh_._NET_WM_PID, XCB_ATOM_CARDINAL, 0, 1);
   }
   for (size_t i = 0; i < wins.size(); ++i) {
     SwitchItem item;
     item.hwnd = HandleOf(wins[i]);
     if (item.hwnd & 0x80000000u) {
-      // Our own frame: its title as the layer keeps it, and our process.
-      std::string title;
-      LONG n = WinQueryWindowTextLength(item.hwnd);
-      title.assign(size_t(std::max<LONG>(n, 0)) + 1, '\0');
-      LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
-      title.resize(size_t(std::max<LONG>(got, 0)));
-      item.title = title;
       item.pid = PID(getpid());
+      ours->push_back(out->size());
       out->push_back(std::move(item));
       continue;
     }
     Reply<xcb_get_property_reply_t> name, oldName, pid;
     xcb_generic_error_t* e1 = nullptr;
-    name.p = xcb_get_property_reply(c_, asked[i].name, &e1);
-    oldName.p = xcb_get_property_reply(c_, asked[i].oldName, nullptr);
-    pid.p = xcb_get_property_reply(c_, asked[i].pid, nullptr);
+    name.p = xcb_get_property_reply(c, asked[i].name, &e1);
+    oldName.p = xcb_get_property_reply(c, asked[i].oldName, nullptr);
+    pid.p = xcb_get_property_reply(c, asked[i].pid, nullptr);
     if (e1 || !name) {
       free(e1);
+      if (c != c_ && xcb_connection_has_error(c)) return -1;
       continue;  // gone meanwhile
     }
     // A title longer than one answer carries is read whole the slow way.
@@ -555,7 +643,7 @@ bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
       std::memcpy(&item.pid, xcb_get_property_value(pid.p), 4);
     out->push_back(std::move(item));
   }
-  return true;
+  return 1;
 }
 
 bool X11Driver::TakesFocus(xcb_window_t xid) {

@@ -141,6 +141,8 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void SetupKeyboard();
   // Clipboard events (x11_clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);
+  // One reading of the switch list on a connection (x11_foreign.cpp).
+  int ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out, std::vector<size_t>* ours);
 
   xcb_connection_t* c_;
   xcb_screen_t* screen_ = nullptr;

@@ -32,14 +32,20 @@ namespace {
 // [0, 4 KiB)          header: magic, version, the registry's lock, the heap's free lists
 // [4 KiB, +128 KiB)   one bit per object number in use
 // index               kSlots entries of 16 bytes: linear probing on the name's hash
-// heap                chunks for objects, their data and their blocks, up to kFileSize
+// heap                chunks for objects, their data and their blocks, up to the file's size
+//
+// The file starts at 32 MiB and grows in segments, each as long as everything before it, up
+// to 64 GiB; each process maps a segment only once the file has it. A chunk never straddles
+// two segments, so every chunk is one piece of memory in every process. Mapping only what
+// exists keeps a process whose address space is limited able to use the store, and a process
+// maps at most twelve pieces whatever the registry holds.
 //
 // The file is sparse: only pages that were written take memory. Lock bytes are not file
 // bytes at all: byte 0 is "this process has the registry open", byte 1 + n is object n.
 constexpr uint32_t kMagic = 0x47525654;  // "TVRG"
 // Raised whenever the layout changes, the kinds' parts included, so that processes of
 // different builds refuse each other's registry instead of misreading it.
-constexpr uint32_t kVersion = 4;
+constexpr uint32_t kVersion = 5;
 constexpr uint64_t kSlots = uint64_t(1) << 20;
 constexpr uint64_t kMaxObjects = kSlots / 8 * 7;  // keeps probe runs short
 constexpr uint64_t kBitmapOff = 4096;
@@ -47,7 +53,18 @@ constexpr uint64_t kProcesses = 4096;
 constexpr uint64_t kProcessOff = kBitmapOff + kSlots / 8;
 constexpr uint64_t kIndexOff = kProcessOff + kProcesses * 64;
 constexpr uint64_t kHeapOff = (kIndexOff + kSlots * 16 + 0xFFFFF) & ~uint64_t(0xFFFFF);
-constexpr uint64_t kFileSize = uint64_t(64) << 30;
+constexpr uint64_t kFirstSegment = uint64_t(32) << 20;
+constexpr uint64_t kMaxFileSize = uint64_t(64) << 30;
+constexpr int kSegments = 12;  // 32 MiB, then 32 MiB, 64 MiB, ... 32 GiB: 64 GiB in all
+static_assert(kHeapOff < kFirstSegment, "the fixed parts lie in the first segment");
+static_assert((kFirstSegment << (kSegments - 1)) == kMaxFileSize, "segments cover the file");
+// Segment 0 is [0, 32 MiB); segment k > 0 is [32 MiB << (k - 1), 32 MiB << k).
+int SegmentOf(uint64_t off) {
+  uint64_t q = off / kFirstSegment;
+  return q == 0 ? 0 : 64 - __builtin_clzll(q);
+}
+uint64_t SegmentStart(int k) { return k == 0 ? 0 : kFirstSegment << (k - 1); }
+uint64_t SegmentEnd(int k) { return kFirstSegment << (k == 0 ? 0 : k); }
 constexpr off_t kPresentByte = 0;
 constexpr uint64_t kPage = 4096;
 
@@ -81,13 +98,14 @@ static_assert(sizeof(StackBlock) <= 4032, "a stack block fits its class");
 struct Header {
   uint32_t magic;
   uint32_t version;
-  uint64_t file_size;
+  std::atomic<uint64_t> file_size;  // grows under the lock, whole segments at a time
   pthread_mutex_t lock;  // robust, process-shared: every change to index, bitmap and heap
   uint64_t bump;         // the heap's first never-used byte
   uint64_t in_use;       // bytes of chunks handed out
   uint64_t objects;      // entries in the index
   uint64_t number_hint;  // where the search for a free number starts
   uint64_t sweep_at;     // where the next process to open the registry looks for dead objects
+  std::atomic<uint64_t> names_gen;  // moves with every entry of the index added or removed
   uint64_t free_small[2][kSmallClasses];  // per pool: lists linked through the chunks
   uint64_t free_pages[2][kClasses];       // per pool: stacks of StackBlock
   uint8_t index_pages[kSlots * 16 / kPage / 8];  // pages of the index given their memory
@@ -288,7 +306,11 @@ struct State {
   std::string root_path;
   int root = -1;
   int fd = -1;  // the registry
-  char* base = nullptr;
+  char* base = nullptr;  // segment 0: the header, numbers, process slots and index
+  // Where each segment is mapped in this process; null until the file has it and we need it.
+  // Read without the lock (Block), written under it.
+  std::atomic<char*> segment[kSegments] = {};
+  uint64_t mapped = 0;  // the file's bytes mapped here: every segment below it
   bool fail_alloc = false;
   uint64_t me = 0;  // our process slot and its generation, as objects record it; 0: none
   std::unordered_map<std::string_view, Object*> by_name;
@@ -326,7 +348,14 @@ bool IndexPageReady(State& s, uint64_t i) {
 }
 // The object offset of entry i, 0 when it is empty.
 uint64_t EntryMeta(State& s, uint64_t i) { return IndexPageReady(s, i) ? Index(s)[i].meta : 0; }
-Meta* MetaAt(State& s, uint64_t off) { return reinterpret_cast<Meta*>(s.base + off); }
+// The memory of a file offset, in whichever segment it lies. Only for offsets below what
+// this process has mapped (see MapUpTo).
+char* At(State& s, uint64_t off) {
+  int k = SegmentOf(off);
+  return s.segment[k].load(std::memory_order_acquire) + (off - SegmentStart(k));
+}
+bool IsMapped(State& s, uint64_t off) { return off < s.mapped; }
+Meta* MetaAt(State& s, uint64_t off) { return reinterpret_cast<Meta*>(At(s, off)); }
 ProcessSlot* Slot(State& s, uint64_t i) {
   return reinterpret_cast<ProcessSlot*>(s.base + kProcessOff + i * 64);
 }
@@ -364,25 +393,49 @@ char* NameOf(Meta* m) { return reinterpret_cast<char*>(m) + kNameOff; }
 // structures in a state every reader checks anyway (entries are validated against the
 // object's generation; a chunk or number lost half way stays lost until the registry is
 // next reset), so its lock is simply taken over.
+//
+// Another process may have grown the file meanwhile: the lock maps what is new, so every
+// offset found under it can be reached. ok() is false when that mapping failed (the address
+// space is full); the caller then touches nothing beyond what it had mapped.
+bool MapUpTo(State& s, uint64_t size);
 class RegistryLock {
  public:
   explicit RegistryLock(State& s) : m_(&H(s)->lock) {
     if (pthread_mutex_lock(m_) == EOWNERDEAD) pthread_mutex_consistent(m_);
+    ok_ = MapUpTo(s, H(s)->file_size.load(std::memory_order_acquire));
   }
   ~RegistryLock() { pthread_mutex_unlock(m_); }
   RegistryLock(const RegistryLock&) = delete;
   RegistryLock& operator=(const RegistryLock&) = delete;
+  bool ok() const { return ok_; }
 
  private:
   pthread_mutex_t* m_;
+  bool ok_ = false;
 };
+
+// Maps the segments of the file below size that this process has not mapped yet (the
+// process's lock held). Each segment is a mapping of its own, so one that is new never moves
+// what callers already point into.
+bool MapUpTo(State& s, uint64_t size) {
+  while (s.mapped < size) {
+    int k = SegmentOf(s.mapped);
+    if (k >= kSegments) return false;
+    void* p = mmap(nullptr, SegmentEnd(k) - SegmentStart(k), PROT_READ | PROT_WRITE,
+                   MAP_SHARED | MAP_NORESERVE, s.fd, off_t(SegmentStart(k)));
+    if (p == MAP_FAILED) return false;
+    s.segment[k].store(static_cast<char*>(p), std::memory_order_release);
+    s.mapped = SegmentEnd(k);
+  }
+  return true;
+}
 
 // ---------------------------------------------------------------- the heap (registry lock held)
 
 uint64_t* SmallLink(State& s, Pool pool, uint64_t off) {
   // A metadata chunk keeps its reference word while free, so a process that remembers the
   // old object sees a new generation, never a free list link.
-  return reinterpret_cast<uint64_t*>(s.base + off + (pool == kMetaPool ? 8 : 0));
+  return reinterpret_cast<uint64_t*>(At(s, off) + (pool == kMetaPool ? 8 : 0));
 }
 
 bool PushPage(State& s, Pool pool, int c, uint64_t off);
@@ -396,6 +449,19 @@ bool Reserve(State& s, uint64_t off, uint64_t len) {
     r = fallocate(s.fd, 0, off_t(lo), off_t(hi - lo));
   } while (r != 0 && errno == EINTR);
   return r == 0 || errno == EOPNOTSUPP;  // a file system without it: nothing to do
+}
+
+// Makes the file size bytes long (the registry's lock held), mapping the new segments here
+// first: other processes map them when they next take the lock.
+APIRET Grow(State& s, uint64_t size) {
+  if (!MapUpTo(s, size)) return ERROR_NOT_ENOUGH_MEMORY;
+  int r;
+  do {
+    r = ftruncate(s.fd, off_t(size));
+  } while (r != 0 && errno == EINTR);
+  if (r != 0) return ERROR_NOT_ENOUGH_MEMORY;
+  H(s)->file_size.store(size, std::memory_order_release);
+  return NO_ERROR;
 }
 
 // A chunk of at least size bytes. Small chunks are written at once and always get their
@@ -412,12 +478,12 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls, bool r
     off = h->free_small[pool][c];  // its pages have their memory since it was first handed out
     if (off) {
       h->free_small[pool][c] = *SmallLink(s, pool, off);
-      std::memset(s.base + off + 8, 0, ClassSize(c) - 8);
-      if (pool == kDataPool) *reinterpret_cast<uint64_t*>(s.base + off) = 0;
+      std::memset(At(s, off) + 8, 0, ClassSize(c) - 8);
+      if (pool == kDataPool) *reinterpret_cast<uint64_t*>(At(s, off)) = 0;
     }
   } else {
     while (uint64_t top = h->free_pages[pool][c]) {
-      StackBlock* b = reinterpret_cast<StackBlock*>(s.base + top);
+      StackBlock* b = reinterpret_cast<StackBlock*>(At(s, top));
       if (b->count > 0) {
         off = b->items[b->count - 1];  // its pages were given back: it reads as zeros
         if (reserve && !Reserve(s, off, ClassSize(c))) return ERROR_NOT_ENOUGH_MEMORY;
@@ -431,7 +497,15 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls, bool r
   }
   if (!off) {
     uint64_t at = Align(std::max(h->bump, kHeapOff), PageClass(c) ? kPage : 64);
-    if (at + ClassSize(c) > h->file_size) return ERROR_NOT_ENOUGH_MEMORY;
+    // A chunk lies in one segment: one that would straddle two starts at the next one that
+    // is long enough (what is skipped stays a hole of the file, no memory).
+    while (at < kMaxFileSize && at + ClassSize(c) > SegmentEnd(SegmentOf(at)))
+      at = SegmentEnd(SegmentOf(at));
+    if (at + ClassSize(c) > kMaxFileSize) return ERROR_NOT_ENOUGH_MEMORY;
+    if (at + ClassSize(c) > h->file_size.load(std::memory_order_relaxed)) {
+      APIRET rc = Grow(s, SegmentEnd(SegmentOf(at)));
+      if (rc != NO_ERROR) return rc;
+    }
     if ((reserve || !PageClass(c)) && !Reserve(s, at, ClassSize(c))) return ERROR_NOT_ENOUGH_MEMORY;
     h->bump = at + ClassSize(c);
     off = at;  // never used: zeros
@@ -443,7 +517,9 @@ APIRET Alloc(State& s, Pool pool, uint64_t size, uint64_t* out, int* cls, bool r
 }
 
 void Free(State& s, Pool pool, uint64_t off, int c) {
-  if (!off) return;
+  // Beyond what we could map (the address space ran out): lost until the registry is next
+  // started afresh, like a chunk a killed process dropped.
+  if (!off || !IsMapped(s, off)) return;
   Header* h = H(s);
   h->in_use -= ClassSize(c);
   if (!PageClass(c)) {
@@ -458,7 +534,7 @@ void Free(State& s, Pool pool, uint64_t off, int c) {
 bool PushPage(State& s, Pool pool, int c, uint64_t off) {
   Header* h = H(s);
   uint64_t top = h->free_pages[pool][c];
-  StackBlock* b = top ? reinterpret_cast<StackBlock*>(s.base + top) : nullptr;
+  StackBlock* b = top ? reinterpret_cast<StackBlock*>(At(s, top)) : nullptr;
   if (!b || b->count == sizeof b->items / sizeof b->items[0]) {
     uint64_t nb;
     int nc;
@@ -468,7 +544,7 @@ bool PushPage(State& s, Pool pool, int c, uint64_t off) {
     s.fail_alloc = failing;
     if (rc != NO_ERROR) return false;  // the chunk stays lost until the next reset
     h->in_use -= ClassSize(nc);  // bookkeeping of the free lists, not memory in use
-    b = reinterpret_cast<StackBlock*>(s.base + nb);
+    b = reinterpret_cast<StackBlock*>(At(s, nb));
     b->next = top;
     b->count = 0;
     h->free_pages[pool][c] = nb;
@@ -533,6 +609,7 @@ void RemoveAt(State& s, uint64_t i) {
   }
   idx[i].meta = 0;
   if (H(s)->objects > 0) --H(s)->objects;
+  H(s)->names_gen.fetch_add(1, std::memory_order_release);
 }
 
 // The entry of a live object of that name, or kSlots. Stale entries met on the way (left
@@ -582,6 +659,7 @@ APIRET Insert(State& s, uint64_t meta_off, uint32_t hash, uint32_t gen) {
   idx[i].gen = gen;
   idx[i].meta = meta_off;  // last: the entry exists from here on
   ++h->objects;
+  h->names_gen.fetch_add(1, std::memory_order_release);
   return NO_ERROR;
 }
 
@@ -699,7 +777,7 @@ Object* NewLocal(State& s, uint64_t meta_off, std::string_view folded) {
   o->gen = GenOf(m->ref.load());
   o->number = m->number;
   o->layer = reinterpret_cast<char*>(m) + m->layer_off;
-  o->data = m->raw ? s.base + m->raw : reinterpret_cast<char*>(m) + m->data_off;
+  o->data = m->raw ? At(s, m->raw) : reinterpret_cast<char*>(m) + m->data_off;
   o->data_size = size_t(m->data_size);
   return made.release();
 }
@@ -751,7 +829,7 @@ void InitHeader(State& s) {
   for (uint64_t i = 0; i < kProcesses; ++i) pthread_mutex_init(&Slot(s, i)->m, &a);
   pthread_mutexattr_destroy(&a);
   h->version = kVersion;
-  h->file_size = kFileSize;
+  h->file_size.store(kFirstSegment, std::memory_order_relaxed);
   h->bump = kHeapOff;
   std::atomic_thread_fence(std::memory_order_release);
   h->magic = kMagic;
@@ -779,7 +857,7 @@ APIRET OpenRegistry(State& s) {
     bool alone = Lock(fd.get(), F_WRLCK, kPresentByte) == 0;
     if (alone) {
       // Nobody else has it open: every object in it is dead. Start afresh.
-      if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFileSize)) != 0)
+      if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFirstSegment)) != 0)
         return FromErrno(errno);
       // The header, numbers and process slots are written from the start: their memory now
       // (see Reserve).
@@ -798,11 +876,12 @@ APIRET OpenRegistry(State& s) {
       sched_yield();
       continue;
     }
-    if (uint64_t(st.st_size) != kFileSize) {
+    if (uint64_t(st.st_size) < kFirstSegment) {
       sched_yield();  // the last process left while we looked: try again
       continue;
     }
-    void* p = mmap(nullptr, kFileSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE,
+    // The first segment now; the rest as the file has them (MapUpTo).
+    void* p = mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE,
                    fd.get(), 0);
     if (p == MAP_FAILED) return FromErrno(errno);
     s.base = static_cast<char*>(p);
@@ -811,8 +890,12 @@ APIRET OpenRegistry(State& s) {
       Lock(fd.get(), F_RDLCK, kPresentByte);  // our exclusive lock becomes a shared one
     }
     Header* h = H(s);
-    if (h->magic == kMagic && h->version == kVersion && h->file_size == kFileSize) {
+    uint64_t size = h->file_size.load(std::memory_order_acquire);
+    if (h->magic == kMagic && h->version == kVersion && size >= kFirstSegment &&
+        size <= kMaxFileSize) {
       s.fd = fd.release();
+      s.segment[0].store(s.base, std::memory_order_release);
+      s.mapped = kFirstSegment;
       ClaimSlot(s);
       if (!alone) {
         // Objects whose last holder was killed and that nobody met since may still be here.
@@ -820,6 +903,7 @@ APIRET OpenRegistry(State& s) {
         // they go in time without any one start paying for a look at all (whose records it
         // would have to bring into its memory first).
         RegistryLock reg(s);
+        if (!reg.ok()) return NO_ERROR;  // the next process sweeps instead
         uint64_t from = H(s)->sweep_at % kSlots;
         H(s)->sweep_at = (from + kSweepPerOpen) % kSlots;
         SweepLocked(s, from, from + kSweepPerOpen);
@@ -827,7 +911,7 @@ APIRET OpenRegistry(State& s) {
       return NO_ERROR;
     }
     uint32_t magic = h->magic;
-    munmap(p, kFileSize);
+    munmap(p, kFirstSegment);
     s.base = nullptr;
     // Magic 0: the last process gave its memory back as we came in; start again. Anything
     // else is a registry of another build in use.
@@ -984,7 +1068,7 @@ void ForkChild() {
 // freed on the way.
 bool AliveOrReap(State& s, uint64_t meta_off) {
   Meta* m = MetaAt(s, meta_off);
-  auto it = s.by_data.find(m->raw ? s.base + m->raw : reinterpret_cast<char*>(m) + m->data_off);
+  auto it = s.by_data.find(m->raw ? At(s, m->raw) : reinterpret_cast<char*>(m) + m->data_off);
   if (it != s.by_data.end() && it->second->locked && it->second->meta_off == meta_off) return true;
   if (HolderRuns(s, m) || Others(s.fd, LockByte(m->number)) == F_RDLCK) return true;
   return !ReapIfDead(s, meta_off, m->number);
@@ -1026,6 +1110,7 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   APIRET rc = OpenRegistry(s);
   if (rc != NO_ERROR) return rc;
   RegistryLock lock(s);
+  if (!lock.ok()) return ERROR_NOT_ENOUGH_MEMORY;
   uint32_t hash = HashName(folded);
   if (!folded.empty()) {
     uint64_t i = Find(s, folded, hash);
@@ -1074,7 +1159,7 @@ APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_si
   o->gen = gen;
   o->number = number;
   o->layer = reinterpret_cast<char*>(m) + layer_off;
-  o->data = inline_data ? reinterpret_cast<char*>(m) + data_off : s.base + raw;
+  o->data = inline_data ? reinterpret_cast<char*>(m) + data_off : At(s, raw);
   o->data_size = data_size;
   m->ref.store(Word(gen, kLive, 0), std::memory_order_release);
   rc = LockHold(s, o);
@@ -1148,6 +1233,7 @@ APIRET OpenLocked(State& s, std::string_view folded, Kind kind, bool hold, Objec
     if (q == Quick::kGone) return ERROR_FILE_NOT_FOUND;
   }
   RegistryLock lock(s);
+  if (!lock.ok()) return ERROR_NOT_ENOUGH_MEMORY;
   uint32_t hash = HashName(folded);
   uint64_t i = Find(s, folded, hash);
   if (i == kSlots) return ERROR_FILE_NOT_FOUND;
@@ -1296,6 +1382,21 @@ Object* PeekByData(const void* data) {
   return it->second;
 }
 
+uint64_t NamesGeneration() {
+  char* base = S().segment[0].load(std::memory_order_acquire);
+  if (!base) return 0;
+  return reinterpret_cast<Header*>(base)->names_gen.load(std::memory_order_acquire);
+}
+
+bool Held(Object* obj) {
+  State& s = S();
+  std::lock_guard<std::mutex> lock(s.mu);
+  if (obj->holds > 0) return true;  // by this process
+  uint64_t r = obj->meta->ref.load(std::memory_order_acquire);
+  if (GenOf(r) != obj->gen || StateOf(r) != kLive) return false;
+  return HolderRuns(s, obj->meta) || Others(s.fd, LockByte(obj->number)) == F_RDLCK;
+}
+
 void* Data(Object* obj) { return obj->data; }
 size_t DataSize(Object* obj) { return obj->data_size; }
 void* LayerArea(Object* obj) { return obj->layer; }
@@ -1305,7 +1406,19 @@ void* Block(Object* obj, unsigned i, uint64_t* capacity) {
   Meta* m = obj->meta;
   uint64_t off = m->block[i & 1];
   *capacity = off ? ClassSize(int(m->block_cls[i & 1])) : 0;
-  return off ? S().base + off : nullptr;
+  if (!off) return nullptr;
+  State& s = S();
+  // Made by another process in a segment this one has not mapped yet: map it now. The
+  // segment pointer is set once and never changes, so a look without the lock is enough.
+  if (!s.segment[SegmentOf(off)].load(std::memory_order_acquire)) {
+    std::lock_guard<std::mutex> lock(s.mu);
+    RegistryLock reg(s);
+    if (!IsMapped(s, off)) {
+      *capacity = 0;
+      return nullptr;
+    }
+  }
+  return At(s, off);
 }
 
 APIRET NewBlock(Object* obj, unsigned i, uint64_t size, void** block) {
@@ -1313,6 +1426,7 @@ APIRET NewBlock(Object* obj, unsigned i, uint64_t size, void** block) {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
   RegistryLock reg(s);
+  if (!reg.ok()) return ERROR_NOT_ENOUGH_MEMORY;
   Meta* m = obj->meta;
   i &= 1;
   uint64_t off;
@@ -1324,7 +1438,7 @@ APIRET NewBlock(Object* obj, unsigned i, uint64_t size, void** block) {
   m->block[i] = off;  // the object owns it from here on, even if this process dies now
   m->block_cls[i] = uint32_t(cls);
   Free(s, kDataPool, old, old_cls);
-  *block = s.base + off;
+  *block = At(s, off);
   return NO_ERROR;
 }
 
@@ -1350,7 +1464,9 @@ void SetRootForTesting(const std::string& path) {
 size_t MappedCount() {
   State& s = S();
   std::lock_guard<std::mutex> lock(s.mu);
-  return s.base ? 1 : 0;
+  size_t n = 0;
+  for (auto& k : s.segment) n += k.load() != nullptr;
+  return n;
 }
 
 void Sweep() {
@@ -1358,7 +1474,7 @@ void Sweep() {
   std::lock_guard<std::mutex> lock(s.mu);
   if (OpenRegistry(s) != NO_ERROR) return;
   RegistryLock reg(s);
-  SweepLocked(s);
+  if (reg.ok()) SweepLocked(s);
 }
 
 void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn) {
@@ -1369,6 +1485,7 @@ void ForEachLive(const std::function<void(std::string_view name, Kind kind)>& fn
     std::lock_guard<std::mutex> lock(s.mu);
     if (!s.base) return;
     RegistryLock reg(s);
+    if (!reg.ok()) return;
     Entry* idx = Index(s);
     for (uint64_t i = 0; i < kSlots; ++i) {
       if (!IndexPageReady(s, i) || !EntryValid(s, idx[i])) continue;

@@ -75,6 +75,14 @@ Object* FindByData(const void* data);
 // The same without a new reference, for a caller that holds one for as long as it uses it.
 Object* PeekByData(const void* data);
 
+// A count that moves whenever a name is added to the registry or removed from it, by any
+// process: an object found by name is still the one its name reaches while it stays put (and
+// some process holds it). 0 before the registry is open.
+uint64_t NamesGeneration();
+// Whether some process (this one included) holds the object: it is alive and its name, if it
+// has one, reaches it. For a caller that has a reference to it.
+bool Held(Object* obj);
+
 void* Data(Object* obj);
 size_t DataSize(Object* obj);
 // The kind's own bookkeeping: Init::layer_size bytes.

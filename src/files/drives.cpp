@@ -6,6 +6,7 @@
 
 #include "frame.h"
 #include "os2err.h"
+#include "tv/files.h"
 #include "os2file.h"
 
 // type = RxQueryDriveType('c')
@@ -80,14 +81,9 @@ TV_FUNCTION(RxFileExists) {
     call.Set("0");
     return tv::kHandled;
   }
-  std::string name = call.Copy(0);
-  HDIR handle = HDIR_CREATE;
-  FILEFINDBUF3 found;
-  ULONG count = 1;
-  APIRET rc = DosFindFirst(name.c_str(), &handle, FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM |
-                           FILE_ARCHIVED, &found, sizeof found, &count, FIL_STANDARD);
-  // The search handle is given back at once: left open, every call would use up one.
-  if (rc == NO_ERROR) DosFindClose(handle);
+  // The first match of the search DosFindFirst would make, without taking a search handle
+  // (left open, every call would use up one) or filling in the entry, which is not used.
+  APIRET rc = os2::FindAny(call.Text(0), FILE_READONLY | FILE_HIDDEN | FILE_SYSTEM | FILE_ARCHIVED);
   call.Set(rc == NO_ERROR ? "1" : "0");
   return tv::kHandled;
 }
@@ -98,18 +94,13 @@ TV_FUNCTION(RxFileExists) {
 TV_FUNCTION(RxSearchPath) {
   if (!call.CountIs(2) || !call.AllPresent(2)) return tv::kIncorrectCall;
   if (call.AnyHasZero(2)) return tv::kHandled;  // found nowhere: no name holds a zero byte
-  std::string list = tv::UpperCopy(call.View(0));
-  // Room for any host path, so a long name is found rather than refused.
-  ULONG size = 256;
-  uint32_t longest = 0;
-  if (DosQuerySysInfo(QSV_MAX_PATH_LENGTH, QSV_MAX_PATH_LENGTH, &longest, 4) == NO_ERROR &&
-      longest + 1 > size)
-    size = longest + 1;
-  std::vector<char> full(size);
-  APIRET rc = DosSearchPath(SEARCH_CUR_DIRECTORY | SEARCH_IGNORENETERRS, list.c_str(),
-                            call.Text(1), full.data(), size);
+  // The list goes as written: a folder there in the caller's spelling is searched in that
+  // spelling (one stat), any other through its upper-case spelling, which the platform's
+  // names forgive; a full name of any length is answered whole.
+  std::string full;
+  APIRET rc = os2::SearchPathAsWritten(call.Text(0), call.Text(1), &full);
   if (rc == NO_ERROR) {
-    call.Set(full.data());
+    call.Set(full);
     return tv::kHandled;
   }
   if (rc == ERROR_FILE_NOT_FOUND) return tv::kHandled;

@@ -217,6 +217,8 @@ TV_FUNCTION(RxQueueWriteStem) {
   LONG ended = DevEscape(dc.hdc(), DEVESC_ENDDOC, 0, nullptr, &out, job_id);
   ULONG error = ended == DEV_OK ? 0 : WinGetLastError(0);
   LONG closed = finish();
+  // A halt while the document was written abandoned the job; the halt itself answers.
+  if (ended != DEV_OK && halt.Halted()) return tv::kHandled;
   // A job the spooler could not take is no success.
   if (ended != DEV_OK || closed != DEV_OK)
     call.SetF("Error creating print job (%lX)", (unsigned long)(error ? error : WinGetLastError(0)));

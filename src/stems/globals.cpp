@@ -4,6 +4,7 @@
 // A value of any length is kept whole (beyond the 4096 bytes of the object), a reader never
 // sees a value half replaced by a writer in another process, and RxGetGlobal answers a copy
 // of the value, never shared memory itself (the interpreter frees result texts).
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -56,13 +57,53 @@ PVOID GlobalMemory(const GlobalName& shared) {
   return rc == NO_ERROR ? base : nullptr;
 }
 
+// What a thread remembers of the globals it reached: the name as the script wrote it and the
+// object's cell. The package never lets go of a global's object, so a cell once found stays
+// that global's for the life of the process (no other process can remove or replace an
+// object we hold): nothing needs checking, and a call that finds its name here skips forming
+// the object name and the look-ups in the platform layer. Each thread has its own (no lock);
+// a slot is one name, replaced by the next name that falls on it. Longer names are not kept.
+struct KnownGlobal {
+  uint8_t length;
+  char name[55];
+  os2::SharedTextCell* cell;
+};
+constexpr size_t kKnownGlobals = 128;
+thread_local KnownGlobal tls_known[kKnownGlobals];
+
+KnownGlobal& KnownSlot(std::string_view name) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : name) h = (h ^ c) * 16777619u;
+  return tls_known[(h ^ h >> 16) % kKnownGlobals];
+}
+
+os2::SharedTextCell* Known(std::string_view name) {
+  if (name.size() > sizeof KnownGlobal::name) return nullptr;
+  const KnownGlobal& k = KnownSlot(name);
+  if (k.cell && k.length == name.size() && std::memcmp(k.name, name.data(), name.size()) == 0)
+    return k.cell;
+  return nullptr;
+}
+
+// The cell of a global's object, remembered for the next call.
+os2::SharedTextCell* Remember(std::string_view name, PVOID base) {
+  os2::SharedTextCell* cell = base ? os2::SharedTextCellOf(base) : nullptr;
+  if (!cell || name.size() > sizeof KnownGlobal::name) return cell;
+  KnownGlobal& k = KnownSlot(name);
+  k.length = uint8_t(name.size());
+  std::memcpy(k.name, name.data(), name.size());
+  k.cell = cell;
+  return cell;
+}
+
 // A name holding a zero byte names no global: cut there, it would be another global's.
 bool Usable(std::string_view name) { return name.find('\0') == std::string_view::npos; }
 
 bool StoreGlobal(std::string_view name, std::string_view value) {
   if (!Usable(name)) return false;
-  PVOID base = GlobalMemory(GlobalName(name));
-  return base && os2::SharedTextStore(base, value) == NO_ERROR;
+  os2::SharedTextCell* cell = Known(name);
+  if (!cell) cell = Remember(name, GlobalMemory(GlobalName(name)));
+  return cell && os2::SharedTextStore(cell, value) == NO_ERROR;
 }
 
 }  // namespace
@@ -95,19 +136,24 @@ TV_FUNCTION(RxSetGlobal) {
 TV_FUNCTION(RxGetGlobal) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
   if (!Usable(call.Bytes(0))) return tv::kHandled;
-  PVOID base = nullptr;
-  if (DosGetNamedSharedMem(&base, GlobalName(call.View(0)).c_str(),
-                           PAG_READ | PAG_WRITE | PAG_EXECUTE) != NO_ERROR)
-    return tv::kHandled;
+  std::string_view name = call.View(0);
+  os2::SharedTextCell* cell = Known(name);
+  if (!cell) {
+    PVOID memory = nullptr;
+    if (DosGetNamedSharedMem(&memory, GlobalName(name).c_str(), PAG_READ | PAG_WRITE | PAG_EXECUTE) !=
+        NO_ERROR)
+      return tv::kHandled;
+    cell = Remember(name, memory);
+  }
   // Most values fit on the stack; a longer one is read again into a string of its size.
   char small[512];
   size_t length;
-  APIRET rc = os2::SharedTextFetch(base, small, sizeof small, &length);
+  APIRET rc = os2::SharedTextFetch(cell, small, sizeof small, &length);
   if (rc == NO_ERROR) {
     call.SetBytes(std::string_view(small, length));
   } else if (rc == ERROR_BUFFER_OVERFLOW) {
     std::string value;
-    if (os2::SharedTextFetch(base, &value) == NO_ERROR) call.SetBytes(value);
+    if (os2::SharedTextFetch(cell, &value) == NO_ERROR) call.SetBytes(value);
   }
   return tv::kHandled;
 }

@@ -8,12 +8,13 @@
 
 namespace {
 
-// The switch list as it is now, whole. The buffer is sized from the list itself and read
-// again while the list outgrew it, so entries that appear between the two reads are neither
-// lost nor written past the buffer.
+// The switch list as it is now, whole, from one reading: the first read goes into a buffer
+// with room for a few hundred entries, and the list is read again (into a buffer of the size
+// it answered) only when it did not fit, so entries that appear between two reads are
+// neither lost nor written past the buffer.
 std::vector<char> ReadList(HAB hab) {
   std::vector<char> buf;
-  ULONG need = WinQuerySwitchList(hab, nullptr, 0);
+  ULONG need = 64 * 1024;
   for (int tries = 0; tries < 16; ++tries) {
     buf.assign(need < sizeof(SWBLOCK) ? sizeof(SWBLOCK) : need, 0);
     auto* block = reinterpret_cast<PSWBLOCK>(buf.data());

@@ -34,6 +34,21 @@ APIRET HostPath(const char* name, std::string* host);
 // resolved. The same answers as HostPath.
 APIRET DriveFolder(char letter, std::string* folder);
 
+// A file looked for in the current directory and then along a list of folders, as
+// DosSearchPath with SEARCH_CUR_DIRECTORY and SEARCH_IGNORENETERRS does for the list in upper
+// case, but with the list as the caller wrote it: a folder that is there in the caller's
+// spelling is taken in that spelling, and the name is found in it in any case from the
+// folder's kept listing, so each folder costs one stat; a folder that is not there as
+// written (or has a drive letter) is translated from its upper-case spelling as before.
+// NO_ERROR with the absolute host path of the first match that is no folder,
+// ERROR_FILE_NOT_FOUND, or the codes DosSearchPath answers.
+APIRET SearchPathAsWritten(const char* list, const char* name, std::string* found);
+
+// Whether DosFindFirst of the name or pattern with these attributes would find an entry:
+// NO_ERROR when it would, else the code it would answer. No search handle is taken and no
+// entry is filled in.
+APIRET FindAny(const char* wanted, ULONG attr);
+
 }  // namespace os2
 
 // The hard-error switch DosError last set (FERR_* bits).

@@ -21,4 +21,14 @@ APIRET SharedTextFetch(PVOID base, std::string* text);
 // undefined).
 APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length);
 
+// The cell of a shared object, for a caller that keeps its access to the object for good
+// (the package's globals): found once from the object's address, it stands for the object in
+// the same store and fetch without that look-up each time. Null when base is no shared
+// object. Valid for as long as the caller holds its access.
+struct SharedTextCell;
+SharedTextCell* SharedTextCellOf(PVOID base);
+APIRET SharedTextStore(SharedTextCell* cell, std::string_view text);
+APIRET SharedTextFetch(SharedTextCell* cell, char* buffer, size_t capacity, size_t* length);
+APIRET SharedTextFetch(SharedTextCell* cell, std::string* text);
+
 }  // namespace os2

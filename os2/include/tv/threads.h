@@ -33,6 +33,12 @@ class PackageCall {
   PackageCall& operator=(const PackageCall&) = delete;
 };
 
+// Puts the layer's halt handler in front of the interpreter's (for SIGINT, SIGTERM, SIGHUP),
+// so a halt asked for during any later call of the package is seen by that call, also one
+// that does not wait (HaltWatch). Waits do it themselves as they start; the package's load
+// does it once, so a long first call that never waits is covered too.
+void WatchHalts();
+
 // For a long call that does not wait (a print job of many pages): Halted() tells whether the
 // program has been asked to halt since the package call began (Ctrl-C, SIGTERM, SIGHUP, as
 // the interpreter turns them into HALT) or the calling thread is being killed (DosKillThread),
