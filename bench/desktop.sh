@@ -11,7 +11,7 @@ export LD_LIBRARY_PATH=$build${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}
 for i in $(seq 1 20); do x_start_program xlogo -title "window $i"; done
 end=$((SECONDS + 240))
 while [ $SECONDS -lt $end ] && [ "$(wmctrl -l | wc -l)" -lt 20 ]; do sleep 0.05; done
-N=200
+N=${N:-200}
 work=$(mktemp -d)
 cat >"$work/list.rexx" <<'REXX'
 call RxFuncAdd 'Tolvane', 'Tolvanes', 'Tolvane'

@@ -93,19 +93,33 @@ TEST(SemEvent, WaitLimits) {
   DosCloseEventSem(h);
 }
 
+// The state letter of a thread of this process ('R' running, 'S' sleeping, ...).
+char ThreadState(pid_t tid) {
+  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
+  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  size_t close = all.rfind(')');
+  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
+}
+
 TEST(SemEvent, APostReleasesEveryWaiterEvenIfResetAtOnce) {
   HEV h = 0;
   ASSERT_EQ(DosCreateEventSem(SemName("all").c_str(), &h, 0, FALSE), NO_ERROR);
   for (int round = 0; round < 20; ++round) {
-    std::atomic<int> released{0}, started{0};
+    std::atomic<int> released{0};
+    std::vector<std::atomic<pid_t>> tids(8);
     std::vector<std::thread> waiters;
     for (int i = 0; i < 8; ++i)
-      waiters.emplace_back([&] {
-        started.fetch_add(1);
-        if (DosWaitEventSem(h, SEM_INDEFINITE_WAIT) == NO_ERROR) released.fetch_add(1);
+      waiters.emplace_back([&, i] {
+        tids[i] = pid_t(syscall(SYS_gettid));
+        // Bounded, so a waiter that missed the post fails the round instead of hanging it.
+        if (DosWaitEventSem(h, 120000) == NO_ERROR) released.fetch_add(1);
       });
-    while (started.load() < 8) std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Post only once every waiter sleeps in its wait: a waiter that a loaded machine starts
+    // late would otherwise find the event reset and rightly wait on.
+    auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    for (int i = 0; i < 8; ++i)
+      while ((tids[i] == 0 || ThreadState(tids[i]) != 'S') && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ULONG n;
     DosPostEventSem(h);
     DosResetEventSem(h, &n);
@@ -113,14 +127,6 @@ TEST(SemEvent, APostReleasesEveryWaiterEvenIfResetAtOnce) {
     EXPECT_EQ(released.load(), 8) << "round " << round;
   }
   DosCloseEventSem(h);
-}
-
-// The state letter of a thread of this process ('R' running, 'S' sleeping, ...).
-char ThreadState(pid_t tid) {
-  std::ifstream f("/proc/self/task/" + std::to_string(tid) + "/stat");
-  std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  size_t close = all.rfind(')');
-  return close == std::string::npos || close + 2 >= all.size() ? '?' : all[close + 2];
 }
 
 TEST(SemEvent, AWaitKeepsTheEventAliveButAnOpenedHandleDoesNot) {

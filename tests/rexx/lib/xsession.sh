@@ -11,7 +11,8 @@ X_PIDS=()
 x_cleanup() {
   local i
   for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do kill "${X_PIDS[$i]}" 2>/dev/null; done
-  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do wait "${X_PIDS[$i]}" 2>/dev/null; done
+  # A killed program answers 143: not a failure of the caller, also under set -e.
+  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do wait "${X_PIDS[$i]}" 2>/dev/null || true; done
   [ -n "${X_TMP:-}" ] && rm -rf "$X_TMP"
 }
 trap x_cleanup EXIT
@@ -41,7 +42,7 @@ x_start_server() {
       done
     fi
     echo "(X server $try on ':$X_NUM' took no client; starting another)" >>"$X_TMP/xvfb.log"
-    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null || true
   done
   return 1
 }
@@ -92,7 +93,7 @@ x_wm_ready() {
       [ -n "$id" ] && x_managed "$id" && { taken=1; break; }
       sleep 0.05
     done
-    kill $pid 2>/dev/null; wait $pid 2>/dev/null
+    kill $pid 2>/dev/null; wait $pid 2>/dev/null || true
     if [ $taken = 1 ]; then
       while [ $SECONDS -lt $end ] && x_managed "$id"; do sleep 0.05; done
       return 0
@@ -130,7 +131,7 @@ x_wait_window() {
         [ -n "$seen" ] || seen=$SECONDS
         if [ $((SECONDS - seen)) -ge $patience ]; then
           echo "starting '${X_LAST_CMD[*]}' again: its window stayed unmapped for $patience s" >>"$X_TMP/programs.log"
-          kill "$X_LAST_PID" 2>/dev/null; wait "$X_LAST_PID" 2>/dev/null
+          kill "$X_LAST_PID" 2>/dev/null; wait "$X_LAST_PID" 2>/dev/null || true
           x_start_program "${X_LAST_CMD[@]}"; seen=""; patience=$((patience * 2))
         fi
       fi
