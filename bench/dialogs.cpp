@@ -11,7 +11,7 @@
 
 #include "os2win.h"
 #include "pmwin/dialog.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 #include "tv/uithread.h"
 
 namespace {
@@ -37,9 +37,9 @@ int main(int argc, char** argv) {
   std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
-  os2::DlgTemplate t;
+  dlgtemplate::DlgTemplate t;
   std::string error;
-  if (!in || os2::ParseDlgTemplate(text.str(), 0, &t, &error) != 0) {
+  if (!in || dlgtemplate::ParseDlgTemplate(text.str(), 0, &t, &error) != 0) {
     std::printf("cannot read the dialog %s: %s\n", path.c_str(), error.c_str());
     return 1;
   }

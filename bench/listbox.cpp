@@ -17,7 +17,7 @@
 
 #include "os2ctl.h"
 #include "os2win.h"
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/items.h"
 
 namespace {
 

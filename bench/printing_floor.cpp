@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
   int index = 0;
   if (!match || FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch) return 1;
   FcPatternGetInteger(match, FC_INDEX, 0, &index);
-  gpi::PdfWriter pdf(width, height);
+  pmgpi::PdfWriter pdf(width, height);
   pdf.SetTitle("floor");
   int font = pdf.Font(reinterpret_cast<const char*>(file), unsigned(index));
   if (font < 0) return 1;

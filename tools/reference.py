@@ -47,8 +47,8 @@ def listed_functions():
 
 
 def companion_functions():
-    with open(os.path.join(ROOT, "src", "dialogs", "exports.map")) as f:
-        return re.findall(r"^\s+(Tv\w+);", f.read(), re.M)
+    with open(os.path.join(ROOT, "src", "dialogs", "dialogs.def")) as f:
+        return re.findall(r"^TV_FN\((Tv\w+),", f.read(), re.M)
 
 
 class Entry:

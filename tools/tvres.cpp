@@ -29,7 +29,7 @@
 
 #include "os2res.h"
 #include "tv/resources.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace {
 
@@ -157,10 +157,10 @@ int main(int argc, char** argv) {
     } else if (a == "-d" && has_value) {
       std::string file = argv[++i];
       std::string text = ReadFile(file);
-      std::vector<os2::DlgTemplate> dialogs;
+      std::vector<dlgtemplate::DlgTemplate> dialogs;
       std::string error;
-      if (!os2::ParseDlgTemplates(text, &dialogs, &error)) Fail(file + ": " + error);
-      for (const os2::DlgTemplate& d : dialogs) resources.push_back({RT_DIALOG, d.templateId, text + '\0'});
+      if (!dlgtemplate::ParseDlgTemplates(text, &dialogs, &error)) Fail(file + ": " + error);
+      for (const dlgtemplate::DlgTemplate& d : dialogs) resources.push_back({RT_DIALOG, d.templateId, text + '\0'});
     } else if (!a.empty() && a[0] != '-') {
       size_t eq = a.find('=');
       if (eq == std::string::npos)

@@ -45,4 +45,15 @@ APIRET Guarded(Body&& body) noexcept {
   }
 }
 
+// The same for a service whose answer is a value rather than a return code (a count, a
+// BOOL): `failed` when body throws, so the caller sees the call fail as for any other reason.
+template <typename T, typename Body>
+T GuardedOr(T failed, Body&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return failed;
+  }
+}
+
 }  // namespace os2

@@ -17,15 +17,12 @@ int RealSetScheduler(pid_t tid, int policy, const struct sched_param* param) {
 }
 int RealSetPriority(int which, id_t who, int prio) { return ::setpriority(which, who, prio); }
 int RealKill(pid_t pid, int sig) { return ::kill(pid, sig); }
-int RealTimerCreate(clockid_t clock, struct sigevent* event, int* id) {
-  return int(::syscall(SYS_timer_create, clock, event, id));
-}
 int RealSigaction(int sig, const struct sigaction* action, struct sigaction* old) {
   return ::sigaction(sig, action, old);
 }
 
-const Syscalls kReal = {RealOpen,         ::ftruncate,      ::mmap,   RealSetScheduler,
-                        RealSetPriority,  RealKill,         RealTimerCreate, RealSigaction};
+const Syscalls kReal = {RealOpen, ::mmap, RealSetScheduler, RealSetPriority, RealKill,
+                        RealSigaction};
 
 }  // namespace
 

@@ -11,13 +11,10 @@ namespace os2 {
 
 struct Syscalls {
   int (*open)(const char* path, int flags, mode_t mode);
-  int (*ftruncate)(int fd, off_t length);
   void* (*mmap)(void* addr, size_t length, int prot, int flags, int fd, off_t offset);
   int (*setscheduler)(pid_t tid, int policy, const struct sched_param* param);
   int (*setpriority)(int which, id_t who, int prio);
   int (*kill)(pid_t pid, int sig);
-  // The kernel's own timer call: the timer's id comes back in *id (SIGEV_THREAD_ID works).
-  int (*timer_create)(clockid_t clock, struct sigevent* event, int* id);
   int (*sigaction)(int sig, const struct sigaction* action, struct sigaction* old);
 };
 // The table in use; a test saves it, swaps entries and puts it back.

@@ -67,11 +67,3 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
 // edits stay in the dialog: the caller's driver data are not changed.
 LONG DevPostDeviceModes(HAB hab, PDRIVDATA pdrivDriverData, PCSZ pszDriverName,
                         PCSZ pszDeviceName, PCSZ pszName, ULONG flOptions);
-
-namespace gpi {
-// The window layer shows job-properties dialogs; the graphics layer cannot reach up to it, so
-// the window layer registers this hook (null: no dialog can be shown). It answers DPDM_NONE or
-// DPDM_CHANGED.
-typedef LONG (*JobPropertiesHook)(PCSZ queue, const std::vector<spl::Option>& options);
-void SetJobPropertiesHook(JobPropertiesHook hook);
-}  // namespace gpi

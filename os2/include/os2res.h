@@ -25,7 +25,7 @@ typedef APIRET (*PFN)();
 #define RT_POINTER 1     // icon or pointer: the bytes of an ICO or PNG file
 #define RT_BITMAP 2      // the bytes of a BMP or PNG file
 #define RT_MENU 3
-#define RT_DIALOG 4      // the text of a dialog template file (os2/pmwin/dlgtemplate.h)
+#define RT_DIALOG 4      // the text of a dialog template file (os2/dlgtemplate/dlgtemplate.h)
 #define RT_STRING 5
 #define RT_ACCELTABLE 8
 #define RT_SUBPROCS 65535

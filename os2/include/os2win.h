@@ -537,17 +537,6 @@ BOOL WinEndPaint(HPS hps);
 // The device context the window paints into (its top-level window's), 0 when it has none.
 HDC WinOpenWindowDC(HWND hwnd);
 HDC WinQueryWindowDC(HWND hwnd);
-// Ours: paints every invalid window of hwnd's tree (each on its own thread) and saves hwnd's
-// part of the picture as a PNG file. FALSE when the window has no picture or the file cannot
-// be written.
-BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath);
-// Ours: has hwnd and its shown descendants paint themselves onto the device of hps (a
-// printer's page) with the code that paints them on screen: each window's WM_PAINT runs on
-// its own thread while WinBeginPaint hands it a PS on that device. The window keeps its
-// proportions, placed at the page's top left inside a margin of half an inch, at its size on
-// screen or smaller to fit. The screen picture is left as it is. FALSE when hwnd is no window
-// or hps has no device.
-BOOL WinTvPaintInto(HWND hwnd, HPS hps);
 
 // Focus: one focus window for the process. WinSetFocus sends WM_SETFOCUS to the window
 // losing it and the one gaining it; a disabled window cannot take it. hwnd HWND_DESKTOP or 0
@@ -598,3 +587,7 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2);
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2);
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer);
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText);
+
+// Our own window services (pictures of windows) are in tv/win.h, included here for the
+// callers that use both.
+#include "tv/win.h"

@@ -7,10 +7,11 @@
 #include <mutex>
 #include <tuple>
 
+#include "base/errors.h"
 #include "os2res.h"
 #include "pmgpi/internal.h"
 
-namespace gpi {
+namespace pmgpi {
 
 Bitmap::~Bitmap() {
   if (image) cairo_surface_destroy(image);
@@ -415,124 +416,136 @@ BOOL32 DrawPointerInRect(HPS hps, HPOINTER hptr, const RECTL* rect, ULONG fs) {
   return DrawPointerAt(hps, hptr, rect, 0, 0, fs);
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight) {
-  if (hps && !gpi::Spaces().Get(hps)) {
-    Fail(PMERR_INVALID_HPS);
-    return NULLHANDLE;
-  }
-  if (gpi::BadParam(lWidth < 0 || lHeight < 0)) return NULLHANDLE;
-  const void* data;
-  size_t size;
-  if (!gpi::ResourceBytes(hmod, RT_BITMAP, id, &data, &size)) return NULLHANDLE;
-  HBITMAP h = gpi::CreateBitmapFromBytes(data, size);
-  DosFreeResource(const_cast<void*>(data));
-  if (!h || (lWidth == 0 && lHeight == 0)) return h;
-  // A size asked for: the bitmap is scaled to it (a 0 keeps that side's own size).
-  auto b = gpi::Bitmaps().Get(h);
-  LONG cx = lWidth ? lWidth : cairo_image_surface_get_width(b->image);
-  LONG cy = lHeight ? lHeight : cairo_image_surface_get_height(b->image);
-  cairo_surface_t* img = gpi::Scaled(b->image, cx, cy);
-  cairo_surface_t* mask = b->mask ? gpi::Scaled(b->mask, cx, cy) : nullptr;
-  gpi::Bitmaps().Remove(h);
-  if (!img || (b->mask && !mask)) {
-    if (img) cairo_surface_destroy(img);
-    if (mask) cairo_surface_destroy(mask);
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
-  return gpi::AddBitmap(img, mask);
+  return os2::GuardedOr<HBITMAP>(0, [&]() -> HBITMAP {
+    if (hps && !pmgpi::Spaces().Get(hps)) {
+      Fail(PMERR_INVALID_HPS);
+      return NULLHANDLE;
+    }
+    if (pmgpi::BadParam(lWidth < 0 || lHeight < 0)) return NULLHANDLE;
+    const void* data;
+    size_t size;
+    if (!pmgpi::ResourceBytes(hmod, RT_BITMAP, id, &data, &size)) return NULLHANDLE;
+    HBITMAP h = pmgpi::CreateBitmapFromBytes(data, size);
+    DosFreeResource(const_cast<void*>(data));
+    if (!h || (lWidth == 0 && lHeight == 0)) return h;
+    // A size asked for: the bitmap is scaled to it (a 0 keeps that side's own size).
+    auto b = pmgpi::Bitmaps().Get(h);
+    LONG cx = lWidth ? lWidth : cairo_image_surface_get_width(b->image);
+    LONG cy = lHeight ? lHeight : cairo_image_surface_get_height(b->image);
+    cairo_surface_t* img = pmgpi::Scaled(b->image, cx, cy);
+    cairo_surface_t* mask = b->mask ? pmgpi::Scaled(b->mask, cx, cy) : nullptr;
+    pmgpi::Bitmaps().Remove(h);
+    if (!img || (b->mask && !mask)) {
+      if (img) cairo_surface_destroy(img);
+      if (mask) cairo_surface_destroy(mask);
+      Fail(PMERR_INV_PS_PARAMETER);
+      return NULLHANDLE;
+    }
+    return pmgpi::AddBitmap(img, mask);
+  });
 }
 
 BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
-  if (!gpi::Bitmaps().Remove(hbm)) {
-    Fail(PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    if (!pmgpi::Bitmaps().Remove(hbm)) {
+      Fail(PMERR_INVALID_HBITMAP);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData) {
-  auto b = gpi::Bitmaps().Get(hbm);
-  if (!b || !pbmpData) {
-    Fail(b ? PMERR_INV_PS_PARAMETER : PMERR_INVALID_HBITMAP);
-    return FALSE;
-  }
-  pbmpData->cbFix = sizeof(BITMAPINFOHEADER2);
-  pbmpData->cx = static_cast<ULONG>(cairo_image_surface_get_width(b->image));
-  pbmpData->cy = static_cast<ULONG>(cairo_image_surface_get_height(b->image));
-  pbmpData->cPlanes = 1;
-  pbmpData->cBitCount = b->mask ? 1 : 32;
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    auto b = pmgpi::Bitmaps().Get(hbm);
+    if (!b || !pbmpData) {
+      Fail(b ? PMERR_INV_PS_PARAMETER : PMERR_INVALID_HBITMAP);
+      return FALSE;
+    }
+    pbmpData->cbFix = sizeof(BITMAPINFOHEADER2);
+    pbmpData->cx = static_cast<ULONG>(cairo_image_surface_get_width(b->image));
+    pbmpData->cy = static_cast<ULONG>(cairo_image_surface_get_height(b->image));
+    pbmpData->cPlanes = 1;
+    pbmpData->cBitCount = b->mask ? 1 : 32;
+    return TRUE;
+  });
 }
 
 BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore,
                      LONG clrBack, ULONG fl) {
-  LockedSpace l = LockSpace(hpsDst);
-  if (!l) return FALSE;
-  auto b = gpi::BitmapOf(hbm);
-  if (!b) return FALSE;
-  if (gpi::BadParam(!pptlDst)) return FALSE;
-  LONG bw = cairo_image_surface_get_width(b->image), bh = cairo_image_surface_get_height(b->image);
-  RECTL src{0, 0, bw, bh};
-  if (pwrcSrc) {
-    src.xLeft = std::max<LONG>(0, pwrcSrc->xLeft);
-    src.yBottom = std::max<LONG>(0, pwrcSrc->yBottom);
-    src.xRight = std::min(bw, pwrcSrc->xRight);
-    src.yTop = std::min(bh, pwrcSrc->yTop);
-    if (src.xRight <= src.xLeft || src.yTop <= src.yBottom) return TRUE;  // nothing to draw
-  }
-  Canvas c;
-  if (!gpi::OpenCanvas(*l.ps, &c)) return FALSE;
-  double L, T, W, H;
-  if (fl & DBM_STRETCH) {
-    // The destination is then a rectangle (right and top outside).
-    const RECTL* r = reinterpret_cast<const RECTL*>(pptlDst);
-    L = c.X(std::min(r->xLeft, r->xRight));
-    W = c.X(std::max(r->xLeft, r->xRight)) - L;
-    T = c.Y(std::max(r->yBottom, r->yTop));
-    H = c.Y(std::min(r->yBottom, r->yTop)) - T;
-  } else {
-    // Unstretched, a bitmap pel is a device pel (a window pel when a window is printed).
-    W = static_cast<double>(src.xRight - src.xLeft) * c.pel;
-    H = static_cast<double>(src.yTop - src.yBottom) * c.pel;
-    L = c.X(pptlDst->x);
-    T = c.Y(pptlDst->y) - H;
-  }
-  LONG fore = fl & DBM_IMAGEATTRS ? l->imageFore : clrFore;
-  LONG back = fl & DBM_IMAGEATTRS ? l->imageBack : clrBack;
-  cairo_surface_t* img = gpi::Prepared(c, *b, fore, back, fl);
-  if (!img) {
-    Fail(PMERR_INSUFFICIENT_MEMORY);
-    return FALSE;
-  }
-  // The source rectangle counts from the bitmap's lower left corner; the image from its top.
-  gpi::PaintImage(c.cr, img, static_cast<double>(src.xLeft), static_cast<double>(bh - src.yTop),
-                  static_cast<double>(src.xRight - src.xLeft),
-                  static_cast<double>(src.yTop - src.yBottom), L, T, W, H, 1.0);
-  cairo_surface_destroy(img);
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hpsDst);
+    if (!l) return FALSE;
+    auto b = pmgpi::BitmapOf(hbm);
+    if (!b) return FALSE;
+    if (pmgpi::BadParam(!pptlDst)) return FALSE;
+    LONG bw = cairo_image_surface_get_width(b->image), bh = cairo_image_surface_get_height(b->image);
+    RECTL src{0, 0, bw, bh};
+    if (pwrcSrc) {
+      src.xLeft = std::max<LONG>(0, pwrcSrc->xLeft);
+      src.yBottom = std::max<LONG>(0, pwrcSrc->yBottom);
+      src.xRight = std::min(bw, pwrcSrc->xRight);
+      src.yTop = std::min(bh, pwrcSrc->yTop);
+      if (src.xRight <= src.xLeft || src.yTop <= src.yBottom) return TRUE;  // nothing to draw
+    }
+    Canvas c;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return FALSE;
+    double L, T, W, H;
+    if (fl & DBM_STRETCH) {
+      // The destination is then a rectangle (right and top outside).
+      const RECTL* r = reinterpret_cast<const RECTL*>(pptlDst);
+      L = c.X(std::min(r->xLeft, r->xRight));
+      W = c.X(std::max(r->xLeft, r->xRight)) - L;
+      T = c.Y(std::max(r->yBottom, r->yTop));
+      H = c.Y(std::min(r->yBottom, r->yTop)) - T;
+    } else {
+      // Unstretched, a bitmap pel is a device pel (a window pel when a window is printed).
+      W = static_cast<double>(src.xRight - src.xLeft) * c.pel;
+      H = static_cast<double>(src.yTop - src.yBottom) * c.pel;
+      L = c.X(pptlDst->x);
+      T = c.Y(pptlDst->y) - H;
+    }
+    LONG fore = fl & DBM_IMAGEATTRS ? l->imageFore : clrFore;
+    LONG back = fl & DBM_IMAGEATTRS ? l->imageBack : clrBack;
+    cairo_surface_t* img = pmgpi::Prepared(c, *b, fore, back, fl);
+    if (!img) {
+      Fail(PMERR_INSUFFICIENT_MEMORY);
+      return FALSE;
+    }
+    // The source rectangle counts from the bitmap's lower left corner; the image from its top.
+    pmgpi::PaintImage(c.cr, img, static_cast<double>(src.xLeft), static_cast<double>(bh - src.yTop),
+                    static_cast<double>(src.xRight - src.xLeft),
+                    static_cast<double>(src.yTop - src.yBottom), L, T, W, H, 1.0);
+    cairo_surface_destroy(img);
+    return TRUE;
+  });
 }
 
 BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
-  return gpi::DrawPointerAt(hps, hptr, nullptr, x, y, fs);
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    return pmgpi::DrawPointerAt(hps, hptr, nullptr, x, y, fs);
+  });
 }
 
 BOOL32 WinDestroyPointer(HPOINTER hptr) {
-  if (!gpi::Pointers().Get(hptr)) {
-    Fail(PMERR_INVALID_HPTR);
-    return FALSE;
-  }
-  if (!gpi::ReleaseSharedPointer(hptr)) return TRUE;  // still held by other loads
-  if (!gpi::Pointers().Remove(hptr)) {
-    Fail(PMERR_INVALID_HPTR);
-    return FALSE;
-  }
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    if (!pmgpi::Pointers().Get(hptr)) {
+      Fail(PMERR_INVALID_HPTR);
+      return FALSE;
+    }
+    if (!pmgpi::ReleaseSharedPointer(hptr)) return TRUE;  // still held by other loads
+    if (!pmgpi::Pointers().Remove(hptr)) {
+      Fail(PMERR_INVALID_HPTR);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }

@@ -10,7 +10,7 @@
 
 #include "pmgpi/internal.h"
 
-namespace gpi {
+namespace pmgpi {
 namespace {
 
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -340,4 +340,4 @@ ULONG ReadPel(cairo_surface_t* image, LONG x, LONG y) {
   return a << 24 | un(v >> 16 & 0xFF) << 16 | un(v >> 8 & 0xFF) << 8 | un(v & 0xFF);
 }
 
-}  // namespace gpi
+}  // namespace pmgpi

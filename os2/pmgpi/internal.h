@@ -17,10 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "base/handles.h"
 #include "os2gpi.h"
 #include "pmgpi/surface.h"
 
-namespace gpi {
+namespace pmgpi {
 
 // Whether an image of cx by cy pels is within the decoders' limits.
 inline bool ImageSizeOk(int64_t cx, int64_t cy) {
@@ -28,82 +29,14 @@ inline bool ImageSizeOk(int64_t cx, int64_t cy) {
          cx * cy <= kMaxImagePels;
 }
 
-// Records the failure for the calling thread (and hands it to the window layer's hook).
+// Records the failure as the calling thread's last error (os2/base/lasterror.h).
 void Fail(ULONG code);
 // Sets PMERR_INV_PS_PARAMETER when bad is true, and answers bad: "if (BadParam(!p)) return".
 bool BadParam(bool bad);
 
-// A handle is a tag in the top four bits, an 8-bit generation and a 20-bit slot. Freed slots
-// are reused first in, first out and only once many are free, so a stale handle meets a
-// different generation long before its slot is used again.
+// The layer's handle table (os2/base/handles.h): a tag, a generation and a slot.
 template <class T, uint32_t Tag>
-class HandleTable {
- public:
-  uint32_t Add(std::shared_ptr<T> obj) {
-    std::lock_guard<std::mutex> lock(m_);
-    uint32_t index;
-    if (free_.size() > kReuseAfter || (slots_.size() >= kSlots && !free_.empty())) {
-      index = free_.front();
-      free_.pop_front();
-    } else if (slots_.size() < kSlots) {
-      if (slots_.empty()) slots_.emplace_back();  // slot 0 is never used: no handle is 0
-      index = static_cast<uint32_t>(slots_.size());
-      slots_.emplace_back();
-    } else {
-      return 0;
-    }
-    slots_[index].obj = std::move(obj);
-    return Tag << 28 | (slots_[index].gen & 0xFFu) << 20 | index;
-  }
-  std::shared_ptr<T> Get(uint32_t h) {
-    std::lock_guard<std::mutex> lock(m_);
-    Slot* s = Find(h);
-    return s ? s->obj : nullptr;
-  }
-  std::shared_ptr<T> Remove(uint32_t h) {
-    std::lock_guard<std::mutex> lock(m_);
-    Slot* s = Find(h);
-    if (!s) return nullptr;
-    std::shared_ptr<T> obj = std::move(s->obj);
-    s->obj.reset();
-    ++s->gen;
-    free_.push_back(h & 0xFFFFFu);
-    return obj;
-  }
-  size_t Live() {
-    std::lock_guard<std::mutex> lock(m_);
-    return slots_.empty() ? 0 : slots_.size() - 1 - free_.size();
-  }
-  template <class F>
-  void ForEach(F f) {
-    std::vector<std::shared_ptr<T>> all;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      for (auto& s : slots_)
-        if (s.obj) all.push_back(s.obj);
-    }
-    for (auto& o : all) f(o);
-  }
-
- private:
-  static constexpr size_t kSlots = 1u << 20;
-  static constexpr size_t kReuseAfter = 4096;
-  struct Slot {
-    std::shared_ptr<T> obj;
-    uint32_t gen = 0;
-  };
-  Slot* Find(uint32_t h) {
-    if (h >> 28 != Tag) return nullptr;
-    uint32_t index = h & 0xFFFFFu;
-    if (index == 0 || index >= slots_.size()) return nullptr;
-    Slot& s = slots_[index];
-    if (!s.obj || (s.gen & 0xFFu) != (h >> 20 & 0xFFu)) return nullptr;
-    return &s;
-  }
-  std::mutex m_;
-  std::vector<Slot> slots_;
-  std::deque<uint32_t> free_;
-};
+using HandleTable = os2::HandleTable<T, Tag>;
 
 class PrintedText;
 
@@ -258,4 +191,4 @@ std::vector<cairo_surface_t*> DecodeIco(const uint8_t* data, size_t size, LONG* 
 // A decoded image as 0xAARRGGBB at (x, y) from the lower left, not premultiplied.
 ULONG ReadPel(cairo_surface_t* image, LONG x, LONG y);
 
-}  // namespace gpi
+}  // namespace pmgpi

@@ -13,7 +13,7 @@
 #include <cstring>
 #include <ctime>
 
-namespace gpi {
+namespace pmgpi {
 
 namespace {
 
@@ -555,4 +555,4 @@ bool PdfWriter::Finish(std::string* out) {
   return true;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi

@@ -16,7 +16,7 @@
 
 typedef struct hb_face_t hb_face_t;  // harfbuzz's, for those who look at a font's tables
 
-namespace gpi {
+namespace pmgpi {
 
 class PdfWriter {
  public:
@@ -84,4 +84,4 @@ class PdfWriter {
 // PDF number: up to three decimals, no exponent, "-0" never written.
 void AppendNumber(std::string* out, double v);
 
-}  // namespace gpi
+}  // namespace pmgpi

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 
+#include "base/errors.h"
 #include "base/syscalls.h"
 #include "os2dev.h"
 #include "os2err.h"
@@ -23,7 +24,7 @@
 #include "pmgpi/printtext.h"
 #include "tv/threads.h"
 
-namespace gpi {
+namespace pmgpi {
 
 namespace {
 
@@ -31,8 +32,8 @@ constexpr LONG kResolution = 720;
 
 // What a queued DC knows besides its surface.
 struct PrintJob {
-  spl::Job job;
-  std::unique_ptr<spl::Spool> spool;  // the queue, found once, and the job's draft file
+  pmspl::Job job;
+  std::unique_ptr<pmspl::Spool> spool;  // the queue, found once, and the job's draft file
   cairo_surface_t* surface = nullptr;
   std::string title;  // UTF-8
   bool started = false, ended = false;
@@ -48,8 +49,6 @@ std::shared_ptr<PrintJob> JobOf(HDC hdc) {
   auto it = Jobs().find(hdc);
   return it == Jobs().end() ? nullptr : it->second;
 }
-
-JobPropertiesHook g_job_properties = nullptr;
 
 // The family fontconfig gives for "monospace": the printer's default font.
 std::string MonospaceFamily() {
@@ -109,147 +108,144 @@ void Discard(PrintJob& j) {
 
 }  // namespace
 
-void SetJobPropertiesHook(JobPropertiesHook hook) { g_job_properties = hook; }
+}  // namespace pmgpi
 
-}  // namespace gpi
-
-using namespace gpi;
+using namespace pmgpi;
 
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
-  if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
-  auto* dop = reinterpret_cast<DEVOPENSTRUC*>(pdopData);
-  if (!dop->pszLogAddress || !*dop->pszLogAddress) {
-    Fail(PMERR_DC_NOT_QUEUED);
-    return DEV_ERROR;
-  }
-  auto job = std::make_shared<PrintJob>();
-  job->job.queue = dop->pszLogAddress;
-  if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
-  if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
-  if (lCount >= 8) job->job.priority = Param(dop->pszSpoolerParams, "PRTY=", 50);
-  // The driver names the queue's source: a CUPS destination and an embedded queue may have
-  // the same name.
-  std::string driver = lCount >= 2 && dop->pszDriverName ? dop->pszDriverName : "";
-  ULONG rc = spl::Spool::Open(driver, job->job.queue, &job->spool);
-  if (rc != NO_ERROR) {
-    Fail(rc == NERR_QNotFound ? ULONG(PMERR_DC_NOT_QUEUED) : rc);
-    return DEV_ERROR;
-  }
-  const spl::Paper& paper = job->spool->paper();
-  double w = paper.width, h = paper.height;
-  // Without a draft the job fails when it starts: until then its drawing goes nowhere.
-  job->surface = job->spool->draft().empty()
-                     ? cairo_pdf_surface_create_for_stream(Nowhere, nullptr, w, h)
-                     : cairo_pdf_surface_create(job->spool->draft().c_str(), w, h);
-  if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
-    Discard(*job);
-    Fail(PMERR_SPL_CANNOT_WRITE);
-    return DEV_ERROR;
-  }
-  cairo_surface_set_device_scale(job->surface, 72.0 / kResolution, 72.0 / kResolution);
-  // The DC's origin is the printable area's lower left corner: the drawing moves right by
-  // the left margin and down by the top one (the DC's y runs from the area's top).
-  cairo_surface_set_device_offset(job->surface, paper.left, paper.top);
-  w -= paper.left + paper.right;
-  h -= paper.top + paper.bottom;
-  std::string font = "10." + MonospaceFamily();
-  LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
-  HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
-  if (!hdc) {
-    Discard(*job);
-    return DEV_ERROR;
-  }
-  // Text goes straight into the document until the job draws something else.
-  if (auto dev = Devices().Get(hdc))
-    dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
-                                                 paper.left, paper.top);
-  std::lock_guard<std::mutex> lock(g_jobs_mutex);
-  Jobs()[hdc] = job;
-  return hdc;
+  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+    if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
+    auto* dop = reinterpret_cast<DEVOPENSTRUC*>(pdopData);
+    if (!dop->pszLogAddress || !*dop->pszLogAddress) {
+      Fail(PMERR_DC_NOT_QUEUED);
+      return DEV_ERROR;
+    }
+    auto job = std::make_shared<PrintJob>();
+    job->job.queue = dop->pszLogAddress;
+    if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
+    if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
+    if (lCount >= 8) job->job.priority = Param(dop->pszSpoolerParams, "PRTY=", 50);
+    // The driver names the queue's source: a CUPS destination and an embedded queue may have
+    // the same name.
+    std::string driver = lCount >= 2 && dop->pszDriverName ? dop->pszDriverName : "";
+    ULONG rc = pmspl::Spool::Open(driver, job->job.queue, &job->spool);
+    if (rc != NO_ERROR) {
+      Fail(rc == NERR_QNotFound ? ULONG(PMERR_DC_NOT_QUEUED) : rc);
+      return DEV_ERROR;
+    }
+    const pmspl::Paper& paper = job->spool->paper();
+    double w = paper.width, h = paper.height;
+    // Without a draft the job fails when it starts: until then its drawing goes nowhere.
+    job->surface = job->spool->draft().empty()
+                       ? cairo_pdf_surface_create_for_stream(Nowhere, nullptr, w, h)
+                       : cairo_pdf_surface_create(job->spool->draft().c_str(), w, h);
+    if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
+      Discard(*job);
+      Fail(PMERR_SPL_CANNOT_WRITE);
+      return DEV_ERROR;
+    }
+    cairo_surface_set_device_scale(job->surface, 72.0 / kResolution, 72.0 / kResolution);
+    // The DC's origin is the printable area's lower left corner: the drawing moves right by
+    // the left margin and down by the top one (the DC's y runs from the area's top).
+    cairo_surface_set_device_offset(job->surface, paper.left, paper.top);
+    w -= paper.left + paper.right;
+    h -= paper.top + paper.bottom;
+    std::string font = "10." + MonospaceFamily();
+    LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
+    HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
+    if (!hdc) {
+      Discard(*job);
+      return DEV_ERROR;
+    }
+    // Text goes straight into the document until the job draws something else.
+    if (auto dev = Devices().Get(hdc))
+      dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
+                                                   paper.left, paper.top);
+    std::lock_guard<std::mutex> lock(g_jobs_mutex);
+    Jobs()[hdc] = job;
+    return hdc;
+  });
 }
 
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount,
                PBYTE pbOutData) {
-  auto job = JobOf(hdc);
-  auto dev = Devices().Get(hdc);
-  if (!job || !dev) {
-    Fail(PMERR_INVALID_HDC);
-    return DEVESC_ERROR;
-  }
-  std::unique_lock<std::mutex> lock(dev->m);
-  switch (lCode) {
-    case DEVESC_STARTDOC: {
-      if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      if (lInCount > 0 && pbInData) job->job.name.assign(reinterpret_cast<char*>(pbInData), size_t(lInCount));
-      ULONG rc = job->spool->Check(job->job);
-      if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
-      std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
-      cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
-      job->title = title;
-      job->started = true;
-      return DEV_OK;
+  return os2::GuardedOr<LONG>(DEVESC_ERROR, [&]() -> LONG {
+    auto job = JobOf(hdc);
+    auto dev = Devices().Get(hdc);
+    if (!job || !dev) {
+      Fail(PMERR_INVALID_HDC);
+      return DEVESC_ERROR;
     }
-    case DEVESC_NEWFRAME:
-      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      if (dev->printed && dev->printed->active()) dev->printed->NewPage();
-      else cairo_surface_show_page(job->surface);
-      return DEV_OK;
-    case DEVESC_RAWDATA:
-      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      if (lInCount > 0 && pbInData) job->job.raw.append(reinterpret_cast<char*>(pbInData), size_t(lInCount));
-      return DEV_OK;
-    case DEVESC_ABORTDOC:
-      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      job->ended = true;
-      return DEV_OK;
-    case DEVESC_ENDDOC: {
-      if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
-      job->ended = true;
-      std::string pdf;
-      bool direct = dev->printed && dev->printed->active();
-      // A document the writer cannot finish (a font it cannot subset, or with more different
-      // glyphs than it has codes for) is drawn by cairo.
-      if (direct && !dev->printed->Finish(job->title, &pdf)) {
-        dev->printed->ToCairo(job->surface);
-        direct = false;
+    std::unique_lock<std::mutex> lock(dev->m);
+    switch (lCode) {
+      case DEVESC_STARTDOC: {
+        if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+        if (lInCount > 0 && pbInData) job->job.name.assign(reinterpret_cast<char*>(pbInData), size_t(lInCount));
+        ULONG rc = job->spool->Check(job->job);
+        if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
+        std::string title = ToUtf8(job->job.name.data(), job->job.name.size());
+        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, title.c_str());
+        job->title = title;
+        job->started = true;
+        return DEV_OK;
       }
-      cairo_surface_finish(job->surface);
-      bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS &&
-                     (!direct || WriteFile(job->spool->draft(), pdf));
-      lock.unlock();
-      if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
-      if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
-      // Writing a long document takes a while: a halt asked for meanwhile abandons the job
-      // here, the last moment before the spooler has it (the draft goes with the job).
-      if (os2::HaltWatch().Halted()) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
-      ULONG rc = job->spool->Submit(job->job);  // the spooler takes the draft over
-      if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
-      return DEV_OK;
+      case DEVESC_NEWFRAME:
+        if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+        if (dev->printed && dev->printed->active()) dev->printed->NewPage();
+        else cairo_surface_show_page(job->surface);
+        return DEV_OK;
+      case DEVESC_RAWDATA:
+        if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+        if (lInCount > 0 && pbInData) job->job.raw.append(reinterpret_cast<char*>(pbInData), size_t(lInCount));
+        return DEV_OK;
+      case DEVESC_ABORTDOC:
+        if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+        job->ended = true;
+        return DEV_OK;
+      case DEVESC_ENDDOC: {
+        if (!job->started || job->ended) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
+        job->ended = true;
+        std::string pdf;
+        bool direct = dev->printed && dev->printed->active();
+        // A document the writer cannot finish (a font it cannot subset, or with more different
+        // glyphs than it has codes for) is drawn by cairo.
+        if (direct && !dev->printed->Finish(job->title, &pdf)) {
+          dev->printed->ToCairo(job->surface);
+          direct = false;
+        }
+        cairo_surface_finish(job->surface);
+        bool written = cairo_surface_status(job->surface) == CAIRO_STATUS_SUCCESS &&
+                       (!direct || WriteFile(job->spool->draft(), pdf));
+        lock.unlock();
+        if (plOutCount && *plOutCount >= 2 && pbOutData) pbOutData[0] = pbOutData[1] = 0;
+        if (!written) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
+        // Writing a long document takes a while: a halt asked for meanwhile abandons the job
+        // here, the last moment before the spooler has it (the draft goes with the job).
+        if (os2::HaltWatch().Halted()) { Fail(PMERR_SPL_CANNOT_WRITE); return DEVESC_ERROR; }
+        ULONG rc = job->spool->Submit(job->job);  // the spooler takes the draft over
+        if (rc != NO_ERROR) { Fail(rc); return DEVESC_ERROR; }
+        return DEV_OK;
+      }
+      default:
+        return DEVESC_NOTIMPLEMENTED;
     }
-    default:
-      return DEVESC_NOTIMPLEMENTED;
-  }
+  });
 }
 
 LONG DevCloseDC(HDC hdc) {
-  std::shared_ptr<PrintJob> job;
-  {
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    auto it = Jobs().find(hdc);
-    if (it != Jobs().end()) {
-      job = it->second;
-      Jobs().erase(it);
+  return os2::GuardedOr<LONG>(DEV_ERROR, [&]() -> LONG {
+    std::shared_ptr<PrintJob> job;
+    {
+      std::lock_guard<std::mutex> lock(g_jobs_mutex);
+      auto it = Jobs().find(hdc);
+      if (it != Jobs().end()) {
+        job = it->second;
+        Jobs().erase(it);
+      }
     }
-  }
-  if (!DestroyDC(hdc)) return DEV_ERROR;
-  // A job that was not ended is abandoned: its file goes.
-  if (job) Discard(*job);
-  return DEV_OK;
-}
-
-LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
-  if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
-  JobPropertiesHook hook = g_job_properties;
-  if (!hook) return DPDM_NONE;
-  return hook(pszName, spl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+    if (!DestroyDC(hdc)) return DEV_ERROR;
+    // A job that was not ended is abandoned: its file goes.
+    if (job) Discard(*job);
+    return DEV_OK;
+  });
 }

@@ -12,7 +12,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace gpi {
+namespace pmgpi {
 
 namespace {
 
@@ -461,4 +461,4 @@ bool PrintedText::Finish(const std::string& title, std::string* pdf) {
   return true;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi

@@ -21,7 +21,7 @@
 #include "pmgpi/internal.h"
 #include "pmgpi/pdfwriter.h"
 
-namespace gpi {
+namespace pmgpi {
 
 class PrintedText {
  public:
@@ -99,4 +99,4 @@ class PrintedText {
   std::vector<Segment> segments_;     // scratch: where a line changes font
 };
 
-}  // namespace gpi
+}  // namespace pmgpi

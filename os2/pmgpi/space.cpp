@@ -11,15 +11,15 @@
 #include <new>
 #include <string>
 
+#include "base/errors.h"
+#include "base/lasterror.h"
 #include "base/syscalls.h"
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
-namespace gpi {
+namespace pmgpi {
 namespace {
 
-thread_local ULONG tLastError = 0;
-std::atomic<void (*)(ULONG)> gErrorHook{nullptr};
 
 // The sixteen indexed colours and the specials, as 0xRRGGBB.
 uint32_t IndexColor(LONG c, bool background) {
@@ -110,17 +110,14 @@ void Intersect(RECTL* a, const RECTL& b) {
 
 }  // namespace
 
-void Fail(ULONG code) {
-  tLastError = code;
-  if (auto hook = gErrorHook.load()) hook(code);
-}
+// Kept in the layer's one place for last errors, where WinGetLastError reads it.
+void Fail(ULONG code) { os2::SetLastError(code); }
 
 bool BadParam(bool bad) {
   if (bad) Fail(PMERR_INV_PS_PARAMETER);
   return bad;
 }
-void SetErrorHook(void (*hook)(ULONG code)) { gErrorHook.store(hook); }
-ULONG LastError() { return tLastError; }
+ULONG LastError() { return os2::PeekLastError(); }
 
 // The tables live for the whole process: threads may still draw while it exits.
 HandleTable<Device, 2>& Devices() {
@@ -493,99 +490,109 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
   return TRUE;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 // --- Presentation spaces ---
 
 HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
-  ULONG units = flOptions & 0x00FC;
-  if (units == 0) units = PU_PELS;
-  if (!gpi::ValidUnits(units) || (flOptions & ~0x50FCUL) ||
-      (psizlSize && (psizlSize->cx < 0 || psizlSize->cy < 0))) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return NULLHANDLE;
-  }
-  bool assoc = flOptions & GPIA_ASSOC;
-  std::shared_ptr<gpi::Device> d;
-  if (assoc) {
-    d = gpi::DeviceOf(hdc);
-    if (!d) return NULLHANDLE;
-  }
-  auto ps = std::make_shared<gpi::Space>();
-  ps->units = units;
-  ps->flags = flOptions & GPIT_MICRO;
-  ps->pageFromDevice = !psizlSize || (psizlSize->cx == 0 && psizlSize->cy == 0);
-  if (!ps->pageFromDevice) ps->page = *psizlSize;
-  if (d) {
-    std::lock_guard<std::mutex> lock(d->m);
-    ps->hdc = hdc;
-    if (ps->pageFromDevice) ps->page = gpi::PageFromDevice(*d, units);
-    gpi::ParseFont(d->font.c_str(), &ps->font);
-  }
-  HPS h = gpi::Spaces().Add(ps);
-  if (!h) Fail(PMERR_INSUFFICIENT_MEMORY);
-  return h;
+  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+    ULONG units = flOptions & 0x00FC;
+    if (units == 0) units = PU_PELS;
+    if (!pmgpi::ValidUnits(units) || (flOptions & ~0x50FCUL) ||
+        (psizlSize && (psizlSize->cx < 0 || psizlSize->cy < 0))) {
+      Fail(PMERR_INV_PS_PARAMETER);
+      return NULLHANDLE;
+    }
+    bool assoc = flOptions & GPIA_ASSOC;
+    std::shared_ptr<pmgpi::Device> d;
+    if (assoc) {
+      d = pmgpi::DeviceOf(hdc);
+      if (!d) return NULLHANDLE;
+    }
+    auto ps = std::make_shared<pmgpi::Space>();
+    ps->units = units;
+    ps->flags = flOptions & GPIT_MICRO;
+    ps->pageFromDevice = !psizlSize || (psizlSize->cx == 0 && psizlSize->cy == 0);
+    if (!ps->pageFromDevice) ps->page = *psizlSize;
+    if (d) {
+      std::lock_guard<std::mutex> lock(d->m);
+      ps->hdc = hdc;
+      if (ps->pageFromDevice) ps->page = pmgpi::PageFromDevice(*d, units);
+      pmgpi::ParseFont(d->font.c_str(), &ps->font);
+    }
+    HPS h = pmgpi::Spaces().Add(ps);
+    if (!h) Fail(PMERR_INSUFFICIENT_MEMORY);
+    return h;
+  });
 }
 
 BOOL32 GpiDestroyPS(HPS hps) {
-  auto ps = gpi::Spaces().Remove(hps);
-  if (!ps) {
-    Fail(PMERR_INVALID_HPS);
-    return FALSE;
-  }
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    auto ps = pmgpi::Spaces().Remove(hps);
+    if (!ps) {
+      Fail(PMERR_INVALID_HPS);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 BOOL32 GpiAssociate(HPS hps, HDC hdc) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  if (hdc == NULLHANDLE) {
-    l->hdc = 0;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    if (hdc == NULLHANDLE) {
+      l->hdc = 0;
+      return TRUE;
+    }
+    auto d = pmgpi::DeviceOf(hdc);
+    if (!d) return FALSE;
+    if (l->hdc && pmgpi::Devices().Get(l->hdc)) {
+      Fail(PMERR_PS_IS_ASSOCIATED);
+      return FALSE;
+    }
+    std::lock_guard<std::mutex> lock(d->m);
+    l->hdc = hdc;
+    // A window's PS keeps its window's size; moved to another device it draws from that
+    // device's corner.
+    if (l->pageFromDevice && !l->window) l->page = pmgpi::PageFromDevice(*d, l->units);
     return TRUE;
-  }
-  auto d = gpi::DeviceOf(hdc);
-  if (!d) return FALSE;
-  if (l->hdc && gpi::Devices().Get(l->hdc)) {
-    Fail(PMERR_PS_IS_ASSOCIATED);
-    return FALSE;
-  }
-  std::lock_guard<std::mutex> lock(d->m);
-  l->hdc = hdc;
-  // A window's PS keeps its window's size; moved to another device it draws from that
-  // device's corner.
-  if (l->pageFromDevice && !l->window) l->page = gpi::PageFromDevice(*d, l->units);
-  return TRUE;
+  });
 }
 
 ULONG GpiQueryPS(HPS hps, PSIZEL psizlSize) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return GPI_ERROR;
-  if (psizlSize) *psizlSize = l->page;
-  return l->units | l->flags | (l->hdc ? GPIA_ASSOC : 0);
+  return os2::GuardedOr<ULONG>(GPI_ERROR, [&]() -> ULONG {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return GPI_ERROR;
+    if (psizlSize) *psizlSize = l->page;
+    return l->units | l->flags | (l->hdc ? GPIA_ASSOC : 0);
+  });
 }
 
 HDC GpiQueryDevice(HPS hps) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return NULLHANDLE;
-  return l->hdc;
+  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return NULLHANDLE;
+    return l->hdc;
+  });
 }
 
 namespace {
 
 // The foreground and background colours of a space, one field each.
-BOOL32 SetColorField(HPS hps, LONG gpi::Space::*field, LONG color) {
+BOOL32 SetColorField(HPS hps, LONG pmgpi::Space::*field, LONG color) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
   (*l.ps).*field = color;
   return TRUE;
 }
 
-LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
+LONG QueryColorField(HPS hps, LONG pmgpi::Space::*field) {
   LockedSpace l = LockSpace(hps);
   if (!l) return CLR_FALSE;  // the old error answer of colour queries
   return (*l.ps).*field;
@@ -593,99 +600,125 @@ LONG QueryColorField(HPS hps, LONG gpi::Space::*field) {
 
 }  // namespace
 
-BOOL32 GpiSetColor(HPS hps, LONG lColor) { return SetColorField(hps, &gpi::Space::color, lColor); }
-LONG GpiQueryColor(HPS hps) { return QueryColorField(hps, &gpi::Space::color); }
-BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
-  return SetColorField(hps, &gpi::Space::back, lColor);
+BOOL32 GpiSetColor(HPS hps, LONG lColor) {
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+   return SetColorField(hps, &pmgpi::Space::color, lColor); 
+  });
 }
-LONG GpiQueryBackColor(HPS hps) { return QueryColorField(hps, &gpi::Space::back); }
+LONG GpiQueryColor(HPS hps) {
+  return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
+   return QueryColorField(hps, &pmgpi::Space::color); 
+  });
+}
+BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    return SetColorField(hps, &pmgpi::Space::back, lColor);
+  });
+}
+LONG GpiQueryBackColor(HPS hps) {
+  return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
+   return QueryColorField(hps, &pmgpi::Space::back); 
+  });
+}
 
 BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                               PLONG alTable) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  if ((flOptions & ~LCOL_RESET) || lStart != 0 || lCount != 0 || alTable ||
-      (lFormat != LCOLF_RGB && lFormat != LCOLF_DEFAULT && lFormat != LCOLF_INDRGB)) {
-    Fail(PMERR_INV_PS_PARAMETER);
-    return FALSE;
-  }
-  l->rgb = lFormat == LCOLF_RGB;
-  if (flOptions & LCOL_RESET) {
-    l->color = CLR_DEFAULT;
-    l->back = CLR_DEFAULT;
-  }
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    if ((flOptions & ~LCOL_RESET) || lStart != 0 || lCount != 0 || alTable ||
+        (lFormat != LCOLF_RGB && lFormat != LCOLF_DEFAULT && lFormat != LCOLF_INDRGB)) {
+      Fail(PMERR_INV_PS_PARAMETER);
+      return FALSE;
+    }
+    l->rgb = lFormat == LCOLF_RGB;
+    if (flOptions & LCOL_RESET) {
+      l->color = CLR_DEFAULT;
+      l->back = CLR_DEFAULT;
+    }
+    return TRUE;
+  });
 }
 
 BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  if (gpi::BadParam(!pptlPoint)) return FALSE;
-  l->pos = *pptlPoint;
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    if (pmgpi::BadParam(!pptlPoint)) return FALSE;
+    l->pos = *pptlPoint;
+    return TRUE;
+  });
 }
 
 BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  if (gpi::BadParam(!pptlPoint)) return FALSE;
-  *pptlPoint = l->pos;
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    if (pmgpi::BadParam(!pptlPoint)) return FALSE;
+    *pptlPoint = l->pos;
+    return TRUE;
+  });
 }
 
 LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return GPI_ERROR;
-  if (gpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
-  Canvas c;
-  if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  POINTL a = l->pos, b = *pptlEndPoint;
-  gpi::SetSource(c, l->color);
-  double w = std::max(1.0, c.s);
-  // Through the middle of the end units, square caps: both ends are drawn.
-  cairo_set_line_width(c.cr, w);
-  cairo_set_line_cap(c.cr, CAIRO_LINE_CAP_SQUARE);
-  double half = c.s / 2;
-  cairo_move_to(c.cr, c.X(a.x) + half, c.Y(a.y) - half);
-  cairo_line_to(c.cr, c.X(b.x) + half, c.Y(b.y) - half);
-  cairo_stroke(c.cr);
-  l->pos = b;
-  return GPI_OK;
+  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return GPI_ERROR;
+    if (pmgpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
+    Canvas c;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    POINTL a = l->pos, b = *pptlEndPoint;
+    pmgpi::SetSource(c, l->color);
+    double w = std::max(1.0, c.s);
+    // Through the middle of the end units, square caps: both ends are drawn.
+    cairo_set_line_width(c.cr, w);
+    cairo_set_line_cap(c.cr, CAIRO_LINE_CAP_SQUARE);
+    double half = c.s / 2;
+    cairo_move_to(c.cr, c.X(a.x) + half, c.Y(a.y) - half);
+    cairo_line_to(c.cr, c.X(b.x) + half, c.Y(b.y) - half);
+    cairo_stroke(c.cr);
+    l->pos = b;
+    return GPI_OK;
+  });
 }
 
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return GPI_ERROR;
-  if (gpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
-    return GPI_ERROR;
-  Canvas c;
-  if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  LONG x0 = std::min(l->pos.x, pptlPoint->x), x1 = std::max(l->pos.x, pptlPoint->x) + 1;
-  LONG y0 = std::min(l->pos.y, pptlPoint->y), y1 = std::max(l->pos.y, pptlPoint->y) + 1;
-  double L = c.X(x0), R = c.X(x1), T = c.Y(y1), B = c.Y(y0);
-  gpi::SetSource(c, l->color);
-  if (lControl & DRO_FILL) {
-    cairo_rectangle(c.cr, L, T, R - L, B - T);
-    cairo_fill(c.cr);
-  }
-  if (lControl & DRO_OUTLINE) {
-    // One unit wide, inside the box.
-    double w = std::max(1.0, c.s);
-    cairo_rectangle(c.cr, L, T, R - L, B - T);
-    cairo_rectangle(c.cr, L + w, T + w, std::max(0.0, R - L - 2 * w),
-                    std::max(0.0, B - T - 2 * w));
-    cairo_set_fill_rule(c.cr, CAIRO_FILL_RULE_EVEN_ODD);
-    cairo_fill(c.cr);
-  }
-  return GPI_OK;
+  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return GPI_ERROR;
+    if (pmgpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
+      return GPI_ERROR;
+    Canvas c;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    LONG x0 = std::min(l->pos.x, pptlPoint->x), x1 = std::max(l->pos.x, pptlPoint->x) + 1;
+    LONG y0 = std::min(l->pos.y, pptlPoint->y), y1 = std::max(l->pos.y, pptlPoint->y) + 1;
+    double L = c.X(x0), R = c.X(x1), T = c.Y(y1), B = c.Y(y0);
+    pmgpi::SetSource(c, l->color);
+    if (lControl & DRO_FILL) {
+      cairo_rectangle(c.cr, L, T, R - L, B - T);
+      cairo_fill(c.cr);
+    }
+    if (lControl & DRO_OUTLINE) {
+      // One unit wide, inside the box.
+      double w = std::max(1.0, c.s);
+      cairo_rectangle(c.cr, L, T, R - L, B - T);
+      cairo_rectangle(c.cr, L + w, T + w, std::max(0.0, R - L - 2 * w),
+                      std::max(0.0, B - T - 2 * w));
+      cairo_set_fill_rule(c.cr, CAIRO_FILL_RULE_EVEN_ODD);
+      cairo_fill(c.cr);
+    }
+    return GPI_OK;
+  });
 }
 
 BOOL32 GpiErase(HPS hps) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  Canvas c;
-  if (!gpi::OpenCanvas(*l.ps, &c)) return FALSE;
-  gpi::SetSource(c, l->back, true);
-  cairo_paint(c.cr);
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    Canvas c;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return FALSE;
+    pmgpi::SetSource(c, l->back, true);
+    cairo_paint(c.cr);
+    return TRUE;
+  });
 }

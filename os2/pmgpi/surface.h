@@ -3,7 +3,7 @@
 // this header, since it names cairo.
 //
 // A device context is a cairo surface with a size in device units and a resolution. Memory
-// DCs (gpi::CreateMemoryDC) are the first kind; a display driver or a printer DC creates its
+// DCs (pmgpi::CreateMemoryDC) are the first kind; a display driver or a printer DC creates its
 // surface (cairo-xcb, PDF) and wraps it with CreateDCOnSurface. Presentation spaces then draw on
 // it in their page units from its size and resolution, with no change to the drawing code. What
 // only that device understands stays with its owner: a printer ends a page by calling
@@ -14,7 +14,7 @@
 
 #include "os2gpi.h"
 
-namespace gpi {
+namespace pmgpi {
 
 struct DeviceHooks {
   // Called with the DC's surface after the last drawing call on it; may be null.
@@ -35,4 +35,4 @@ cairo_surface_t* DCSurface(HDC hdc);
 // A bitmap's image surface (ARGB32, premultiplied) with a reference added, or null.
 cairo_surface_t* BitmapSurface(HBITMAP hbm);
 
-}  // namespace gpi
+}  // namespace pmgpi

@@ -11,10 +11,11 @@
 #include <cstring>
 #include <map>
 
+#include "base/errors.h"
 #include "pmgpi/internal.h"
 #include "pmgpi/printtext.h"
 
-namespace gpi {
+namespace pmgpi {
 namespace {
 
 // Two contexts: screens get metrics hinted to whole pels (crisp text), other devices
@@ -456,92 +457,98 @@ LONG DrawText(HPS hps, PCCH text, LONG len, PRECTL box, LONG clrFore, LONG clrBa
   return len;
 }
 
-}  // namespace gpi
+}  // namespace pmgpi
 
-using gpi::Canvas;
-using gpi::Fail;
-using gpi::LockedSpace;
-using gpi::LockSpace;
+using pmgpi::Canvas;
+using pmgpi::Fail;
+using pmgpi::LockedSpace;
+using pmgpi::LockSpace;
 
 LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return GPI_ERROR;
-  if (gpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
-  std::string u = gpi::ToUtf8(pchString, static_cast<size_t>(lCount));
-  if (gpi::PrintText(*l.ps, u)) return GPI_OK;
-  Canvas c;
-  if (!gpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
-  double res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
-                                                                           : c.dev->resolution;
-  bool hinted = c.dev->hinted;
-  std::lock_guard<std::mutex> lock(gpi::TextLock());
-  gpi::SetSource(c, l->color);
-  if (u.empty()) return GPI_OK;
-  // Screens keep laid-out texts for repainting; a page's texts seldom come again (a printed
-  // stem has thousands of lines), so there the text is laid out once, drawn and measured.
-  PangoLayout* layout = hinted ? gpi::Shaped(l->font, res, hinted, u)
-                               : gpi::Layout(l->font, res, hinted, u);
-  cairo_move_to(c.cr, c.X(l->pos.x), c.Y(l->pos.y) - gpi::Units(pango_layout_get_baseline(layout)));
-  pango_cairo_show_layout(c.cr, layout);
-  int w = 0;
-  pango_layout_get_size(layout, &w, nullptr);
-  l->pos.x += gpi::Round(gpi::Units(w) / c.s);
-  return GPI_OK;
+  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return GPI_ERROR;
+    if (pmgpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
+    std::string u = pmgpi::ToUtf8(pchString, static_cast<size_t>(lCount));
+    if (pmgpi::PrintText(*l.ps, u)) return GPI_OK;
+    Canvas c;
+    if (!pmgpi::OpenCanvas(*l.ps, &c)) return GPI_ERROR;
+    double res = l->window && l->hdc == l->hdcWindow && l->textResolution > 0 ? l->textResolution
+                                                                             : c.dev->resolution;
+    bool hinted = c.dev->hinted;
+    std::lock_guard<std::mutex> lock(pmgpi::TextLock());
+    pmgpi::SetSource(c, l->color);
+    if (u.empty()) return GPI_OK;
+    // Screens keep laid-out texts for repainting; a page's texts seldom come again (a printed
+    // stem has thousands of lines), so there the text is laid out once, drawn and measured.
+    PangoLayout* layout = hinted ? pmgpi::Shaped(l->font, res, hinted, u)
+                                 : pmgpi::Layout(l->font, res, hinted, u);
+    cairo_move_to(c.cr, c.X(l->pos.x), c.Y(l->pos.y) - pmgpi::Units(pango_layout_get_baseline(layout)));
+    pango_cairo_show_layout(c.cr, layout);
+    int w = 0;
+    pango_layout_get_size(layout, &w, nullptr);
+    l->pos.x += pmgpi::Round(pmgpi::Units(w) / c.s);
+    return GPI_OK;
+  });
 }
 
 LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
-  if (!GpiMove(hps, pptlStart)) return GPI_ERROR;
-  return GpiCharString(hps, lCount, pchString);
+  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+    if (!GpiMove(hps, pptlStart)) return GPI_ERROR;
+    return GpiCharString(hps, lCount, pchString);
+  });
 }
 
 BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
-  LockedSpace l = LockSpace(hps);
-  if (!l) return FALSE;
-  if (gpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;
-  bool hinted;
-  double res = gpi::ResolutionOf(*l.ps, &hinted), s = gpi::ScaleOf(*l.ps, res);
-  FONTMETRICS fm;
-  std::memset(&fm, 0, sizeof fm);
-  {
-    std::lock_guard<std::mutex> lock(gpi::TextLock());
-    const gpi::FontMetricsDevice& m = gpi::MetricsOf(l->font, res, hinted);
-    auto u = [s](double v) { return gpi::Round(v / s); };
-    std::snprintf(fm.szFamilyname, sizeof fm.szFamilyname, "%s", m.family.c_str());
-    std::snprintf(fm.szFacename, sizeof fm.szFacename, "%s%s%s", m.family.c_str(),
-                  l->font.bold ? " Bold" : "", l->font.italic ? " Italic" : "");
-    fm.usCodePage = 850;
-    fm.lEmHeight = std::max<LONG>(1, u(m.em));
-    fm.lXHeight = u(m.xHeight);
-    fm.lMaxAscender = u(m.ascent);
-    fm.lMaxDescender = u(m.descent);
-    fm.lLowerCaseAscent = fm.lXHeight;
-    fm.lLowerCaseDescent = fm.lMaxDescender;
-    fm.lMaxBaselineExt = fm.lMaxAscender + fm.lMaxDescender;
-    fm.lInternalLeading = std::max<LONG>(0, fm.lMaxBaselineExt - fm.lEmHeight);
-    fm.lExternalLeading = std::max<LONG>(0, u(m.height - m.ascent - m.descent));
-    fm.lAveCharWidth = std::max<LONG>(1, u(m.aveChar));
-    fm.lMaxCharInc = std::max<LONG>(1, u(m.maxInc));
-    fm.lEmInc = fm.lMaxCharInc;
-    fm.usWeightClass = l->font.bold ? 7 : 5;
-    fm.usWidthClass = 5;
-    fm.sXDeviceRes = fm.sYDeviceRes = static_cast<SHORT>(std::min(res, 32767.0));
-    fm.sFirstChar = 32;
-    fm.sLastChar = 255;
-    fm.sDefaultChar = '?';
-    fm.sBreakChar = ' ';
-    fm.sNominalPointSize = fm.sMinimumPointSize = fm.sMaximumPointSize =
-        static_cast<SHORT>(std::min(l->font.points * 10, 32767.0));
-    fm.fsType = m.mono ? FM_TYPE_FIXED : 0;
-    fm.lUnderscoreSize = std::max<LONG>(1, u(m.underlineThick));
-    fm.lUnderscorePosition = u(-m.underlinePos);
-    fm.lStrikeoutSize = std::max<LONG>(1, u(m.strikeThick));
-    fm.lStrikeoutPosition = u(m.strikePos);
-    fm.lSubscriptXSize = fm.lSuperscriptXSize = fm.lAveCharWidth;
-    fm.lSubscriptYSize = fm.lSuperscriptYSize = fm.lEmHeight * 2 / 3;
-    fm.lSubscriptYOffset = fm.lMaxDescender;
-    fm.lSuperscriptYOffset = fm.lXHeight;
-  }
-  if (lMetricsLength > 0)
-    std::memcpy(pfmMetrics, &fm, std::min<size_t>(static_cast<size_t>(lMetricsLength), sizeof fm));
-  return TRUE;
+  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+    LockedSpace l = LockSpace(hps);
+    if (!l) return FALSE;
+    if (pmgpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;
+    bool hinted;
+    double res = pmgpi::ResolutionOf(*l.ps, &hinted), s = pmgpi::ScaleOf(*l.ps, res);
+    FONTMETRICS fm;
+    std::memset(&fm, 0, sizeof fm);
+    {
+      std::lock_guard<std::mutex> lock(pmgpi::TextLock());
+      const pmgpi::FontMetricsDevice& m = pmgpi::MetricsOf(l->font, res, hinted);
+      auto u = [s](double v) { return pmgpi::Round(v / s); };
+      std::snprintf(fm.szFamilyname, sizeof fm.szFamilyname, "%s", m.family.c_str());
+      std::snprintf(fm.szFacename, sizeof fm.szFacename, "%s%s%s", m.family.c_str(),
+                    l->font.bold ? " Bold" : "", l->font.italic ? " Italic" : "");
+      fm.usCodePage = 850;
+      fm.lEmHeight = std::max<LONG>(1, u(m.em));
+      fm.lXHeight = u(m.xHeight);
+      fm.lMaxAscender = u(m.ascent);
+      fm.lMaxDescender = u(m.descent);
+      fm.lLowerCaseAscent = fm.lXHeight;
+      fm.lLowerCaseDescent = fm.lMaxDescender;
+      fm.lMaxBaselineExt = fm.lMaxAscender + fm.lMaxDescender;
+      fm.lInternalLeading = std::max<LONG>(0, fm.lMaxBaselineExt - fm.lEmHeight);
+      fm.lExternalLeading = std::max<LONG>(0, u(m.height - m.ascent - m.descent));
+      fm.lAveCharWidth = std::max<LONG>(1, u(m.aveChar));
+      fm.lMaxCharInc = std::max<LONG>(1, u(m.maxInc));
+      fm.lEmInc = fm.lMaxCharInc;
+      fm.usWeightClass = l->font.bold ? 7 : 5;
+      fm.usWidthClass = 5;
+      fm.sXDeviceRes = fm.sYDeviceRes = static_cast<SHORT>(std::min(res, 32767.0));
+      fm.sFirstChar = 32;
+      fm.sLastChar = 255;
+      fm.sDefaultChar = '?';
+      fm.sBreakChar = ' ';
+      fm.sNominalPointSize = fm.sMinimumPointSize = fm.sMaximumPointSize =
+          static_cast<SHORT>(std::min(l->font.points * 10, 32767.0));
+      fm.fsType = m.mono ? FM_TYPE_FIXED : 0;
+      fm.lUnderscoreSize = std::max<LONG>(1, u(m.underlineThick));
+      fm.lUnderscorePosition = u(-m.underlinePos);
+      fm.lStrikeoutSize = std::max<LONG>(1, u(m.strikeThick));
+      fm.lStrikeoutPosition = u(m.strikePos);
+      fm.lSubscriptXSize = fm.lSuperscriptXSize = fm.lAveCharWidth;
+      fm.lSubscriptYSize = fm.lSuperscriptYSize = fm.lEmHeight * 2 / 3;
+      fm.lSubscriptYOffset = fm.lMaxDescender;
+      fm.lSuperscriptYOffset = fm.lXHeight;
+    }
+    if (lMetricsLength > 0)
+      std::memcpy(pfmMetrics, &fm, std::min<size_t>(static_cast<size_t>(lMetricsLength), sizeof fm));
+    return TRUE;
+  });
 }

@@ -13,7 +13,7 @@
 #include "os2err.h"
 #include "spooler.h"
 
-namespace spl {
+namespace pmspl {
 
 namespace {
 
@@ -206,8 +206,8 @@ bool CupsPaper(const Queue& queue, Paper* paper) {
   return found;
 }
 
-std::vector<spl::Option> CupsOptions(const std::string& queue) {
-  std::vector<spl::Option> out;
+std::vector<pmspl::Option> CupsOptions(const std::string& queue) {
+  std::vector<pmspl::Option> out;
   Connection c;
   if (!c.get()) return out;
   Dests dests(c.get());
@@ -215,7 +215,7 @@ std::vector<spl::Option> CupsOptions(const std::string& queue) {
   if (!d) return out;
   cups_dinfo_t* info = cupsCopyDestInfo(c.get(), d);
   for (const char* name : {"media", "sides", "orientation-requested"}) {
-    spl::Option o;
+    pmspl::Option o;
     o.name = name;
     o.value = DestOption(d, name);
     if (info) {
@@ -241,4 +241,4 @@ std::vector<spl::Option> CupsOptions(const std::string& queue) {
   return out;
 }
 
-}  // namespace spl
+}  // namespace pmspl

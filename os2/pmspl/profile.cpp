@@ -19,9 +19,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string>
 
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "os2spl.h"
 #include "os2thread.h"
@@ -37,14 +40,14 @@ std::string g_recovered;
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tolvanes";
-  std::string home = spl::HomeFolder();
+  std::string home = pmspl::HomeFolder();
   return home.empty() ? std::string() : home + "/.config/tolvanes";
 }
 
 // Whether the profile's folder is the user's own (made first when `make`).
 bool OwnFolder(const std::string& profile, bool make) {
   if (profile.empty() || profile[0] != '/') return false;
-  int fd = spl::OpenOwnFolder(profile.substr(0, profile.rfind('/')), make);
+  int fd = pmspl::OpenOwnFolder(profile.substr(0, profile.rfind('/')), make);
   if (fd < 0) return false;
   close(fd);
   return true;
@@ -86,7 +89,7 @@ GKeyFile* Load(const std::string& path, bool* damaged) {
 class WriteLock {
  public:
   explicit WriteLock(const std::string& path) {
-    fd_ = open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    fd_ = os2::RobustOpen((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     if (fd_ < 0) return;
     for (ULONG step = 1;; step = step < 16 ? step * 2 : step) {
       if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
@@ -106,12 +109,22 @@ class WriteLock {
   int fd_;
 };
 
+// glib's objects freed when they go out of scope, so that running out of memory in our own
+// code between their making and their freeing leaks nothing.
+struct GlibFree {
+  void operator()(gchar* p) const { g_free(p); }
+  void operator()(GKeyFile* f) const { g_key_file_free(f); }
+};
+using GlibText = std::unique_ptr<gchar, GlibFree>;
+using KeyFile = std::unique_ptr<GKeyFile, GlibFree>;
+
 bool Save(GKeyFile* file, const std::string& path) {
   gsize size = 0;
   gchar* data = g_key_file_to_data(file, &size, nullptr);
   if (!data) return false;
+  GlibText owned(data);  // freed however this ends (a name that cannot be built throws)
   std::string temp = path + ".new";
-  int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = os2::RobustOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = fd >= 0;
   for (gsize done = 0; ok && done < size;) {
     ssize_t n = write(fd, data + done, size - done);
@@ -123,7 +136,6 @@ bool Save(GKeyFile* file, const std::string& path) {
     if (ok && fsync(fd) != 0) ok = false;
     if (close(fd) != 0) ok = false;
   }
-  g_free(data);
   if (ok && rename(temp.c_str(), path.c_str()) != 0) ok = false;
   if (!ok) unlink(temp.c_str());
   return ok;
@@ -167,61 +179,59 @@ std::string PrfTvRecoveredProfile() {
 
 ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
                             PVOID pBuffer, ULONG cchBufferMax) {
-  if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return 0;
-  std::string value;
-  bool found = false;
-  if (os2::Storable(pszApp, true) && os2::Storable(pszKey, false)) {
-    bool damaged;
-    GKeyFile* file = os2::LoadOwn(os2::ProfilePath(), &damaged);
-    gchar* v = g_key_file_get_string(file, pszApp, pszKey, nullptr);
-    if (v) {
-      value = v;
-      found = true;
-      g_free(v);
+  return os2::GuardedOr(ULONG(0), [&]() -> ULONG {
+    if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return 0;
+    std::string value;
+    bool found = false;
+    if (os2::Storable(pszApp, true) && os2::Storable(pszKey, false)) {
+      bool damaged;
+      os2::KeyFile file(os2::LoadOwn(os2::ProfilePath(), &damaged));
+      os2::GlibText v(g_key_file_get_string(file.get(), pszApp, pszKey, nullptr));
+      if (v) {
+        value = v.get();
+        found = true;
+      }
     }
-    g_key_file_free(file);
-  }
-  if (!found) {
-    if (!pszDefault) return 0;
-    value = pszDefault;
-  }
-  if (!pBuffer || cchBufferMax == 0) return 0;
-  size_t n = std::min<size_t>(value.size(), cchBufferMax - 1);
-  std::memcpy(pBuffer, value.data(), n);
-  static_cast<char*>(pBuffer)[n] = '\0';
-  return ULONG(n + 1);
+    if (!found) {
+      if (!pszDefault) return 0;
+      value = pszDefault;
+    }
+    if (!pBuffer || cchBufferMax == 0) return 0;
+    size_t n = std::min<size_t>(value.size(), cchBufferMax - 1);
+    std::memcpy(pBuffer, value.data(), n);
+    static_cast<char*>(pBuffer)[n] = '\0';
+    return ULONG(n + 1);
+  });
 }
 
 BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
-  if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return FALSE;
-  if (!os2::Storable(pszApp, true) || (pszKey && !os2::Storable(pszKey, false))) return FALSE;
-  if (pszData && std::strchr(pszData, '\n')) {
-    // GKeyFile escapes line ends itself; nothing to refuse.
-  }
-  std::string path = os2::ProfilePath();
-  if (!os2::OwnFolder(path, true)) return FALSE;
-  os2::WriteLock lock(path);
-  if (!lock.ok()) return FALSE;
-  bool damaged;
-  GKeyFile* file = os2::Load(path, &damaged);
-  if (damaged) {
-    std::string aside = os2::KeepAside(path);
-    if (aside.empty()) {
-      g_key_file_free(file);
-      return FALSE;  // never write over a file we could not keep
+  return os2::GuardedOr(BOOL32(FALSE), [&]() -> BOOL32 {
+    if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return FALSE;
+    if (!os2::Storable(pszApp, true) || (pszKey && !os2::Storable(pszKey, false))) return FALSE;
+    if (pszData && std::strchr(pszData, '\n')) {
+      // GKeyFile escapes line ends itself; nothing to refuse.
     }
-    std::lock_guard<std::mutex> l(os2::g_recovered_mutex);
-    os2::g_recovered = aside;
-  }
-  if (!pszKey) g_key_file_remove_group(file, pszApp, nullptr);
-  else if (!pszData) g_key_file_remove_key(file, pszApp, pszKey, nullptr);
-  else g_key_file_set_string(file, pszApp, pszKey, pszData);
-  bool ok = os2::Save(file, path);
-  g_key_file_free(file);
-  return ok ? TRUE : FALSE;
+    std::string path = os2::ProfilePath();
+    if (!os2::OwnFolder(path, true)) return FALSE;
+    os2::WriteLock lock(path);
+    if (!lock.ok()) return FALSE;
+    bool damaged;
+    os2::KeyFile owned(os2::Load(path, &damaged));
+    GKeyFile* file = owned.get();
+    if (damaged) {
+      std::string aside = os2::KeepAside(path);
+      if (aside.empty()) return FALSE;  // never write over a file we could not keep
+      std::lock_guard<std::mutex> l(os2::g_recovered_mutex);
+      os2::g_recovered = aside;
+    }
+    if (!pszKey) g_key_file_remove_group(file, pszApp, nullptr);
+    else if (!pszData) g_key_file_remove_key(file, pszApp, pszKey, nullptr);
+    else g_key_file_set_string(file, pszApp, pszKey, pszData);
+    return os2::Save(file, path) ? TRUE : FALSE;
+  });
 }
 
-std::vector<std::pair<std::string, std::string>> spl::ProfileSection(const char* app) {
+std::vector<std::pair<std::string, std::string>> pmspl::ProfileSection(const char* app) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!os2::Storable(app, true)) return out;
   bool damaged;

@@ -18,11 +18,13 @@
 #include <cstring>
 #include <fstream>
 
+#include "base/errors.h"
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "spooler.h"
 #include "tv/spooler.h"
 
-namespace spl {
+namespace pmspl {
 
 namespace {
 
@@ -179,7 +181,7 @@ int OpenOwnFolder(const std::string& path, bool make) {
     return -1;
   }
   if (make) MakeFolders(path);
-  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = os2::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
@@ -364,7 +366,7 @@ int CupsDraftFolder(std::string* path) {
   }
   const char* tmp = std::getenv("TMPDIR");
   *path = tmp && tmp[0] == '/' ? tmp : "/tmp";
-  return open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return os2::RobustOpen(path->c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
@@ -553,13 +555,13 @@ std::vector<Option> QueueOptions(const std::string& driver, const std::string& q
           {"orientation-requested", "portrait", {"portrait", "landscape"}}};
 }
 
-}  // namespace spl
+}  // namespace pmspl
 
 namespace {
 
 SPLERR EnumQueues(ULONG sources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned, PULONG pcTotal,
                   PULONG pcbNeeded) {
-  using namespace spl;
+  using namespace pmspl;
   auto now = std::chrono::steady_clock::now();
   std::vector<Queue> queues;
   if (pBuf && t_snapshot.valid && t_snapshot.sources == sources &&
@@ -630,7 +632,9 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
   if (pcbNeeded) *pcbNeeded = 0;
   if (pszComputerName && *pszComputerName) return NERR_SpoolerNotLoaded;
   if (ulLevel != 3) return ERROR_INVALID_LEVEL;
-  return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
+  return os2::Guarded([&]() -> APIRET {
+    return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
+  });
 }
 
 SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned,
@@ -638,6 +642,8 @@ SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturne
   if (pcReturned) *pcReturned = 0;
   if (pcTotal) *pcTotal = 0;
   if (pcbNeeded) *pcbNeeded = 0;
-  return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
-                    pcTotal, pcbNeeded);
+  return os2::Guarded([&]() -> APIRET {
+    return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
+                      pcTotal, pcbNeeded);
+  });
 }

@@ -6,7 +6,7 @@
 
 #include "os2spl.h"
 
-namespace spl {
+namespace pmspl {
 
 // A queue with its texts, before they are laid out in a caller's buffer.
 struct Queue {
@@ -60,4 +60,4 @@ std::string HomeFolder();
 // that its group or others may write. The descriptor is the caller's to close.
 int OpenOwnFolder(const std::string& path, bool make);
 
-}  // namespace spl
+}  // namespace pmspl

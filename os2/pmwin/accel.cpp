@@ -1,43 +1,41 @@
 // Accelerator tables: unchangeable tables behind handles, attached to frames or to a
 // thread's queue, and the translation of key presses into command messages.
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 #include <map>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/handles.h"
 #include "os2res.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
 namespace {
 
-std::mutex g_lock;
-std::map<HACCEL, std::shared_ptr<const std::vector<ACCEL>>>& Tables() {
-  static auto* t = new std::map<HACCEL, std::shared_ptr<const std::vector<ACCEL>>>;
+struct AccelTable {
+  std::shared_ptr<const std::vector<ACCEL>> entries;
+  USHORT codepage = 0;
+};
+// Handles carry the tag 4 in their top bits (0x4...), apart from windows (0x8...).
+os2::HandleTable<AccelTable, 4>& Tables() {
+  static auto* t = new os2::HandleTable<AccelTable, 4>;  // lives to the end, like the windows
   return *t;
 }
-std::map<HACCEL, USHORT>& Codepages() {
-  static auto* c = new std::map<HACCEL, USHORT>;
-  return *c;
-}
-// Handles are never used twice in a process; the top bits set them apart from windows.
-std::atomic<uint32_t> g_next{1};
 
 std::shared_ptr<const std::vector<ACCEL>> Table(HACCEL h, USHORT* codepage) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  auto it = Tables().find(h);
-  if (it == Tables().end()) return nullptr;
-  if (codepage) *codepage = Codepages()[h];
-  return it->second;
+  std::shared_ptr<AccelTable> t = Tables().Get(h);
+  if (!t) return nullptr;
+  if (codepage) *codepage = t->codepage;
+  return t->entries;
 }
 
 HACCEL Create(const ACCEL* entries, size_t n, USHORT codepage) {
-  auto v = std::make_shared<std::vector<ACCEL>>(entries, entries + n);
-  HACCEL h = 0x40000000u | (g_next.fetch_add(1) & 0x3FFFFFFFu);
-  std::lock_guard<std::mutex> lock(g_lock);
-  Tables()[h] = std::move(v);
-  Codepages()[h] = codepage;
+  auto t = std::make_shared<AccelTable>();
+  t->entries = std::make_shared<std::vector<ACCEL>>(entries, entries + n);
+  t->codepage = codepage;
+  HACCEL h = Tables().Add(std::move(t));
+  if (!h) SetError(PMERR_INVALID_PARAMETERS);  // a million tables live: no handle is left
   return h;
 }
 
@@ -109,122 +107,134 @@ bool TranslateInLoop(HAB hab, PQMSG pqmsg) {
 using namespace pmwin;
 
 HACCEL WinCreateAccelTable(HAB, PACCELTABLE p) {
-  if (!p) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return 0;
-  }
-  return Create(p->aaccel, p->cAccel, p->codepage);
+  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+    if (!p) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return 0;
+    }
+    return Create(p->aaccel, p->cAccel, p->codepage);
+  });
 }
 
 ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE p, ULONG cbCopyMax) {
-  USHORT codepage = 0;
-  auto t = Table(haccel, &codepage);
-  if (!t) {
-    SetError(PMERR_INVALID_HACCEL);
-    return 0;
-  }
-  ULONG need = ACCELTABLE_SIZE(t->size());
-  if (!p || cbCopyMax == 0) return need;
-  if (cbCopyMax < ACCELTABLE_SIZE(0)) {
-    SetError(PMERR_PARAMETER_OUT_OF_RANGE);
-    return 0;
-  }
-  // Whole entries only, and a count that says how many came.
-  size_t n = std::min<size_t>(t->size(), (cbCopyMax - ACCELTABLE_SIZE(0)) / sizeof(ACCEL));
-  p->cAccel = static_cast<USHORT>(n);
-  p->codepage = codepage;
-  if (n) std::memcpy(p->aaccel, t->data(), n * sizeof(ACCEL));
-  return ACCELTABLE_SIZE(n);
+  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+    USHORT codepage = 0;
+    auto t = Table(haccel, &codepage);
+    if (!t) {
+      SetError(PMERR_INVALID_HACCEL);
+      return 0;
+    }
+    ULONG need = ACCELTABLE_SIZE(t->size());
+    if (!p || cbCopyMax == 0) return need;
+    if (cbCopyMax < ACCELTABLE_SIZE(0)) {
+      SetError(PMERR_PARAMETER_OUT_OF_RANGE);
+      return 0;
+    }
+    // Whole entries only, and a count that says how many came.
+    size_t n = std::min<size_t>(t->size(), (cbCopyMax - ACCELTABLE_SIZE(0)) / sizeof(ACCEL));
+    p->cAccel = static_cast<USHORT>(n);
+    p->codepage = codepage;
+    if (n) std::memcpy(p->aaccel, t->data(), n * sizeof(ACCEL));
+    return ACCELTABLE_SIZE(n);
+  });
 }
 
 BOOL WinDestroyAccelTable(HACCEL haccel) {
-  std::lock_guard<std::mutex> lock(g_lock);
-  if (!Tables().erase(haccel)) {
-    SetError(PMERR_INVALID_HACCEL);
-    return FALSE;
-  }
-  Codepages().erase(haccel);
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!Tables().Remove(haccel)) {
+      SetError(PMERR_INVALID_HACCEL);
+      return FALSE;
+    }
+    return TRUE;
+  });
 }
 
 HACCEL WinLoadAccelTable(HAB, HMODULE hmod, ULONG idAccelTable) {
-  PVOID p = nullptr;
-  ULONG size = 0;
-  if (DosGetResource(hmod, RT_ACCELTABLE, idAccelTable, &p) != 0 || !p ||
-      DosQueryResourceSize(hmod, RT_ACCELTABLE, idAccelTable, &size) != 0 ||
-      size < ACCELTABLE_SIZE(0)) {
-    SetError(PMERR_RESOURCE_NOT_FOUND);
-    return 0;
-  }
-  // The record may sit anywhere in the module: read it byte by byte, and only as many
-  // entries as the resource really holds.
-  const auto* bytes = static_cast<const uint8_t*>(p);
-  USHORT count, codepage;
-  std::memcpy(&count, bytes, 2);
-  std::memcpy(&codepage, bytes + 2, 2);
-  if (ACCELTABLE_SIZE(count) > size) {
-    SetError(PMERR_RESOURCE_NOT_FOUND);
-    return 0;
-  }
-  std::vector<ACCEL> entries(count);
-  if (count) std::memcpy(entries.data(), bytes + 4, count * sizeof(ACCEL));
-  return Create(entries.data(), entries.size(), codepage);
+  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+    PVOID p = nullptr;
+    ULONG size = 0;
+    if (DosGetResource(hmod, RT_ACCELTABLE, idAccelTable, &p) != 0 || !p ||
+        DosQueryResourceSize(hmod, RT_ACCELTABLE, idAccelTable, &size) != 0 ||
+        size < ACCELTABLE_SIZE(0)) {
+      SetError(PMERR_RESOURCE_NOT_FOUND);
+      return 0;
+    }
+    // The record may sit anywhere in the module: read it byte by byte, and only as many
+    // entries as the resource really holds.
+    const auto* bytes = static_cast<const uint8_t*>(p);
+    USHORT count, codepage;
+    std::memcpy(&count, bytes, 2);
+    std::memcpy(&codepage, bytes + 2, 2);
+    if (ACCELTABLE_SIZE(count) > size) {
+      SetError(PMERR_RESOURCE_NOT_FOUND);
+      return 0;
+    }
+    std::vector<ACCEL> entries(count);
+    if (count) std::memcpy(entries.data(), bytes + 4, count * sizeof(ACCEL));
+    return Create(entries.data(), entries.size(), codepage);
+  });
 }
 
 BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
-  if (haccel && !Table(haccel, nullptr)) {
-    SetError(PMERR_INVALID_HACCEL);
-    return FALSE;
-  }
-  if (hwndFrame == 0) {
-    auto q = CurrentQueue();
-    if (!q) {
-      SetError(PMERR_NO_MSG_QUEUE);
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (haccel && !Table(haccel, nullptr)) {
+      SetError(PMERR_INVALID_HACCEL);
       return FALSE;
     }
-    q->accel = haccel;
+    if (hwndFrame == 0) {
+      auto q = CurrentQueue();
+      if (!q) {
+        SetError(PMERR_NO_MSG_QUEUE);
+        return FALSE;
+      }
+      q->accel = haccel;
+      return TRUE;
+    }
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* w = LookupLocked(hwndFrame);
+    if (!w || hwndFrame == HWND_DESKTOP || hwndFrame == HWND_OBJECT) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    w->accel = haccel;
     return TRUE;
-  }
-  std::lock_guard<std::mutex> lock(TreeLock());
-  Window* w = LookupLocked(hwndFrame);
-  if (!w || hwndFrame == HWND_DESKTOP || hwndFrame == HWND_OBJECT) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
-  w->accel = haccel;
-  return TRUE;
+  });
 }
 
 HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
-  HACCEL h = 0;
-  if (hwndFrame == 0) {
-    auto q = CurrentQueue();
-    if (!q) {
-      SetError(PMERR_NO_MSG_QUEUE);
-      return 0;
+  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+    HACCEL h = 0;
+    if (hwndFrame == 0) {
+      auto q = CurrentQueue();
+      if (!q) {
+        SetError(PMERR_NO_MSG_QUEUE);
+        return 0;
+      }
+      h = q->accel;
+    } else {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      Window* w = LookupLocked(hwndFrame);
+      if (!w) {
+        SetError(PMERR_INVALID_HWND);
+        return 0;
+      }
+      h = w->accel;
     }
-    h = q->accel;
-  } else {
-    std::lock_guard<std::mutex> lock(TreeLock());
-    Window* w = LookupLocked(hwndFrame);
-    if (!w) {
-      SetError(PMERR_INVALID_HWND);
-      return 0;
-    }
-    h = w->accel;
-  }
-  // A table destroyed since it was attached is no table.
-  return h && Table(h, nullptr) ? h : 0;
+    // A table destroyed since it was attached is no table.
+    return h && Table(h, nullptr) ? h : 0;
+  });
 }
 
 BOOL WinTranslateAccel(HAB hab, HWND hwnd, HACCEL haccel, PQMSG pqmsg) {
-  if (!pqmsg || pqmsg->msg != WM_CHAR) return FALSE;
-  if (!haccel) haccel = WinQueryAccelTable(hab, hwnd);
-  if (!haccel) {
-    auto q = CurrentQueue();
-    haccel = q ? q->accel : 0;
-  }
-  auto t = Table(haccel, nullptr);
-  if (!t) return FALSE;
-  return Translate(*t, hwnd, pqmsg) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pqmsg || pqmsg->msg != WM_CHAR) return FALSE;
+    if (!haccel) haccel = WinQueryAccelTable(hab, hwnd);
+    if (!haccel) {
+      auto q = CurrentQueue();
+      haccel = q ? q->accel : 0;
+    }
+    auto t = Table(haccel, nullptr);
+    if (!t) return FALSE;
+    return Translate(*t, hwnd, pqmsg) ? TRUE : FALSE;
+  });
 }

@@ -1,7 +1,7 @@
 // The predefined window classes and the procedures behind them.
 //
 // The window layer registers these classes itself, once, before the first window of the
-// process is made; the procedures are the controls' own (os2/pmwin/ctl_*.cpp). A control
+// process is made; the procedures are the controls' own (os2/pmwin/controls/). A control
 // keeps its state behind the pointer word QWP_CTLDATA (WinQueryWindowPtr /
 // WinSetWindowPtr) and frees it on WM_DESTROY.
 #pragma once

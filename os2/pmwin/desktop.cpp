@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -22,8 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2desk.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -66,13 +68,22 @@ std::vector<SwitchItem> OwnFrames(bool shownOnly) {
 std::vector<SwitchItem> ReadSwitchList() {
   std::vector<SwitchItem> items;
   if (!Driver().SwitchList(&items)) return OwnFrames(false);
+  // The display lists our frames untitled: their titles are the layer's, read here with no
+  // lock of the driver held (a frame's thread may be the one asking for the list).
+  std::vector<SwitchItem> own = OwnFrames(false);
+  for (SwitchItem& i : items) {
+    if (!(i.hwnd & 0x80000000u)) continue;
+    for (const SwitchItem& o : own)
+      if (o.hwnd == i.hwnd) i.title = o.title;
+  }
   // The window manager lists a frame only some time after it has been shown: until then a
   // frame of ours is named all the same, after the others, so a script finds the dialog it
   // has just opened.
-  for (SwitchItem& own : OwnFrames(true)) {
+  for (SwitchItem& o : own) {
+    if (!WinIsWindowVisible(o.hwnd)) continue;
     bool listed = false;
-    for (const SwitchItem& i : items) listed = listed || i.hwnd == own.hwnd;
-    if (!listed) items.push_back(std::move(own));
+    for (const SwitchItem& i : items) listed = listed || i.hwnd == o.hwnd;
+    if (!listed) items.push_back(std::move(o));
   }
   return items;
 }
@@ -175,154 +186,168 @@ bool WriteFileText(const std::string& dir, const std::string* text) {
 using namespace pmwin;
 
 ULONG WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG cbBuf) {
-  std::vector<SwitchItem> items = ReadSwitchList();
-  const size_t head = offsetof(SWBLOCK, aswentry);
-  size_t need = head + items.size() * sizeof(SWENTRY);
-  for (auto& i : items) need += i.title.size() + 1;
-  if (pswblk && cbBuf >= head) {
-    // Whole entries that fit, with their titles behind all the entries that fit.
-    size_t fit = 0, titles = 0;
-    for (size_t k = 0; k < items.size(); ++k) {
-      size_t total = head + (k + 1) * sizeof(SWENTRY) + titles + items[k].title.size() + 1;
-      if (total > cbBuf) break;
-      titles += items[k].title.size() + 1;
-      fit = k + 1;
+  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+    std::vector<SwitchItem> items = ReadSwitchList();
+    const size_t head = offsetof(SWBLOCK, aswentry);
+    size_t need = head + items.size() * sizeof(SWENTRY);
+    for (auto& i : items) need += i.title.size() + 1;
+    if (pswblk && cbBuf >= head) {
+      // Whole entries that fit, with their titles behind all the entries that fit.
+      size_t fit = 0, titles = 0;
+      for (size_t k = 0; k < items.size(); ++k) {
+        size_t total = head + (k + 1) * sizeof(SWENTRY) + titles + items[k].title.size() + 1;
+        if (total > cbBuf) break;
+        titles += items[k].title.size() + 1;
+        fit = k + 1;
+      }
+      char* base = reinterpret_cast<char*>(pswblk);
+      char* text = base + head + fit * sizeof(SWENTRY);
+      for (size_t k = 0; k < fit; ++k) {
+        SWENTRY e{};
+        e.hswitch = items[k].hwnd;
+        e.swctl.hwnd = items[k].hwnd;
+        e.swctl.idProcess = items[k].pid;
+        e.swctl.uchVisibility = 1;
+        e.swctl.cchSwtitle = ULONG(items[k].title.size());
+        std::memcpy(text, items[k].title.data(), items[k].title.size());
+        text[items[k].title.size()] = 0;
+        e.swctl.pszSwtitle = text;
+        text += items[k].title.size() + 1;
+        std::memcpy(base + head + k * sizeof(SWENTRY), &e, sizeof e);
+      }
+      pswblk->cswentry = ULONG(fit);
+    } else if (pswblk && cbBuf >= sizeof(ULONG)) {
+      pswblk->cswentry = 0;
     }
-    char* base = reinterpret_cast<char*>(pswblk);
-    char* text = base + head + fit * sizeof(SWENTRY);
-    for (size_t k = 0; k < fit; ++k) {
-      SWENTRY e{};
-      e.hswitch = items[k].hwnd;
-      e.swctl.hwnd = items[k].hwnd;
-      e.swctl.idProcess = items[k].pid;
-      e.swctl.uchVisibility = 1;
-      e.swctl.cchSwtitle = ULONG(items[k].title.size());
-      std::memcpy(text, items[k].title.data(), items[k].title.size());
-      text[items[k].title.size()] = 0;
-      e.swctl.pszSwtitle = text;
-      text += items[k].title.size() + 1;
-      std::memcpy(base + head + k * sizeof(SWENTRY), &e, sizeof e);
-    }
-    pswblk->cswentry = ULONG(fit);
-  } else if (pswblk && cbBuf >= sizeof(ULONG)) {
-    pswblk->cswentry = 0;
-  }
-  return ULONG(need);
+    return ULONG(need);
+  });
 }
 
 ULONG WinSwitchToProgram(HSWITCH hswitch) {
-  HWND hwnd = HWND(hswitch);
-  if (hwnd & 0x80000000u) {
-    // Our own frame: brought back in the layer, then on the display.
-    if (!WinIsWindow(0, hwnd)) {
+  return os2::GuardedOr<ULONG>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> ULONG {
+    HWND hwnd = HWND(hswitch);
+    if (hwnd & 0x80000000u) {
+      // Our own frame: brought back in the layer, then on the display.
+      if (!WinIsWindow(0, hwnd)) {
+        SetError(PMERR_INVALID_HWND);
+        return PMERR_INVALID_HWND;
+      }
+      SWP swp;
+      if (WinQueryWindowPos(hwnd, &swp) && (swp.fl & SWP_MINIMIZE))
+        WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
+      WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
+      WinSetActiveWindow(HWND_DESKTOP, hwnd);
+      if (Driver().Foreign() && !Driver().SwitchTo(hwnd)) return PMERR_WM_NO_ANSWER;
+      return 0;
+    }
+    if (!Driver().Foreign()) {
       SetError(PMERR_INVALID_HWND);
       return PMERR_INVALID_HWND;
     }
-    SWP swp;
-    if (WinQueryWindowPos(hwnd, &swp) && (swp.fl & SWP_MINIMIZE))
-      WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, SWP_RESTORE);
-    WinSetWindowPos(hwnd, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER | SWP_SHOW | SWP_ACTIVATE);
-    WinSetActiveWindow(HWND_DESKTOP, hwnd);
-    if (Driver().Foreign() && !Driver().SwitchTo(hwnd)) return PMERR_WM_NO_ANSWER;
-    return 0;
-  }
-  if (!Driver().Foreign()) {
-    SetError(PMERR_INVALID_HWND);
-    return PMERR_INVALID_HWND;
-  }
-  if (Driver().SwitchTo(hwnd)) return 0;
-  return PMERR_WM_NO_ANSWER;
+    if (Driver().SwitchTo(hwnd)) return 0;
+    return PMERR_WM_NO_ANSWER;
+  });
 }
 
 BOOL WinOpenClipbrd(HAB) {
-  ClipState& s = CS();
-  std::unique_lock<std::mutex> lock(s.m);
-  auto me = std::this_thread::get_id();
-  if (s.depth > 0 && s.holder == me) {
-    ++s.depth;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    ClipState& s = CS();
+    std::unique_lock<std::mutex> lock(s.m);
+    auto me = std::this_thread::get_id();
+    if (s.depth > 0 && s.holder == me) {
+      ++s.depth;
+      return TRUE;
+    }
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // Other threads of this process first, then other processes.
+    while (s.depth > 0) {
+      if (s.cv.wait_until(lock, end) == std::cv_status::timeout && s.depth > 0) return FALSE;
+    }
+    std::string dir = ClipFolder();
+    if (dir.empty()) return FALSE;
+    int fd = open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return FALSE;
+    for (;;) {
+      if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
+      if (errno != EWOULDBLOCK && errno != EINTR) {
+        close(fd);
+        return FALSE;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        close(fd);
+        return FALSE;
+      }
+      lock.unlock();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      lock.lock();
+      if (s.depth > 0) {  // another thread got in meanwhile through the same wait
+        close(fd);
+        return WinOpenClipbrd(0);
+      }
+    }
+    s.holder = me;
+    s.depth = 1;
+    s.lockFd = fd;
     return TRUE;
-  }
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  // Other threads of this process first, then other processes.
-  while (s.depth > 0) {
-    if (s.cv.wait_until(lock, end) == std::cv_status::timeout && s.depth > 0) return FALSE;
-  }
-  std::string dir = ClipFolder();
-  if (dir.empty()) return FALSE;
-  int fd = open((dir + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (fd < 0) return FALSE;
-  for (;;) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0) break;
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      close(fd);
-      return FALSE;
-    }
-    if (std::chrono::steady_clock::now() >= end) {
-      close(fd);
-      return FALSE;
-    }
-    lock.unlock();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    lock.lock();
-    if (s.depth > 0) {  // another thread got in meanwhile through the same wait
-      close(fd);
-      return WinOpenClipbrd(0);
-    }
-  }
-  s.holder = me;
-  s.depth = 1;
-  s.lockFd = fd;
-  return TRUE;
+  });
 }
 
 BOOL WinCloseClipbrd(HAB) {
-  ClipState& s = CS();
-  std::lock_guard<std::mutex> lock(s.m);
-  if (s.depth == 0 || s.holder != std::this_thread::get_id()) return FALSE;
-  if (--s.depth == 0) {
-    t_queried.clear();
-    if (s.lockFd >= 0) close(s.lockFd);  // drops the lock
-    s.lockFd = -1;
-    s.holder = std::thread::id();
-    s.cv.notify_all();
-  }
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    ClipState& s = CS();
+    std::lock_guard<std::mutex> lock(s.m);
+    if (s.depth == 0 || s.holder != std::this_thread::get_id()) return FALSE;
+    if (--s.depth == 0) {
+      t_queried.clear();
+      if (s.lockFd >= 0) close(s.lockFd);  // drops the lock
+      s.lockFd = -1;
+      s.holder = std::thread::id();
+      s.cv.notify_all();
+    }
+    return TRUE;
+  });
 }
 
 BOOL WinEmptyClipbrd(HAB) {
-  if (!HoldsClipboard()) return FALSE;
-  if (Driver().HasClipboard()) return Driver().SetClipboardText(std::string(), true) ? TRUE : FALSE;
-  std::string dir = ClipFolder();
-  return !dir.empty() && WriteFileText(dir, nullptr) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!HoldsClipboard()) return FALSE;
+    if (Driver().HasClipboard()) return Driver().SetClipboardText(std::string(), true) ? TRUE : FALSE;
+    std::string dir = ClipFolder();
+    return !dir.empty() && WriteFileText(dir, nullptr) ? TRUE : FALSE;
+  });
 }
 
 BOOL WinSetClipbrdData(HAB, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {
-  if (!HoldsClipboard() || fmt != CF_TEXT || !(rgfFmtInfo & CFI_POINTER) || ulData == 0) return FALSE;
-  std::string text(reinterpret_cast<const char*>(ulData));
-  if (Driver().HasClipboard()) return Driver().SetClipboardText(text, false) ? TRUE : FALSE;
-  std::string dir = ClipFolder();
-  return !dir.empty() && WriteFileText(dir, &text) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!HoldsClipboard() || fmt != CF_TEXT || !(rgfFmtInfo & CFI_POINTER) || ulData == 0) return FALSE;
+    std::string text(reinterpret_cast<const char*>(ulData));
+    if (Driver().HasClipboard()) return Driver().SetClipboardText(text, false) ? TRUE : FALSE;
+    std::string dir = ClipFolder();
+    return !dir.empty() && WriteFileText(dir, &text) ? TRUE : FALSE;
+  });
 }
 
 ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
-  if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
-  std::string text;
-  bool has = false;
-  bool read;
-  if (Driver().HasClipboard()) {
-    read = Driver().ClipboardText(&text, &has);
-  } else {
-    std::string dir = ClipFolder();
-    read = !dir.empty() && ReadFileText(dir + "/clipboard", &text, &has);
-  }
-  if (!read) {
-    // Not the same as no text: a caller about to replace the text must not take it as empty.
-    SetError(PMERR_CLIPBOARD_UNREADABLE);
-    return 0;
-  }
-  if (!has) return 0;
-  size_t z = text.find('\0');
-  if (z != std::string::npos) text.resize(z);
-  t_queried.push_back(std::make_unique<std::string>(std::move(text)));
-  return reinterpret_cast<ULONG>(t_queried.back()->c_str());
+  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+    if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
+    std::string text;
+    bool has = false;
+    bool read;
+    if (Driver().HasClipboard()) {
+      read = Driver().ClipboardText(&text, &has);
+    } else {
+      std::string dir = ClipFolder();
+      read = !dir.empty() && ReadFileText(dir + "/clipboard", &text, &has);
+    }
+    if (!read) {
+      // Not the same as no text: a caller about to replace the text must not take it as empty.
+      SetError(PMERR_CLIPBOARD_UNREADABLE);
+      return 0;
+    }
+    if (!has) return 0;
+    size_t z = text.find('\0');
+    if (z != std::string::npos) text.resize(z);
+    t_queried.push_back(std::make_unique<std::string>(std::move(text)));
+    return reinterpret_cast<ULONG>(t_queried.back()->c_str());
+  });
 }

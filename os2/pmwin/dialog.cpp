@@ -2,8 +2,14 @@
 // dialog procedure.
 #include "pmwin/dialog.h"
 
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "base/errors.h"
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -20,7 +26,7 @@ void SetDialogFlag(HWND hwnd) {
 }  // namespace
 
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
-                              const os2::DlgTemplate& t, PVOID pCreateParams,
+                              const dlgtemplate::DlgTemplate& t, PVOID pCreateParams,
                               std::string* error) {
   if (hwndParent == 0) hwndParent = HWND_DESKTOP;
   FRAMECDATA fcd{};
@@ -37,7 +43,7 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   SetDialogFlag(frame);
   WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
   HWND focus = 0;
-  for (const os2::DlgControl& c : t.controls) {
+  for (const dlgtemplate::DlgControl& c : t.controls) {
     HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
                              c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
     if (!h) {
@@ -65,120 +71,168 @@ using namespace pmwin;
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  os2::DlgTemplate t;
-  std::string error;
-  APIRET rc = os2::LoadDlgTemplate(hmod, idDlg, &t, &error);
-  if (rc != 0) {
-    SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
-                                                : PMERR_RESOURCE_NOT_FOUND);
-    return 0;
-  }
-  HWND h = CreateDialogFromTemplate(hwndParent, hwndOwner, pfnDlgProc, t, pCreateParams, &error);
-  if (!h) SetError(PMERR_INVALID_TEMPLATE);
-  return h;
+  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+    dlgtemplate::DlgTemplate t;
+    std::string error;
+    APIRET rc = pmwin::LoadDlgTemplate(hmod, idDlg, &t, &error);
+    if (rc != 0) {
+      SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
+                                                  : PMERR_RESOURCE_NOT_FOUND);
+      return 0;
+    }
+    HWND h = CreateDialogFromTemplate(hwndParent, hwndOwner, pfnDlgProc, t, pCreateParams, &error);
+    if (!h) SetError(PMERR_INVALID_TEMPLATE);
+    return h;
+  });
 }
 
 ULONG WinProcessDlg(HWND hwndDlg) {
-  auto w = Lookup(hwndDlg);
-  if (!w || !w->dialog) {
-    SetError(PMERR_INVALID_HWND);
-    return DID_ERROR;
-  }
-  if (w->queue != CurrentQueue()) {
-    SetError(PMERR_WRONG_THREAD);
-    return DID_ERROR;
-  }
-  {
-    // A dialog may be run again after it was dismissed.
-    std::lock_guard<std::mutex> lock(TreeLock());
-    w->dismissed = false;
-  }
-  if (!WinIsWindowVisible(hwndDlg)) WinShowWindow(hwndDlg, TRUE);
-  HAB hab = WinInitialize(0);
-  QMSG m;
-  for (;;) {
+  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+    auto w = Lookup(hwndDlg);
+    if (!w || !w->dialog) {
+      SetError(PMERR_INVALID_HWND);
+      return DID_ERROR;
+    }
+    if (w->queue != CurrentQueue()) {
+      SetError(PMERR_WRONG_THREAD);
+      return DID_ERROR;
+    }
     {
+      // A dialog may be run again after it was dismissed.
       std::lock_guard<std::mutex> lock(TreeLock());
-      if (w->destroyed || w->dismissed) break;
+      w->dismissed = false;
     }
-    Got got = GetMsgUnless(hab, &m, [hwndDlg] {
-      os2::WatchHalts();
-      return os2::InterruptPending() || DisplayLostFor(hwndDlg);
-    });
-    if (got == Got::Stopped) {
-      // The thread is being ended or its program halted, or the dialog's display has gone:
-      // nobody can answer the dialog now.
-      WinDismissDlg(hwndDlg, DID_CANCEL);
-      break;
+    if (!WinIsWindowVisible(hwndDlg)) WinShowWindow(hwndDlg, TRUE);
+    HAB hab = WinInitialize(0);
+    QMSG m;
+    for (;;) {
+      {
+        std::lock_guard<std::mutex> lock(TreeLock());
+        if (w->destroyed || w->dismissed) break;
+      }
+      Got got = GetMsgUnless(hab, &m, [hwndDlg] {
+        os2::WatchHalts();
+        return os2::InterruptPending() || DisplayLostFor(hwndDlg);
+      });
+      if (got == Got::Stopped) {
+        // The thread is being ended or its program halted, or the dialog's display has gone:
+        // nobody can answer the dialog now.
+        WinDismissDlg(hwndDlg, DID_CANCEL);
+        break;
+      }
+      if (got == Got::Quit) {
+        // The program is ending: leave the quit for the loop outside.
+        WinPostMsg(0, WM_QUIT, m.mp1, m.mp2);
+        break;
+      }
+      WinDispatchMsg(hab, &m);
     }
-    if (got == Got::Quit) {
-      // The program is ending: leave the quit for the loop outside.
-      WinPostMsg(0, WM_QUIT, m.mp1, m.mp2);
-      break;
-    }
-    WinDispatchMsg(hab, &m);
-  }
-  std::lock_guard<std::mutex> lock(TreeLock());
-  return w->dismissed ? w->dlgResult : DID_ERROR;
+    std::lock_guard<std::mutex> lock(TreeLock());
+    return w->dismissed ? w->dlgResult : DID_ERROR;
+  });
 }
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  HWND h = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
-  if (!h) return DID_ERROR;
-  ULONG result = WinProcessDlg(h);
-  WinDestroyWindow(h);
-  return result;
+  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+    HWND h = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
+    if (!h) return DID_ERROR;
+    ULONG result = WinProcessDlg(h);
+    WinDestroyWindow(h);
+    return result;
+  });
 }
 
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
-  {
-    std::lock_guard<std::mutex> lock(TreeLock());
-    Window* w = LookupLocked(hwndDlg);
-    if (!w || !w->dialog) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      Window* w = LookupLocked(hwndDlg);
+      if (!w || !w->dialog) {
+        SetError(PMERR_INVALID_HWND);
+        return FALSE;
+      }
+      w->dismissed = true;
+      w->dlgResult = usResult;
     }
-    w->dismissed = true;
-    w->dlgResult = usResult;
-  }
-  WinShowWindow(hwndDlg, FALSE);
-  // Wakes a modal loop that waits for messages.
-  WinPostMsg(hwndDlg, WM_NULL, 0, 0);
-  return TRUE;
+    WinShowWindow(hwndDlg, FALSE);
+    // Wakes a modal loop that waits for messages.
+    WinPostMsg(hwndDlg, WM_NULL, 0, 0);
+    return TRUE;
+  });
 }
 
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_INITDLG:
-      return MRFROMLONG(FALSE);
-    case WM_COMMAND:
-      WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
-      return nullptr;
-    case WM_CLOSE:
-      WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
-                 MPFROM2SHORT(CMDSRC_OTHER, FALSE));
-      return nullptr;
-    default:
-      break;
-  }
-  PFNWP cls = ClassProcOf(hwndDlg);
-  if (cls && cls != WinDefDlgProc) return cls(hwndDlg, msg, mp1, mp2);
-  return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+    switch (msg) {
+      case WM_INITDLG:
+        return MRFROMLONG(FALSE);
+      case WM_COMMAND:
+        WinDismissDlg(hwndDlg, SHORT1FROMMP(mp1));
+        return nullptr;
+      case WM_CLOSE:
+        WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                   MPFROM2SHORT(CMDSRC_OTHER, FALSE));
+        return nullptr;
+      default:
+        break;
+    }
+    PFNWP cls = ClassProcOf(hwndDlg);
+    if (cls && cls != WinDefDlgProc) return cls(hwndDlg, msg, mp1, mp2);
+    return WinDefWindowProc(hwndDlg, msg, mp1, mp2);
+  });
 }
 
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  HWND h = WinWindowFromID(hwndDlg, idItem);
-  return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
+  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
+  });
 }
 
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
-  if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;
-  HWND h = WinWindowFromID(hwndDlg, idItem);
-  return h ? static_cast<ULONG>(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
+  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+    if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? static_cast<ULONG>(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
+  });
 }
 
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
-  HWND h = WinWindowFromID(hwndDlg, idItem);
-  return h ? WinSetWindowText(h, pszText) : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    HWND h = WinWindowFromID(hwndDlg, idItem);
+    return h ? WinSetWindowText(h, pszText) : FALSE;
+  });
 }
+
+namespace pmwin {
+
+void MoveTabFocus(HWND frame, bool backwards) {
+  std::vector<HWND> stops;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    Window* f = LookupLocked(frame);
+    if (!f) return;
+    // Children are kept topmost first; a dialog's first control is the topmost. A hidden or
+    // disabled window takes its children out of the order with it.
+    std::vector<Window*> todo{f};
+    while (!todo.empty()) {
+      Window* w = todo.back();
+      todo.pop_back();
+      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+        if (Window* c = LookupLocked(*it); c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
+          todo.push_back(c);
+      if (w != f && (w->style & WS_TABSTOP)) stops.push_back(w->hwnd);
+    }
+  }
+  if (stops.empty()) return;
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  auto it = std::find(stops.begin(), stops.end(), focus);
+  size_t i;
+  if (it == stops.end()) i = backwards ? stops.size() - 1 : 0;
+  else if (backwards) i = (size_t(it - stops.begin()) + stops.size() - 1) % stops.size();
+  else i = (size_t(it - stops.begin()) + 1) % stops.size();
+  WinSetFocus(HWND_DESKTOP, stops[i]);
+}
+
+}  // namespace pmwin

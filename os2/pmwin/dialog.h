@@ -10,7 +10,7 @@
 #include <string>
 
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 namespace pmwin {
 
@@ -22,7 +22,14 @@ constexpr LONG kDialogUnit = 2;
 // the first enabled WS_TABSTOP control unless the procedure answered TRUE, and shown when the
 // template's style has WS_VISIBLE. 0 with `error` ("line N: ...") when a window cannot be made.
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
-                              const os2::DlgTemplate& tmpl, PVOID pCreateParams,
+                              const dlgtemplate::DlgTemplate& tmpl, PVOID pCreateParams,
                               std::string* error);
+
+// The template `id` of a module's resources (RT_DIALOG; module 0 is the executable): the
+// resource holds the text of the template file, read here. The same answers as
+// DosGetResource for a module or resource that is not there, and ERROR_INVALID_DATA with
+// `error` set when the stored text cannot be read.
+APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out,
+                       std::string* error);
 
 }  // namespace pmwin

@@ -5,11 +5,12 @@
 
 #include "os2err.h"
 #include "os2res.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
+#include "pmwin/dialog.h"
 
-namespace os2 {
+namespace pmwin {
 
-APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, DlgTemplate* out, std::string* error) {
+APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out, std::string* error) {
   if (id == 0) return ERROR_INVALID_PARAMETER;
   ULONG size = 0;
   PVOID data = nullptr;
@@ -21,7 +22,7 @@ APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, DlgTemplate* out, std::string*
   }
   std::string_view text(static_cast<const char*>(data), size);
   while (!text.empty() && text.back() == '\0') text.remove_suffix(1);  // tvres ends it with one
-  return ParseDlgTemplate(text, id, out, error);
+  return dlgtemplate::ParseDlgTemplate(text, id, out, error);
 }
 
-}  // namespace os2
+}  // namespace pmwin

@@ -1,10 +1,11 @@
 // The headless display driver: no display at all. Windows keep painting into memory, so
-// tests, servers and the tour run the same as with a screen.
+// tests, servers and the tour run the same as with a screen. It hands up no events of its
+// own (there is no device); the rules of input are the layer's, the same over any driver.
 #include <atomic>
 #include <mutex>
 #include <vector>
 
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -20,10 +21,10 @@ class HeadlessDriver final : public DisplayDriver {
   void SetTitle(HWND, const std::string&) override {}
   void SetIcon(HWND, HPOINTER) override {}
   void SetState(HWND, FrameState) override {}
-  void SetVisible(HWND, bool) override {}
+  void SetVisible(HWND, bool, HWND) override {}
   void SetRect(HWND, const RECTL&) override {}
   void Invalidate(HWND, const RECTL&) override {}
-  void Present(HWND, HDC, const RECTL&) override {}
+  void Present(HWND, cairo_surface_t*, const RECTL&) override {}
 };
 
 // Never destroyed: threads may still paint while the process ends.
@@ -39,7 +40,7 @@ DisplayDriver& Driver() {
   d = g_driver.load(std::memory_order_acquire);
   if (!d) {
     // A display when DISPLAY names one that answers; else none.
-    d = OpenX11Driver().release();
+    d = display::OpenX11Driver(&LayerEvents()).release();
     if (!d) d = new HeadlessDriver;
     g_driver.store(d, std::memory_order_release);
   }
@@ -66,7 +67,7 @@ void AddDisplayLostListener(void (*listener)()) {
   }
 }
 
-void DisplayLost(const std::function<std::vector<HWND>()>& shown) {
+void GoHeadless(const std::function<std::vector<HWND>()>& shown) {
   SelectDriver(std::make_unique<HeadlessDriver>());
   MarkDisplayLost(shown());
   for (auto& slot : g_listeners)

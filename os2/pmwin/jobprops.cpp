@@ -1,5 +1,7 @@
-// The job-properties dialog a printer queue shows, built from the layer's own controls, and
-// the hooks through which the graphics layer reaches the window layer (it cannot include it).
+// The job-properties dialog a printer queue shows (DevPostDeviceModes), built from the
+// layer's own controls. The call belongs to the printer's device functions, but a dialog is
+// windows, so it is answered here, at the top, where the queue's options (the spooler, below)
+// and the dialogs are both in reach; nothing below has to call up.
 //
 // One row per option the queue offers: its name and a read-only spin button with its choices
 // (copies: a number from 1 to 999), named as a person reads them (CUPS gives orientations as
@@ -8,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 #include "pmwin/dialog.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/jobprops.h"
 #include "pmwin/wintree.h"
 
@@ -43,7 +46,7 @@ std::string ChoiceName(const std::string& option, const std::string& choice) {
 }
 
 struct DialogData {
-  const std::vector<spl::Option>* options;
+  const std::vector<pmspl::Option>* options;
   std::vector<std::vector<std::string>> names;     // the choices as shown
   std::vector<std::vector<const char*>> arrays;  // the spin buttons copy their texts
 };
@@ -55,7 +58,7 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
     data->arrays.resize(options.size());
     data->names.resize(options.size());
     for (size_t i = 0; i < options.size(); ++i) {
-      const spl::Option& o = options[i];
+      const pmspl::Option& o = options[i];
       HWND spin = WinWindowFromID(hwnd, kFirstRow + 2 * ULONG(i) + 1);
       if (o.choices.empty()) {
         WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(999), MPFROMLONG(1));
@@ -78,7 +81,7 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   }
   if (msg == WM_CHAR) {
     // The controls pass on the keys they do not use: Escape cancels, as in any dialog.
-    ctl::Key k = ctl::KeyOf(mp1, mp2);
+    controls::Key k = controls::KeyOf(mp1, mp2);
     if (!k.up() && k.virt(VK_ESC)) {
       WinDismissDlg(hwnd, DID_CANCEL);
       return MRFROMLONG(TRUE);
@@ -87,9 +90,9 @@ MRESULT EXPENTRY JobPropertiesProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2)
   return WinDefDlgProc(hwnd, msg, mp1, mp2);
 }
 
-os2::DlgControl Control(const char* cls, const std::string& text, uint32_t id, int32_t x,
+dlgtemplate::DlgControl Control(const char* cls, const std::string& text, uint32_t id, int32_t x,
                         int32_t y, int32_t cx, int32_t cy, uint32_t style) {
-  os2::DlgControl c;
+  dlgtemplate::DlgControl c;
   c.cls = cls;
   c.text = text;
   c.id = id;
@@ -101,7 +104,7 @@ os2::DlgControl Control(const char* cls, const std::string& text, uint32_t id, i
   return c;
 }
 
-LONG ShowJobProperties(PCSZ queue, const std::vector<spl::Option>& options) {
+LONG ShowJobProperties(PCSZ queue, const std::vector<pmspl::Option>& options) {
   // Without a display nobody could answer the dialog: the call returns at once.
   if (std::string(Driver().Name()) == "headless") return DPDM_NONE;
   HMQ made = 0;
@@ -117,19 +120,11 @@ LONG ShowJobProperties(PCSZ queue, const std::vector<spl::Option>& options) {
   return answer;
 }
 
-// Registered when the layer is loaded, before any call can need them.
-struct Hooks {
-  Hooks() {
-    gpi::SetErrorHook(&SetError);
-    gpi::SetJobPropertiesHook(&ShowJobProperties);
-  }
-} g_hooks;
-
 }  // namespace
 
-HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& options,
+HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& options,
                                std::string* error) {
-  os2::DlgTemplate t;
+  dlgtemplate::DlgTemplate t;
   t.title = std::string("Job properties: ") + (queue ? queue : "");
   t.id = kJobPropertiesDialog;
   int32_t rows = int32_t(options.size());
@@ -139,7 +134,7 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
   t.y = 40;
   t.style = WS_VISIBLE;
   uint32_t flags = 0;
-  os2::DlgSymbolValue("FCF_TITLEBAR", &flags);
+  dlgtemplate::DlgSymbolValue("FCF_TITLEBAR", &flags);
   t.frameFlags = flags;
   for (int32_t i = 0; i < rows; ++i) {
     int32_t y = t.cy - kTitleRoom - 18 * (i + 1) - 4;
@@ -159,3 +154,11 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<spl::Option>& optio
 }
 
 }  // namespace pmwin
+
+LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
+  return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
+    if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
+    return pmwin::ShowJobProperties(pszName,
+                                    pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+  });
+}

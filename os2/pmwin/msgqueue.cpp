@@ -15,9 +15,11 @@
 #include <thread>
 #include <map>
 
+#include "base/errors.h"
+#include "base/lasterror.h"
 #include "doscalls/interrupt.h"
 #include "os2gpi.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -39,7 +41,6 @@ struct ThreadState {
   HAB hab = 0;
   std::shared_ptr<Queue> q;       // the message queue
   std::shared_ptr<Queue> waiter;  // where a thread without a queue waits for answers
-  ERRORID err = 0;
   int inSend = 0;
   ~ThreadState() {
     if (q) Teardown();
@@ -199,7 +200,7 @@ bool Post(const std::shared_ptr<Queue>& q, HWND hwnd, ULONG msg, MPARAM mp1, MPA
 
 std::shared_ptr<Queue> CurrentQueue() { return ts.q; }
 
-void SetError(ERRORID err) { ts.err = err; }
+void SetError(ERRORID err) { os2::SetLastError(err); }
 
 ULONG NowMs() {
   return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -240,76 +241,86 @@ bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn) {
 using namespace pmwin;
 
 HAB WinInitialize(ULONG) {
-  if (!ts.hab) ts.hab = g_nextHab.fetch_add(1);
-  return ts.hab;
+  return os2::GuardedOr<HAB>(0, [&]() -> HAB {
+    if (!ts.hab) ts.hab = g_nextHab.fetch_add(1);
+    return ts.hab;
+  });
 }
 
 BOOL WinTerminate(HAB hab) {
-  if (!hab || hab != ts.hab) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  ts.hab = 0;
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!hab || hab != ts.hab) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    ts.hab = 0;
+    return TRUE;
+  });
 }
 
 HMQ WinCreateMsgQueue(HAB, LONG) {
-  if (ts.q) {
-    SetError(PMERR_MSG_QUEUE_ALREADY_EXISTS);
-    return 0;
-  }
-  auto q = std::make_shared<Queue>();
-  q->msgQueue = true;
-  q->tid = static_cast<TID>(syscall(SYS_gettid));
-  q->hab = WinInitialize(0);
-  q->hmq = g_nextHmq.fetch_add(1);
-  {
-    std::lock_guard<std::mutex> lock(g_hmqLock);
-    Hmqs()[q->hmq] = q;
-  }
-  ts.q = q;
-  return q->hmq;
+  return os2::GuardedOr<HMQ>(0, [&]() -> HMQ {
+    if (ts.q) {
+      SetError(PMERR_MSG_QUEUE_ALREADY_EXISTS);
+      return 0;
+    }
+    auto q = std::make_shared<Queue>();
+    q->msgQueue = true;
+    q->tid = static_cast<TID>(syscall(SYS_gettid));
+    q->hab = WinInitialize(0);
+    q->hmq = g_nextHmq.fetch_add(1);
+    {
+      std::lock_guard<std::mutex> lock(g_hmqLock);
+      Hmqs()[q->hmq] = q;
+    }
+    ts.q = q;
+    return q->hmq;
+  });
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-  if (!ts.q || ts.q->hmq != hmq) {
-    SetError(PMERR_INVALID_HMQ);
-    return FALSE;
-  }
-  Teardown();
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!ts.q || ts.q->hmq != hmq) {
+      SetError(PMERR_INVALID_HMQ);
+      return FALSE;
+    }
+    Teardown();
+    return TRUE;
+  });
 }
 
 HMQ WinThreadQueueSetup(void) {
-  WinInitialize(0);
-  if (ts.q) return ts.q->hmq;
-  return WinCreateMsgQueue(ts.hab, 0);
+  return os2::GuardedOr<HMQ>(0, [&]() -> HMQ {
+    WinInitialize(0);
+    if (ts.q) return ts.q->hmq;
+    return WinCreateMsgQueue(ts.hab, 0);
+  });
 }
 
-ERRORID WinGetLastError(HAB) {
-  ERRORID e = ts.err;
-  ts.err = 0;
-  return e;
-}
+ERRORID WinGetLastError(HAB) { return os2::TakeLastError(); }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
-  auto w = Lookup(hwnd);
-  if (!w) {
-    SetError(PMERR_INVALID_HWND);
-    return 0;
-  }
-  return w->queue ? w->queue->hab : ts.hab;
+  return os2::GuardedOr<HAB>(0, [&]() -> HAB {
+    auto w = Lookup(hwnd);
+    if (!w) {
+      SetError(PMERR_INVALID_HWND);
+      return 0;
+    }
+    return w->queue ? w->queue->hab : ts.hab;
+  });
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
-  std::shared_ptr<Queue> q = ts.q;
-  if (!q || !pqmsg) {
-    SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
-    return FALSE;
-  }
-  NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, true, true);
-  if (pqmsg->msg == WM_CHAR) TranslateInLoop(hab, pqmsg);
-  return pqmsg->msg != WM_QUIT;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    std::shared_ptr<Queue> q = ts.q;
+    if (!q || !pqmsg) {
+      SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
+      return FALSE;
+    }
+    NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, true, true);
+    if (pqmsg->msg == WM_CHAR) TranslateInLoop(hab, pqmsg);
+    return pqmsg->msg != WM_QUIT;
+  });
 }
 
 pmwin::Got pmwin::GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop) {
@@ -325,84 +336,94 @@ pmwin::Got pmwin::GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>
 
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
                 ULONG fl) {
-  std::shared_ptr<Queue> q = ts.q;
-  if (!q || !pqmsg) {
-    SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
-    return FALSE;
-  }
-  if (!NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, (fl & PM_REMOVE) != 0, false))
-    return FALSE;
-  if (pqmsg->msg == WM_CHAR && (fl & PM_REMOVE)) TranslateInLoop(hab, pqmsg);
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    std::shared_ptr<Queue> q = ts.q;
+    if (!q || !pqmsg) {
+      SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
+      return FALSE;
+    }
+    if (!NextMessage(q, pqmsg, hwndFilter, msgFirst, msgLast, (fl & PM_REMOVE) != 0, false))
+      return FALSE;
+    if (pqmsg->msg == WM_CHAR && (fl & PM_REMOVE)) TranslateInLoop(hab, pqmsg);
+    return TRUE;
+  });
 }
 
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
-  if (!pqmsg || !pqmsg->hwnd) return nullptr;
-  auto w = Lookup(pqmsg->hwnd);
-  if (!w) return nullptr;
-  if (w->queue && w->queue != ts.q)
-    return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
-  return CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+    if (!pqmsg || !pqmsg->hwnd) return nullptr;
+    auto w = Lookup(pqmsg->hwnd);
+    if (!w) return nullptr;
+    if (w->queue && w->queue != ts.q)
+      return WinSendMsg(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+    return CallProc(pqmsg->hwnd, pqmsg->msg, pqmsg->mp1, pqmsg->mp2);
+  });
 }
 
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  std::shared_ptr<Queue> q;
-  if (hwnd == 0) {
-    q = ts.q;
-    if (!q) {
-      SetError(PMERR_NO_MSG_QUEUE);
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+      SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
     }
-  } else {
-    auto w = Lookup(hwnd);
-    if (!w) {
-      SetError(PMERR_INVALID_HWND);
-      return FALSE;
+    std::shared_ptr<Queue> q;
+    if (hwnd == 0) {
+      q = ts.q;
+      if (!q) {
+        SetError(PMERR_NO_MSG_QUEUE);
+        return FALSE;
+      }
+    } else {
+      auto w = Lookup(hwnd);
+      if (!w) {
+        SetError(PMERR_INVALID_HWND);
+        return FALSE;
+      }
+      q = w->queue;
+      if (!q) {
+        SetError(PMERR_INVALID_PARAMETERS);  // the desktop and object window have no queue
+        return FALSE;
+      }
     }
-    q = w->queue;
-    if (!q) {
-      SetError(PMERR_INVALID_PARAMETERS);  // the desktop and object window have no queue
-      return FALSE;
-    }
-  }
-  return Post(q, hwnd, msg, mp1, mp2) ? TRUE : FALSE;
+    return Post(q, hwnd, msg, mp1, mp2) ? TRUE : FALSE;
+  });
 }
 
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  std::shared_ptr<Queue> q;
-  {
-    std::lock_guard<std::mutex> lock(g_hmqLock);
-    auto it = Hmqs().find(hmq);
-    if (it != Hmqs().end()) q = it->second.lock();
-  }
-  if (!q) {
-    SetError(PMERR_INVALID_HMQ);
-    return FALSE;
-  }
-  return Post(q, 0, msg, mp1, mp2) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    std::shared_ptr<Queue> q;
+    {
+      std::lock_guard<std::mutex> lock(g_hmqLock);
+      auto it = Hmqs().find(hmq);
+      if (it != Hmqs().end()) q = it->second.lock();
+    }
+    if (!q) {
+      SetError(PMERR_INVALID_HMQ);
+      return FALSE;
+    }
+    return Post(q, 0, msg, mp1, mp2) ? TRUE : FALSE;
+  });
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  // The layer's own requests carry addresses of its own: nobody else may make one up.
-  if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return nullptr;
-  }
-  // Another program's window on the display takes an icon; nothing else reaches it.
-  if (ForeignWindows* f = ForeignFor(hwnd)) {
-    if (msg == WM_SETICON) return MRFROMLONG(f->SetForeignIcon(hwnd, HWNDFROMMP(mp1)) ? TRUE : FALSE);
-    if (!f->IsWindow(hwnd)) SetError(PMERR_INVALID_HWND);
-    return nullptr;
-  }
-  return SendMsgImpl(hwnd, msg, mp1, mp2);
+  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+    // The layer's own requests carry addresses of its own: nobody else may make one up.
+    if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return nullptr;
+    }
+    // Another program's window on the display takes an icon; nothing else reaches it.
+    if (ForeignWindows* f = ForeignFor(hwnd)) {
+      if (msg == WM_SETICON) return MRFROMLONG(f->SetForeignIcon(hwnd, HWNDFROMMP(mp1)) ? TRUE : FALSE);
+      if (!f->IsWindow(hwnd)) SetError(PMERR_INVALID_HWND);
+      return nullptr;
+    }
+    return SendMsgImpl(hwnd, msg, mp1, mp2);
+  });
 }
 
 MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -449,30 +470,43 @@ MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return s.result;
 }
 
-BOOL WinInSendMsg(HAB) { return ts.inSend > 0 ? TRUE : FALSE; }
+BOOL WinInSendMsg(HAB) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+   return ts.inSend > 0 ? TRUE : FALSE; 
+  });
+}
 
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  switch (msg) {
-    case WM_QUERYWINDOWPARAMS:
-    case WM_SETWINDOWPARAMS:
-      return DefWindowParams(hwnd, msg, static_cast<PWNDPARAMS>(PVOIDFROMMP(mp1)));
-    case WM_PAINT: {
-      // Nothing to draw: the window counts as painted.
-      WinValidateRect(hwnd, nullptr, FALSE);
-      return nullptr;
+  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+    switch (msg) {
+      case WM_QUERYWINDOWPARAMS:
+      case WM_SETWINDOWPARAMS:
+        return DefWindowParams(hwnd, msg, static_cast<PWNDPARAMS>(PVOIDFROMMP(mp1)));
+      case WM_PAINT: {
+        // Nothing to draw: the window counts as painted.
+        WinValidateRect(hwnd, nullptr, FALSE);
+        return nullptr;
+      }
+      case WM_CLOSE:
+        WinPostMsg(hwnd, WM_QUIT, 0, 0);
+        return nullptr;
+      case WM_CHAR: {
+        // Keys a window does not use go to its owner.
+        HWND owner = WinQueryWindow(hwnd, QW_OWNER);
+        return owner ? WinSendMsg(owner, msg, mp1, mp2) : nullptr;
+      }
+      case WM_QUERYICON:
+        return nullptr;
+      case WM_TV_WHEEL: {
+        // The wheel a window does not use scrolls what it lies in; a frame passes it no further.
+        HWND parent = WinQueryWindow(hwnd, QW_PARENT);
+        if (parent && parent != HWND_DESKTOP && parent != HWND_OBJECT)
+          return WinSendMsg(parent, msg, mp1, mp2);
+        return nullptr;
+      }
+      default:
+        (void)mp2;
+        return nullptr;
     }
-    case WM_CLOSE:
-      WinPostMsg(hwnd, WM_QUIT, 0, 0);
-      return nullptr;
-    case WM_CHAR: {
-      // Keys a window does not use go to its owner.
-      HWND owner = WinQueryWindow(hwnd, QW_OWNER);
-      return owner ? WinSendMsg(owner, msg, mp1, mp2) : nullptr;
-    }
-    case WM_QUERYICON:
-      return nullptr;
-    default:
-      (void)mp2;
-      return nullptr;
-  }
+  });
 }

@@ -8,8 +8,10 @@
 #include <map>
 #include <vector>
 
+#include "base/errors.h"
 #include "os2gpi.h"
-#include "pmwin/driver.h"
+#include "pmgpi/surface.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {
@@ -53,7 +55,7 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   Window* top = TopLevelLocked(w, &dx, &dy);
   // The picture is made when it is first drawn into or read.
   if (top && top->parent == HWND_DESKTOP && !top->hdc && top->cx > 0 && top->cy > 0)
-    top->hdc = gpi::CreateMemoryDC(top->cx, top->cy);
+    top->hdc = pmgpi::CreateMemoryDC(top->cx, top->cy);
   if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
     SetError(PMERR_INVALID_PARAMETERS);
     return false;
@@ -84,7 +86,7 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
   if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
     const Redirect& r = *t_redirect;
-    HPS hps = gpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
+    HPS hps = pmgpi::CreateScaledWindowPS(r.hdc, r.x, r.y, r.cx, r.cy, r.scale, &r.clip,
                                         r.screen_res);
     if (!hps) return 0;
     std::lock_guard<std::mutex> lock(g_psLock);
@@ -94,7 +96,7 @@ HPS MakePS(HWND hwnd, bool ownedByPaint) {
   HDC hdc;
   RECTL rect, clip;
   if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return 0;
-  HPS hps = gpi::CreateWindowPS(hdc, &rect, &clip);
+  HPS hps = pmgpi::CreateWindowPS(hdc, &rect, &clip);
   if (!hps) return 0;
   std::lock_guard<std::mutex> lock(g_psLock);
   Spaces()[hps] = PsInfo{hwnd, ownedByPaint};
@@ -111,7 +113,12 @@ void Present(HWND hwnd) {
     Window* t = w ? TopLevelLocked(w, nullptr, nullptr) : nullptr;
     if (t) top = t->hwnd;
   }
-  if (top && DeviceRects(hwnd, &hdc, &rect, &clip)) Driver().Present(top, hdc, clip);
+  if (!top || !DeviceRects(hwnd, &hdc, &rect, &clip)) return;
+  // The picture is the frame's memory surface: the driver shows it, it does not draw.
+  if (cairo_surface_t* picture = pmgpi::DCSurface(hdc)) {
+    Driver().Present(top, picture, clip);
+    cairo_surface_destroy(picture);
+  }
 }
 
 // The first invalid window of hwnd's tree in painting order, shown or not.
@@ -154,11 +161,11 @@ void SurfaceCreated(Window*) {
 
 void SurfaceResized(Window* w) {
   if (w->cx <= 0 || w->cy <= 0) return;  // the old picture stays until a real size comes
-  if (w->hdc) gpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
+  if (w->hdc) pmgpi::ResizeMemoryDC(w->hdc, w->cx, w->cy);
 }
 
 void SurfaceDestroyed(Window* w) {
-  if (w->hdc) gpi::DestroyDC(w->hdc);
+  if (w->hdc) pmgpi::DestroyDC(w->hdc);
   w->hdc = 0;
   if (g_topLevels > 0) --g_topLevels;
   if (g_topLevelPeak >= kTrimAfterPeak && g_topLevels <= g_topLevelPeak / 2) {
@@ -175,170 +182,190 @@ void MaybeGiveBackMemory() {
 
 using namespace pmwin;
 
-HPS WinGetPS(HWND hwnd) { return MakePS(hwnd, false); }
+HPS WinGetPS(HWND hwnd) {
+  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+   return MakePS(hwnd, false); 
+  });
+}
 
 BOOL WinReleasePS(HPS hps) {
-  HWND hwnd = 0;
-  {
-    std::lock_guard<std::mutex> lock(g_psLock);
-    auto it = Spaces().find(hps);
-    if (it == Spaces().end()) return FALSE;
-    hwnd = it->second.hwnd;
-    Spaces().erase(it);
-  }
-  GpiDestroyPS(hps);
-  Present(hwnd);
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    HWND hwnd = 0;
+    {
+      std::lock_guard<std::mutex> lock(g_psLock);
+      auto it = Spaces().find(hps);
+      if (it == Spaces().end()) return FALSE;
+      hwnd = it->second.hwnd;
+      Spaces().erase(it);
+    }
+    GpiDestroyPS(hps);
+    Present(hwnd);
+    return TRUE;
+  });
 }
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
-  if (t_redirect && t_redirect->hwnd == hwnd) {
-    // Painting onto a page: the whole window, and the screen's update region stays as it is.
-    if (prclPaint) *prclPaint = RECTL{0, 0, t_redirect->cx, t_redirect->cy};
-    return hps ? hps : MakePS(hwnd, true);
-  }
-  RECTL update{0, 0, 0, 0};
-  if (!WinQueryUpdateRect(hwnd, &update)) {
-    if (!WinIsWindow(0, hwnd)) return 0;
-  }
-  if (prclPaint) *prclPaint = update;
-  WinValidateRect(hwnd, nullptr, FALSE);
-  if (hps) return hps;
-  return MakePS(hwnd, true);
+  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+    if (t_redirect && t_redirect->hwnd == hwnd) {
+      // Painting onto a page: the whole window, and the screen's update region stays as it is.
+      if (prclPaint) *prclPaint = RECTL{0, 0, t_redirect->cx, t_redirect->cy};
+      return hps ? hps : MakePS(hwnd, true);
+    }
+    RECTL update{0, 0, 0, 0};
+    if (!WinQueryUpdateRect(hwnd, &update)) {
+      if (!WinIsWindow(0, hwnd)) return 0;
+    }
+    if (prclPaint) *prclPaint = update;
+    WinValidateRect(hwnd, nullptr, FALSE);
+    if (hps) return hps;
+    return MakePS(hwnd, true);
+  });
 }
 
 BOOL WinEndPaint(HPS hps) {
-  HWND hwnd = 0;
-  bool owned = false, printed = false;
-  {
-    std::lock_guard<std::mutex> lock(g_psLock);
-    auto it = Spaces().find(hps);
-    if (it == Spaces().end()) return TRUE;  // a PS of the caller's own: nothing to release
-    hwnd = it->second.hwnd;
-    owned = it->second.ownedByPaint;
-    printed = it->second.printed;
-    if (owned) Spaces().erase(it);
-  }
-  if (owned) GpiDestroyPS(hps);
-  if (!printed) Present(hwnd);
-  return TRUE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    HWND hwnd = 0;
+    bool owned = false, printed = false;
+    {
+      std::lock_guard<std::mutex> lock(g_psLock);
+      auto it = Spaces().find(hps);
+      if (it == Spaces().end()) return TRUE;  // a PS of the caller's own: nothing to release
+      hwnd = it->second.hwnd;
+      owned = it->second.ownedByPaint;
+      printed = it->second.printed;
+      if (owned) Spaces().erase(it);
+    }
+    if (owned) GpiDestroyPS(hps);
+    if (!printed) Present(hwnd);
+    return TRUE;
+  });
 }
 
-HDC WinOpenWindowDC(HWND hwnd) { return WinQueryWindowDC(hwnd); }
+HDC WinOpenWindowDC(HWND hwnd) {
+  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+   return WinQueryWindowDC(hwnd); 
+  });
+}
 
 HDC WinQueryWindowDC(HWND hwnd) {
-  HDC hdc;
-  RECTL rect, clip;
-  return DeviceRects(hwnd, &hdc, &rect, &clip) ? hdc : 0;
+  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+    HDC hdc;
+    RECTL rect, clip;
+    return DeviceRects(hwnd, &hdc, &rect, &clip) ? hdc : 0;
+  });
 }
 
 BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
-  if (!pszPath || !WinIsWindow(0, hwnd)) {
-    SetError(pszPath ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  // Paint what waits, each window on its own thread; a procedure that leaves its window
-  // invalid does not hold the save up.
-  for (;;) {
-    HWND h = NextInvalidUnder(hwnd);
-    if (!h) break;
-    WinSendMsg(h, WM_PAINT, 0, 0);
-    if (NextInvalidUnder(hwnd) == h) WinValidateRect(h, nullptr, FALSE);
-  }
-  HDC hdc;
-  RECTL rect, clip;
-  if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return FALSE;
-  return gpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pszPath || !WinIsWindow(0, hwnd)) {
+      SetError(pszPath ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    // Paint what waits, each window on its own thread; a procedure that leaves its window
+    // invalid does not hold the save up.
+    for (;;) {
+      HWND h = NextInvalidUnder(hwnd);
+      if (!h) break;
+      WinSendMsg(h, WM_PAINT, 0, 0);
+      if (NextInvalidUnder(hwnd) == h) WinValidateRect(h, nullptr, FALSE);
+    }
+    HDC hdc;
+    RECTL rect, clip;
+    if (!DeviceRects(hwnd, &hdc, &rect, &clip)) return FALSE;
+    return pmgpi::SavePNG(hdc, &clip, pszPath) ? TRUE : FALSE;
+  });
 }
 
 BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
-  HDC page = GpiQueryDevice(hps);
-  SIZEL pageSize{0, 0};
-  LONG pageRes = page ? gpi::QueryDCResolution(page) : 0;
-  if (!page || !gpi::QueryDCSize(page, &pageSize) || pageRes < 1) {
-    SetError(PMERR_INVALID_PARAMETERS);
-    return FALSE;
-  }
-  // The windows to paint, parents before children and, among siblings, the bottom one first
-  // (children are listed topmost first), so each covers what it covers on screen. Hidden
-  // windows and what they hold are left out.
-  struct Item {
-    HWND hwnd;
-    RECTL rect, clip;  // in the top-level window's device pels
-  };
-  std::vector<Item> items;
-  RECTL root{0, 0, 0, 0};
-  LONG screenRes = 96;
-  {
-    std::lock_guard<std::mutex> lock(TreeLock());
-    if (!LookupLocked(hwnd)) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    HDC page = GpiQueryDevice(hps);
+    SIZEL pageSize{0, 0};
+    LONG pageRes = page ? pmgpi::QueryDCResolution(page) : 0;
+    if (!page || !pmgpi::QueryDCSize(page, &pageSize) || pageRes < 1) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    // The windows to paint, parents before children and, among siblings, the bottom one first
+    // (children are listed topmost first), so each covers what it covers on screen. Hidden
+    // windows and what they hold are left out.
+    struct Item {
+      HWND hwnd;
+      RECTL rect, clip;  // in the top-level window's device pels
+    };
+    std::vector<Item> items;
+    RECTL root{0, 0, 0, 0};
+    LONG screenRes = 96;
+    {
+      std::lock_guard<std::mutex> lock(TreeLock());
+      if (!LookupLocked(hwnd)) {
+        SetError(PMERR_INVALID_HWND);
+        return FALSE;
+      }
+    }
+    std::vector<HWND> stack{hwnd};
+    while (!stack.empty()) {
+      HWND h = stack.back();
+      stack.pop_back();
+      std::vector<HWND> children;
+      {
+        std::lock_guard<std::mutex> lock(TreeLock());
+        Window* w = LookupLocked(h);
+        if (!w || (h != hwnd && !(w->style & WS_VISIBLE))) continue;
+        children = w->children;  // topmost first: pushed so, the bottom one pops first
+      }
+      HDC hdc;
+      Item it{h, {}, {}};
+      if (!DeviceRects(h, &hdc, &it.rect, &it.clip)) continue;
+      if (h == hwnd) {
+        root = it.rect;
+        if (LONG r = pmgpi::QueryDCResolution(hdc); r > 0) screenRes = r;
+      }
+      items.push_back(it);
+      for (HWND c : children) stack.push_back(c);
+    }
+    if (items.empty()) {
       SetError(PMERR_INVALID_HWND);
       return FALSE;
     }
-  }
-  std::vector<HWND> stack{hwnd};
-  while (!stack.empty()) {
-    HWND h = stack.back();
-    stack.pop_back();
-    std::vector<HWND> children;
-    {
-      std::lock_guard<std::mutex> lock(TreeLock());
-      Window* w = LookupLocked(h);
-      if (!w || (h != hwnd && !(w->style & WS_VISIBLE))) continue;
-      children = w->children;  // topmost first: pushed so, the bottom one pops first
+    LONG cx = root.xRight - root.xLeft, cy = root.yTop - root.yBottom;
+    LONG margin = pageRes / 2;
+    double roomX = double(pageSize.cx - 2 * margin), roomY = double(pageSize.cy - 2 * margin);
+    double scale = double(pageRes) / screenRes;
+    if (cx > 0 && cx * scale > roomX) scale = roomX / cx;
+    if (cy > 0 && cy * scale > roomY) scale = roomY / cy;
+    if (!(scale > 0)) scale = double(pageRes) / screenRes;  // a page smaller than its margins
+    double left = margin, bottom = double(pageSize.cy - margin) - cy * scale;
+    auto at = [&](double v) { return LONG(std::lround(v)); };
+    for (const Item& it : items) {
+      Redirect r;
+      r.hwnd = it.hwnd;
+      r.hdc = page;
+      r.scale = scale;
+      r.screen_res = screenRes;
+      r.cx = it.rect.xRight - it.rect.xLeft;
+      r.cy = it.rect.yTop - it.rect.yBottom;
+      r.x = at(left + (it.rect.xLeft - root.xLeft) * scale);
+      r.y = at(bottom + (it.rect.yBottom - root.yBottom) * scale);
+      // What the window shows of itself within the printed window, on the page.
+      RECTL c = it.clip;
+      c.xLeft = std::max(c.xLeft, root.xLeft);
+      c.yBottom = std::max(c.yBottom, root.yBottom);
+      c.xRight = std::min(c.xRight, root.xRight);
+      c.yTop = std::min(c.yTop, root.yTop);
+      if (c.xRight <= c.xLeft || c.yTop <= c.yBottom) continue;
+      r.clip = RECTL{at(left + (c.xLeft - root.xLeft) * scale),
+                     at(bottom + (c.yBottom - root.yBottom) * scale),
+                     at(left + (c.xRight - root.xLeft) * scale),
+                     at(bottom + (c.yTop - root.yBottom) * scale)};
+      // On the window's own thread, so its procedure runs where it always runs; the
+      // redirection is that thread's alone, for this one message.
+      RunOnWindowThread(it.hwnd, [&r] {
+        const Redirect* saved = t_redirect;
+        t_redirect = &r;
+        WinSendMsg(r.hwnd, WM_PAINT, 0, 0);
+        t_redirect = saved;
+      });
     }
-    HDC hdc;
-    Item it{h, {}, {}};
-    if (!DeviceRects(h, &hdc, &it.rect, &it.clip)) continue;
-    if (h == hwnd) {
-      root = it.rect;
-      if (LONG r = gpi::QueryDCResolution(hdc); r > 0) screenRes = r;
-    }
-    items.push_back(it);
-    for (HWND c : children) stack.push_back(c);
-  }
-  if (items.empty()) {
-    SetError(PMERR_INVALID_HWND);
-    return FALSE;
-  }
-  LONG cx = root.xRight - root.xLeft, cy = root.yTop - root.yBottom;
-  LONG margin = pageRes / 2;
-  double roomX = double(pageSize.cx - 2 * margin), roomY = double(pageSize.cy - 2 * margin);
-  double scale = double(pageRes) / screenRes;
-  if (cx > 0 && cx * scale > roomX) scale = roomX / cx;
-  if (cy > 0 && cy * scale > roomY) scale = roomY / cy;
-  if (!(scale > 0)) scale = double(pageRes) / screenRes;  // a page smaller than its margins
-  double left = margin, bottom = double(pageSize.cy - margin) - cy * scale;
-  auto at = [&](double v) { return LONG(std::lround(v)); };
-  for (const Item& it : items) {
-    Redirect r;
-    r.hwnd = it.hwnd;
-    r.hdc = page;
-    r.scale = scale;
-    r.screen_res = screenRes;
-    r.cx = it.rect.xRight - it.rect.xLeft;
-    r.cy = it.rect.yTop - it.rect.yBottom;
-    r.x = at(left + (it.rect.xLeft - root.xLeft) * scale);
-    r.y = at(bottom + (it.rect.yBottom - root.yBottom) * scale);
-    // What the window shows of itself within the printed window, on the page.
-    RECTL c = it.clip;
-    c.xLeft = std::max(c.xLeft, root.xLeft);
-    c.yBottom = std::max(c.yBottom, root.yBottom);
-    c.xRight = std::min(c.xRight, root.xRight);
-    c.yTop = std::min(c.yTop, root.yTop);
-    if (c.xRight <= c.xLeft || c.yTop <= c.yBottom) continue;
-    r.clip = RECTL{at(left + (c.xLeft - root.xLeft) * scale),
-                   at(bottom + (c.yBottom - root.yBottom) * scale),
-                   at(left + (c.xRight - root.xLeft) * scale),
-                   at(bottom + (c.yTop - root.yBottom) * scale)};
-    // On the window's own thread, so its procedure runs where it always runs; the
-    // redirection is that thread's alone, for this one message.
-    RunOnWindowThread(it.hwnd, [&r] {
-      const Redirect* saved = t_redirect;
-      t_redirect = &r;
-      WinSendMsg(r.hwnd, WM_PAINT, 0, 0);
-      t_redirect = saved;
-    });
-  }
-  return TRUE;
+    return TRUE;
+  });
 }

@@ -15,7 +15,7 @@
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
 #include "pmwin/dialog.h"
-#include "pmwin/driver.h"
+#include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin::ui {
@@ -163,12 +163,12 @@ HWND Runner() {
   return s.runner;
 }
 
-HWND Open(const os2::DlgTemplate& t, std::string* error) {
+HWND Open(const dlgtemplate::DlgTemplate& t, std::string* error) {
   HWND hwnd = 0;
   std::string err;
   Run([&] {
     // The event queue must exist before the dialog's first notification.
-    os2::DlgTemplate shown = t;
+    dlgtemplate::DlgTemplate shown = t;
     shown.style |= WS_VISIBLE;
     hwnd = CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
     if (!hwnd) return;
@@ -212,9 +212,9 @@ HMQ Queue() {
 }
 
 HWND OpenDialogText(std::string_view text, ULONG id, std::string* error) {
-  os2::DlgTemplate t;
+  dlgtemplate::DlgTemplate t;
   std::string err;
-  if (os2::ParseDlgTemplate(text, id, &t, &err) != 0) {
+  if (dlgtemplate::ParseDlgTemplate(text, id, &t, &err) != 0) {
     if (error) *error = err.empty() ? "no dialog template with id " + std::to_string(id) : err;
     return 0;
   }
@@ -222,9 +222,9 @@ HWND OpenDialogText(std::string_view text, ULONG id, std::string* error) {
 }
 
 HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error) {
-  os2::DlgTemplate t;
+  dlgtemplate::DlgTemplate t;
   std::string err;
-  APIRET rc = os2::LoadDlgTemplate(hmod, id, &t, &err);
+  APIRET rc = pmwin::LoadDlgTemplate(hmod, id, &t, &err);
   if (rc != 0) {
     if (error)
       *error = !err.empty() ? err

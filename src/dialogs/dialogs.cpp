@@ -20,8 +20,13 @@
 namespace {
 
 constexpr const char* kLibrary = "TolvanesDialogs";
-const char* const kFunctions[] = {"TvDialogOpen", "TvDialogEvent", "TvDialogClose",
-                                  "TvDialogDropFuncs"};
+// Every function of the companion, the loader first (from the one list its export map is
+// made from too).
+const char* const kFunctions[] = {
+#define TV_FN(name, what) #name,
+#include "dialogs.def"
+#undef TV_FN
+};
 
 // A dialog handle argument: unsigned decimal digits only, as TvDialogOpen answers it.
 bool DialogArg(const tv::Call& call, HWND* hwnd) {
@@ -74,7 +79,8 @@ Source ReadTemplate(const char* name, std::string* text, std::string* why) {
 // TvDialogLoadFuncs(): registers the companion's functions.
 TV_FUNCTION(TvDialogLoadFuncs) {
   (void)call;
-  for (const char* name : kFunctions) RexxRegisterFunctionDll(name, kLibrary, name);
+  for (const char* name : kFunctions)
+    if (std::string(name) != "TvDialogLoadFuncs") RexxRegisterFunctionDll(name, kLibrary, name);
   return tv::kHandled;
 }
 
@@ -82,7 +88,6 @@ TV_FUNCTION(TvDialogLoadFuncs) {
 TV_FUNCTION(TvDialogDropFuncs) {
   (void)call;
   for (const char* name : kFunctions) RexxDeregisterFunction(name);
-  RexxDeregisterFunction("TvDialogLoadFuncs");
   return tv::kHandled;
 }
 

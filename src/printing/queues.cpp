@@ -48,7 +48,7 @@ TV_FUNCTION(RxQueueSetDefault) {
   PrfWriteProfileString(HINI_PROFILE, kSpoolerApp, "PRINTER", value.c_str());
   std::string driver, device;
   tv::printing::SplitDriver(q->pszDriverName, &driver, &device);
-  spl::MakeCupsDefault(driver, q->pszName);
+  pmspl::MakeCupsDefault(driver, q->pszName);
   return tv::kHandled;
 }
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 #include "fuzz.h"
 
 namespace {
@@ -29,14 +29,14 @@ std::string StyleFor(uint32_t want, uint32_t def) {
   return buf;
 }
 
-std::string Write(const std::vector<os2::DlgTemplate>& all) {
+std::string Write(const std::vector<dlgtemplate::DlgTemplate>& all) {
   std::string out;
-  for (const os2::DlgTemplate& d : all) {
+  for (const dlgtemplate::DlgTemplate& d : all) {
     out += "DLGTEMPLATE " + std::to_string(d.templateId) + "\nBEGIN\n  DIALOG " + Quote(d.title) +
            ", " + std::to_string(d.id) + ", " + std::to_string(d.x) + ", " + std::to_string(d.y) +
            ", " + std::to_string(d.cx) + ", " + std::to_string(d.cy) + ", " +
            StyleFor(d.style, FS_DLGBORDER) + ", " + StyleFor(d.frameFlags, 0) + "\n  BEGIN\n";
-    for (const os2::DlgControl& c : d.controls)
+    for (const dlgtemplate::DlgControl& c : d.controls)
       out += "    CONTROL " + Quote(c.text) + ", " + std::to_string(c.id) + ", " +
              std::to_string(c.x) + ", " + std::to_string(c.y) + ", " + std::to_string(c.cx) +
              ", " + std::to_string(c.cy) + ", " + Quote(c.cls) + ", " +
@@ -46,12 +46,12 @@ std::string Write(const std::vector<os2::DlgTemplate>& all) {
   return out;
 }
 
-bool Same(const os2::DlgControl& a, const os2::DlgControl& b) {
+bool Same(const dlgtemplate::DlgControl& a, const dlgtemplate::DlgControl& b) {
   return a.cls == b.cls && a.text == b.text && a.id == b.id && a.x == b.x && a.y == b.y &&
          a.cx == b.cx && a.cy == b.cy && a.style == b.style;
 }
 
-bool Same(const os2::DlgTemplate& a, const os2::DlgTemplate& b) {
+bool Same(const dlgtemplate::DlgTemplate& a, const dlgtemplate::DlgTemplate& b) {
   if (a.templateId != b.templateId || a.title != b.title || a.id != b.id || a.x != b.x ||
       a.y != b.y || a.cx != b.cx || a.cy != b.cy || a.style != b.style ||
       a.frameFlags != b.frameFlags || a.controls.size() != b.controls.size())
@@ -68,9 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t lines = 1;
   for (char c : text) lines += c == '\n';
 
-  std::vector<os2::DlgTemplate> all;
+  std::vector<dlgtemplate::DlgTemplate> all;
   std::string error;
-  if (!os2::ParseDlgTemplates(text, &all, &error)) {
+  if (!dlgtemplate::ParseDlgTemplates(text, &all, &error)) {
     TV_FUZZ_CHECK(all.empty());
     unsigned long line = 0;
     int used = 0;
@@ -80,18 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   TV_FUZZ_CHECK(!all.empty());
-  for (const os2::DlgTemplate& d : all) {
+  for (const dlgtemplate::DlgTemplate& d : all) {
     TV_FUZZ_CHECK(d.templateId >= 1 && d.templateId <= 0xFFFF && d.id <= 0xFFFF);
     TV_FUZZ_CHECK(d.cx >= 0 && d.cy >= 0 && d.line >= 1 && d.line <= lines);
-    for (const os2::DlgControl& c : d.controls) {
+    for (const dlgtemplate::DlgControl& c : d.controls) {
       TV_FUZZ_CHECK(c.id <= 0xFFFF && c.cx >= 0 && c.cy >= 0 && !c.cls.empty());
       TV_FUZZ_CHECK(c.line >= d.line && c.line <= lines);
     }
   }
 
   std::string again = Write(all);
-  std::vector<os2::DlgTemplate> back;
-  if (!os2::ParseDlgTemplates(again, &back, &error)) {
+  std::vector<dlgtemplate::DlgTemplate> back;
+  if (!dlgtemplate::ParseDlgTemplates(again, &back, &error)) {
     std::fprintf(stderr, "written back: %s\n%s\n", error.c_str(), again.c_str());
     TV_FUZZ_CHECK(false);
   }

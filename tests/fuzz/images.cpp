@@ -7,7 +7,7 @@
 namespace {
 
 HDC Device() {
-  static HDC hdc = gpi::CreateMemoryDC(24, 24);
+  static HDC hdc = pmgpi::CreateMemoryDC(24, 24);
   return hdc;
 }
 
@@ -16,20 +16,20 @@ HDC Device() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HPS hps = GpiCreatePS(0, Device(), nullptr, PU_PELS | GPIA_ASSOC);
   TV_FUZZ_CHECK(hps != NULLHANDLE);
-  if (HBITMAP hbm = gpi::CreateBitmapFromBytes(data, size)) {
+  if (HBITMAP hbm = pmgpi::CreateBitmapFromBytes(data, size)) {
     BITMAPINFOHEADER2 info;
     TV_FUZZ_CHECK(GpiQueryBitmapInfoHeader(hbm, &info));
-    TV_FUZZ_CHECK(info.cx >= 1 && info.cx <= ULONG(gpi::kMaxImageSide));
-    TV_FUZZ_CHECK(info.cy >= 1 && info.cy <= ULONG(gpi::kMaxImageSide));
+    TV_FUZZ_CHECK(info.cx >= 1 && info.cx <= ULONG(pmgpi::kMaxImageSide));
+    TV_FUZZ_CHECK(info.cy >= 1 && info.cy <= ULONG(pmgpi::kMaxImageSide));
     RECTL dst{0, 0, 24, 24};
     TV_FUZZ_CHECK(WinDrawBitmap(hps, hbm, nullptr, reinterpret_cast<PPOINTL>(&dst), CLR_RED,
                                 CLR_BLUE, DBM_STRETCH | DBM_IMAGEATTRS));
     TV_FUZZ_CHECK(GpiDeleteBitmap(hbm));
   }
-  if (HPOINTER hptr = gpi::CreatePointerFromBytes(data, size)) {
+  if (HPOINTER hptr = pmgpi::CreatePointerFromBytes(data, size)) {
     SIZEL sz;
-    TV_FUZZ_CHECK(gpi::QueryPointerSize(hptr, &sz));
-    TV_FUZZ_CHECK(sz.cx >= 1 && sz.cx <= gpi::kMaxImageSide);
+    TV_FUZZ_CHECK(pmgpi::QueryPointerSize(hptr, &sz));
+    TV_FUZZ_CHECK(sz.cx >= 1 && sz.cx <= pmgpi::kMaxImageSide);
     TV_FUZZ_CHECK(WinDrawPointer(hps, 0, 0, hptr, DP_MINI));
     TV_FUZZ_CHECK(WinDestroyPointer(hptr));
   }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../../src/windows/keys.h"
+#include "windows/keys.h"
 
 namespace {
 

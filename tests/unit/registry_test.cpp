@@ -35,14 +35,18 @@ std::vector<std::string> Table() {
   return names;
 }
 
-TEST(Registry, SeventyFourUniqueNamesLoaderEighth) {
+// The table is the list, in its order, each name once: what the interpreter registers is what
+// functions.def says, whatever it says.
+TEST(Registry, TableIsTheListOnceEach) {
+  const char* const listed[] = {
+#define TV_FN(name, what) #name,
+#include "functions.def"
+#undef TV_FN
+  };
   auto names = Table();
-  ASSERT_EQ(names.size(), 74u);
-  EXPECT_EQ(tv::kFunctionCount, 74u);
+  EXPECT_EQ(names, std::vector<std::string>(std::begin(listed), std::end(listed)));
+  EXPECT_EQ(tv::kFunctionCount, names.size());
   EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size());
-  EXPECT_EQ(names[0], "RxBootDrive");
-  EXPECT_EQ(names[7], "Tolvane");
-  EXPECT_EQ(names[73], "RxMatchWildCard");
 }
 
 TEST(Registry, ExportMapNamesExactlyTheTable) {
@@ -103,7 +107,7 @@ TEST(Registry, ReferenceHasOneEntryForEveryFunction) {
 #define TV_FN(name, what) want.push_back(#name), summaries.push_back(what);
 #include "functions.def"
 #undef TV_FN
-  std::ifstream map(TV_SOURCE_DIR "/src/dialogs/exports.map");
+  std::ifstream map(TV_BINARY_DIR "/src/dialogs-exports.map");  // made from dialogs.def
   ASSERT_TRUE(map);
   std::regex exported(R"(^\s+(Tv\w+);\s*$)");
   for (std::string line; std::getline(map, line);) {

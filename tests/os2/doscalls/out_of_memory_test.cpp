@@ -12,6 +12,10 @@
 
 #include "os2err.h"
 #include "os2file.h"
+#include "os2ctl.h"
+#include "os2gpi.h"
+#include "os2spl.h"
+#include "os2win.h"
 #include "os2thread.h"
 #include "path_fixture.h"
 #include "tv/files.h"
@@ -35,6 +39,18 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
 void operator delete[](void* p, size_t) noexcept { std::free(p); }
+// The nothrow forms too (the controls make their state with them), so every allocation and
+// its release go through the same pair.
+void* operator new(size_t n, const std::nothrow_t&) noexcept {
+  try {
+    return operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+void* operator new[](size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -81,6 +97,52 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
        [] {
          TID tid = 0;
          return DosCreateThread(&tid, Nothing, 0, 0, 0);
+       }},
+      // The spooler's and the profile's services: their failure values stand for the code.
+      {"SplTvEnumQueue",
+       [&] {
+         ULONG returned = 0, total = 0, needed = 0;
+         return APIRET(SplTvEnumQueue(SPL_TV_EMBEDDED, buf, sizeof buf, &returned, &total, &needed));
+       }},
+      {"PrfWriteProfileString",
+       []() -> APIRET {
+         return PrfWriteProfileString(HINI_PROFILE, "Memory", "key", "a value") ? NO_ERROR
+                                                                                 : ERROR_NOT_ENOUGH_MEMORY;
+       }},
+      // The window and graphics services: a window's text (a long one is allocated), a window
+      // made and ended, a presentation space made and ended.
+      {"WinSetWindowText",
+       []() -> APIRET {
+         static HWND h = [] {
+           WinThreadQueueSetup();
+           return WinCreateWindow(HWND_OBJECT, WC_STATIC, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1,
+                                  nullptr, nullptr);
+         }();
+         static const std::string text(200, 'x');
+         return WinSetWindowText(h, text.c_str()) ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+       }},
+      {"WinCreateWindow",
+       []() -> APIRET {
+         WinThreadQueueSetup();
+         HWND h = WinCreateWindow(HWND_OBJECT, WC_LISTBOX, "", 0, 0, 0, 50, 50, 0, HWND_TOP, 2,
+                                  nullptr, nullptr);
+         if (!h) return ERROR_NOT_ENOUGH_MEMORY;
+         return WinDestroyWindow(h) ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+       }},
+      {"GpiCreatePS",
+       []() -> APIRET {
+         static HDC hdc = pmgpi::CreateMemoryDC(20, 20);
+         SIZEL page{0, 0};
+         HPS hps = GpiCreatePS(0, hdc, &page, PU_PELS | GPIA_ASSOC);
+         if (!hps) return ERROR_NOT_ENOUGH_MEMORY;
+         return GpiDestroyPS(hps) ? NO_ERROR : ERROR_NOT_ENOUGH_MEMORY;
+       }},
+      {"PrfQueryProfileString",
+       [&]() -> APIRET {
+         return PrfQueryProfileString(HINI_PROFILE, "Memory", "absent", "the default", buf,
+                                      sizeof buf) == sizeof "the default"
+                    ? NO_ERROR
+                    : ERROR_NOT_ENOUGH_MEMORY;
        }},
   };
   for (const Case& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os2gpi.h"
+#include "os2win.h"
 
 namespace {
 
@@ -17,14 +18,14 @@ constexpr ULONG kWhite = 0xFFFFFFFF;
 
 ULONG Pel(HDC hdc, LONG x, LONG y) {
   ULONG v = 0;
-  EXPECT_TRUE(gpi::QueryPel(hdc, x, y, &v)) << x << "," << y;
+  EXPECT_TRUE(pmgpi::QueryPel(hdc, x, y, &v)) << x << "," << y;
   return v;
 }
 
 // The bounding box of the pels that are not white, in device pels (right and top outside).
 RECTL Ink(HDC hdc) {
   SIZEL sz;
-  gpi::QueryDCSize(hdc, &sz);
+  pmgpi::QueryDCSize(hdc, &sz);
   RECTL r{sz.cx, sz.cy, 0, 0};
   for (LONG y = 0; y < sz.cy; ++y)
     for (LONG x = 0; x < sz.cx; ++x)
@@ -41,13 +42,13 @@ struct Surface {
   HDC hdc;
   HPS hps;
   Surface(LONG cx, LONG cy, ULONG units = PU_PELS) {
-    hdc = gpi::CreateMemoryDC(cx, cy);
+    hdc = pmgpi::CreateMemoryDC(cx, cy);
     SIZEL none{0, 0};
     hps = GpiCreatePS(0, hdc, &none, units | GPIA_ASSOC);
   }
   ~Surface() {
     GpiDestroyPS(hps);
-    gpi::DestroyDC(hdc);
+    pmgpi::DestroyDC(hdc);
   }
 };
 
@@ -66,7 +67,7 @@ TEST(GpiHandles, StaleForeignAndMadeUpHandlesAreRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_FALSE(GpiMove(c.hps, &p));
-    EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HPS);
+    EXPECT_EQ(pmgpi::LastError(), PMERR_INVALID_HPS);
     EXPECT_EQ(GpiCharString(c.hps, 1, "x"), GPI_ERROR);
     EXPECT_EQ(GpiQueryPS(c.hps, nullptr), GPI_ERROR);
     EXPECT_FALSE(GpiDestroyPS(c.hps));
@@ -75,23 +76,24 @@ TEST(GpiHandles, StaleForeignAndMadeUpHandlesAreRefused) {
   HPS fresh = GpiCreatePS(0, s.hdc, nullptr, PU_PELS | GPIA_ASSOC);
   EXPECT_NE(fresh, gone);
   GpiDestroyPS(fresh);
-  EXPECT_FALSE(gpi::DestroyDC(s.hps));
-  EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HDC);
+  EXPECT_FALSE(pmgpi::DestroyDC(s.hps));
+  EXPECT_EQ(pmgpi::LastError(), PMERR_INVALID_HDC);
   EXPECT_EQ(GpiCreatePS(0, 0x2000FFFFu, nullptr, PU_PELS | GPIA_ASSOC), NULLHANDLE);
   EXPECT_EQ(GpiCreatePS(0, s.hdc, nullptr, 0x0024 | GPIA_ASSOC), NULLHANDLE);  // no such unit
 }
 
-TEST(GpiHandles, ErrorHookSeesEveryFailure) {
-  static std::vector<ULONG> seen;
-  gpi::SetErrorHook([](ULONG code) { seen.push_back(code); });
+// Graphics failures are the thread's last error where the window layer's WinGetLastError
+// reads it, with nothing registered by the window layer first.
+TEST(GpiHandles, EveryFailureIsTheThreadsLastError) {
   GpiDeleteBitmap(0x30000001u);
+  EXPECT_EQ(WinGetLastError(0), PMERR_INVALID_HBITMAP);
   WinDestroyPointer(0);
-  gpi::SetErrorHook(nullptr);
-  EXPECT_EQ(seen, (std::vector<ULONG>{PMERR_INVALID_HBITMAP, PMERR_INVALID_HPTR}));
+  EXPECT_EQ(WinGetLastError(0), PMERR_INVALID_HPTR);
+  EXPECT_EQ(WinGetLastError(0), 0u);  // read once
 }
 
 TEST(GpiAssociate, PartingAndMovingBetweenDevices) {
-  HDC a = gpi::CreateMemoryDC(100, 50), b = gpi::CreateMemoryDC(40, 40);
+  HDC a = pmgpi::CreateMemoryDC(100, 50), b = pmgpi::CreateMemoryDC(40, 40);
   SIZEL none{0, 0};
   HPS hps = GpiCreatePS(0, a, &none, PU_LOENGLISH | GPIA_ASSOC);
   SIZEL page;
@@ -99,25 +101,25 @@ TEST(GpiAssociate, PartingAndMovingBetweenDevices) {
   EXPECT_EQ(page.cx, 104);  // 100 pels at 96 a inch, in hundredths of an inch
   EXPECT_EQ(page.cy, 52);
   EXPECT_FALSE(GpiAssociate(hps, b));
-  EXPECT_EQ(gpi::LastError(), PMERR_PS_IS_ASSOCIATED);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_PS_IS_ASSOCIATED);
   EXPECT_TRUE(GpiAssociate(hps, NULLHANDLE));
   EXPECT_EQ(GpiQueryPS(hps, &page), ULONG(PU_LOENGLISH));
   POINTL p{0, 0};
   GpiMove(hps, &p);
   EXPECT_EQ(GpiBox(hps, DRO_FILL, &p, 0, 0), GPI_ERROR);
-  EXPECT_EQ(gpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
   ASSERT_TRUE(GpiAssociate(hps, b));
   EXPECT_EQ(GpiQueryDevice(hps), b);
   GpiQueryPS(hps, &page);
   EXPECT_EQ(page.cx, 42);  // the page follows the new device
   // A closed device parts its spaces from it; they can then be associated anew.
-  ASSERT_TRUE(gpi::DestroyDC(b));
+  ASSERT_TRUE(pmgpi::DestroyDC(b));
   EXPECT_EQ(GpiBox(hps, DRO_FILL, &p, 0, 0), GPI_ERROR);
-  EXPECT_EQ(gpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
   EXPECT_TRUE(GpiAssociate(hps, a));
   EXPECT_EQ(GpiBox(hps, DRO_FILL, &p, 0, 0), GPI_OK);
   GpiDestroyPS(hps);
-  gpi::DestroyDC(a);
+  pmgpi::DestroyDC(a);
 }
 
 // A box in each page unit lands where that unit says, counted from the lower left corner.
@@ -192,16 +194,16 @@ TEST(GpiDraw, IndexAndRgbColours) {
   for (const Case& c : cases) {
     GpiCreateLogColorTable(s.hps, LCOL_RESET, c.rgb ? LCOLF_RGB : LCOLF_DEFAULT, 0, 0, nullptr);
     RECTL r{1, 1, 2, 2};
-    ASSERT_TRUE(gpi::FillRect(s.hps, &r, c.colour));
+    ASSERT_TRUE(pmgpi::FillRect(s.hps, &r, c.colour));
     EXPECT_EQ(Pel(s.hdc, 1, 1), c.pel) << c.colour;
     EXPECT_EQ(Pel(s.hdc, 2, 2), kWhite);
   }
   // Empty and upside-down rectangles cover nothing, whatever draws in them.
   RECTL empty[] = {{3, 3, 1, 4}, {0, 3, 4, 1}, {2, 2, 2, 4}};
   for (RECTL& r : empty) {
-    gpi::FillRect(s.hps, &r, CLR_BLUE);
-    gpi::Draw3DBorder(s.hps, &r, CLR_BLUE, CLR_BLUE, 1);
-    gpi::DrawText(s.hps, "Wide", 4, &r, CLR_BLUE, CLR_BLUE, DT_ERASERECT);
+    pmgpi::FillRect(s.hps, &r, CLR_BLUE);
+    pmgpi::Draw3DBorder(s.hps, &r, CLR_BLUE, CLR_BLUE, 1);
+    pmgpi::DrawText(s.hps, "Wide", 4, &r, CLR_BLUE, CLR_BLUE, DT_ERASERECT);
   }
   for (LONG y = 0; y < 4; ++y)
     for (LONG x = 0; x < 4; ++x)
@@ -213,14 +215,14 @@ TEST(GpiDraw, IndexAndRgbColours) {
 }
 
 TEST(GpiWindowPS, OriginAtTheWindowAndClipped) {
-  HDC hdc = gpi::CreateMemoryDC(100, 100);
+  HDC hdc = pmgpi::CreateMemoryDC(100, 100);
   RECTL window{40, 30, 60, 50}, clip{40, 30, 55, 50};
-  HPS hps = gpi::CreateWindowPS(hdc, &window, &clip);
+  HPS hps = pmgpi::CreateWindowPS(hdc, &window, &clip);
   SIZEL page;
   EXPECT_EQ(GpiQueryPS(hps, &page), ULONG(PU_PELS | GPIA_ASSOC));
   EXPECT_EQ(page.cx, 20);
   RECTL all{-100, -100, 200, 200};
-  ASSERT_TRUE(gpi::FillRect(hps, &all, CLR_GREEN));
+  ASSERT_TRUE(pmgpi::FillRect(hps, &all, CLR_GREEN));
   RECTL ink = Ink(hdc);
   EXPECT_EQ(ink.xLeft, 40);
   EXPECT_EQ(ink.yBottom, 30);
@@ -228,24 +230,24 @@ TEST(GpiWindowPS, OriginAtTheWindowAndClipped) {
   EXPECT_EQ(ink.yTop, 50);
   // A clip of the PS's own narrows it further, in page units.
   GpiDestroyPS(hps);
-  hps = gpi::CreateWindowPS(hdc, &window, nullptr);
+  hps = pmgpi::CreateWindowPS(hdc, &window, nullptr);
   RECTL inner{2, 2, 4, 4};
-  gpi::SetClipRect(hps, &inner);
-  gpi::FillRect(hps, &all, CLR_BLUE);
+  pmgpi::SetClipRect(hps, &inner);
+  pmgpi::FillRect(hps, &all, CLR_BLUE);
   EXPECT_EQ(Pel(hdc, 42, 32), 0xFF0000FFu);
   EXPECT_EQ(Pel(hdc, 44, 34), 0xFF00FF00u);
-  gpi::SetClipRect(hps, nullptr);
+  pmgpi::SetClipRect(hps, nullptr);
   RECTL corner{19, 19, 20, 20};
-  gpi::FillRect(hps, &corner, CLR_RED);
+  pmgpi::FillRect(hps, &corner, CLR_RED);
   EXPECT_EQ(Pel(hdc, 59, 49), 0xFFFF0000u);
   GpiDestroyPS(hps);
-  gpi::DestroyDC(hdc);
+  pmgpi::DestroyDC(hdc);
 }
 
 TEST(GpiDraw, ThreeDBorderColoursItsEdges) {
   Surface s(20, 20);
   RECTL r{2, 2, 18, 18};
-  ASSERT_TRUE(gpi::Draw3DBorder(s.hps, &r, CLR_WHITE, CLR_DARKGRAY, 2));
+  ASSERT_TRUE(pmgpi::Draw3DBorder(s.hps, &r, CLR_WHITE, CLR_DARKGRAY, 2));
   RECTL bg{0, 0, 20, 20};
   (void)bg;
   EXPECT_EQ(Pel(s.hdc, 2, 10), kWhite);        // left edge: light
@@ -268,7 +270,7 @@ TEST(GpiText, DrawnOnTheBaselineAndAdvancing) {
   EXPECT_GE(ink.yTop, 28);     // capitals of a 9-point font at 96 pels an inch
   EXPECT_LE(ink.yTop, 34);
   LONG width = 0, ascent = 0, descent = 0;
-  ASSERT_TRUE(gpi::QueryTextExtent(s.hps, "Hello", 5, &width, &ascent, &descent));
+  ASSERT_TRUE(pmgpi::QueryTextExtent(s.hps, "Hello", 5, &width, &ascent, &descent));
   POINTL pos;
   GpiQueryCurrentPosition(s.hps, &pos);
   EXPECT_EQ(pos.x, 10 + width);
@@ -305,7 +307,7 @@ TEST(GpiText, FontMetricsAreSane) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.font);
     Surface s(100, 100, c.units);
-    ASSERT_TRUE(gpi::SetFont(s.hps, c.font));
+    ASSERT_TRUE(pmgpi::SetFont(s.hps, c.font));
     FONTMETRICS fm;
     ASSERT_TRUE(GpiQueryFontMetrics(s.hps, sizeof fm, &fm));
     EXPECT_EQ(fm.lEmHeight, c.em);
@@ -323,7 +325,7 @@ TEST(GpiText, FontMetricsAreSane) {
     EXPECT_LT(fm.lXHeight, fm.lMaxAscender);
     // The widest character of a monospaced font is every character's width.
     LONG w = 0;
-    gpi::QueryTextExtent(s.hps, "MMMMiiii", 8, &w, nullptr, nullptr);
+    pmgpi::QueryTextExtent(s.hps, "MMMMiiii", 8, &w, nullptr, nullptr);
     if (c.fixed) {
       EXPECT_NEAR(w, 8 * fm.lMaxCharInc, 8);
     }
@@ -336,7 +338,7 @@ TEST(GpiText, FontMetricsAreSane) {
   EXPECT_EQ(fm.lEmHeight, static_cast<LONG>(0x5A5A5A5A5A5A5A5AL));
   EXPECT_FALSE(GpiQueryFontMetrics(s.hps, -1, &fm));
   const char* bad[] = {"", "Sans", "0.Sans", "9.", "x.Sans", "99999.Sans"};
-  for (const char* b : bad) EXPECT_FALSE(gpi::SetFont(s.hps, b)) << b;
+  for (const char* b : bad) EXPECT_FALSE(pmgpi::SetFont(s.hps, b)) << b;
 }
 
 // Page units mean the same at a printer's resolution: the page, the metrics (within
@@ -346,7 +348,7 @@ TEST(GpiText, PageUnitsHoldAtAnyResolution) {
   FONTMETRICS at[3];
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(res[i]);
-    HDC hdc = gpi::CreateMemoryDC(res[i], res[i], res[i]);  // one inch square
+    HDC hdc = pmgpi::CreateMemoryDC(res[i], res[i], res[i]);  // one inch square
     ASSERT_NE(hdc, NULLHANDLE);
     SIZEL none{0, 0};
     HPS hps = GpiCreatePS(0, hdc, &none, PU_LOMETRIC | GPIA_ASSOC);
@@ -354,14 +356,14 @@ TEST(GpiText, PageUnitsHoldAtAnyResolution) {
     GpiQueryPS(hps, &page);
     EXPECT_EQ(page.cx, 254);
     EXPECT_EQ(page.cy, 254);
-    gpi::SetFont(hps, "10.DejaVu Sans Mono");
+    pmgpi::SetFont(hps, "10.DejaVu Sans Mono");
     ASSERT_TRUE(GpiQueryFontMetrics(hps, sizeof at[i], &at[i]));
     EXPECT_EQ(at[i].sXDeviceRes, res[i]);
     POINTL p{0, 127};  // half an inch up
     GpiCharStringAt(hps, &p, 3, "HHH");
     EXPECT_EQ(Ink(hdc).yBottom, res[i] / 2);
     GpiDestroyPS(hps);
-    gpi::DestroyDC(hdc);
+    pmgpi::DestroyDC(hdc);
   }
   // Pages measure exactly: the same at 300 and 600. The screen's metrics are hinted to whole
   // pels (2.6 units at 96), so they differ by up to a pel each way.
@@ -371,7 +373,7 @@ TEST(GpiText, PageUnitsHoldAtAnyResolution) {
   EXPECT_EQ(at[0].lEmHeight, at[1].lEmHeight);
   EXPECT_NEAR(at[0].lMaxCharInc, at[1].lMaxCharInc, 3);
   EXPECT_NEAR(at[0].lMaxBaselineExt, at[1].lMaxBaselineExt, 6);
-  EXPECT_EQ(gpi::CreateMemoryDC(10, 10, 0), NULLHANDLE);
+  EXPECT_EQ(pmgpi::CreateMemoryDC(10, 10, 0), NULLHANDLE);
 }
 
 TEST(GpiText, DrawTextPlacesAndClipsInItsBox) {
@@ -385,7 +387,7 @@ TEST(GpiText, DrawTextPlacesAndClipsInItsBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.flags);
     Surface s(200, 80);
-    ASSERT_EQ(gpi::DrawText(s.hps, "Wide", -1, &box, CLR_DEFAULT, CLR_DEFAULT, c.flags), 4);
+    ASSERT_EQ(pmgpi::DrawText(s.hps, "Wide", -1, &box, CLR_DEFAULT, CLR_DEFAULT, c.flags), 4);
     RECTL ink = Ink(s.hdc);
     if (c.left) {
       EXPECT_LE(ink.xLeft - box.xLeft, 2);
@@ -409,7 +411,7 @@ TEST(GpiText, DrawTextPlacesAndClipsInItsBox) {
   // Text longer than its box is cut at the box; DT_ERASERECT paints the box first.
   Surface s(200, 80);
   RECTL small{10, 10, 40, 30};
-  gpi::DrawText(s.hps, "A much longer text", -1, &small, CLR_DEFAULT, CLR_YELLOW,
+  pmgpi::DrawText(s.hps, "A much longer text", -1, &small, CLR_DEFAULT, CLR_YELLOW,
                 DT_ERASERECT | DT_VCENTER);
   RECTL ink = Ink(s.hdc);
   EXPECT_EQ(ink.xLeft, 10);
@@ -418,36 +420,36 @@ TEST(GpiText, DrawTextPlacesAndClipsInItsBox) {
   EXPECT_EQ(Pel(s.hdc, 10, 10), 0xFFFFFF00u);
   // A mnemonic marker takes no room.
   RECTL q1{0, 0, 200, 80}, q2 = q1;
-  gpi::DrawText(s.hps, "~File", -1, &q1, CLR_DEFAULT, CLR_DEFAULT, DT_MNEMONIC | DT_QUERYEXTENT);
-  gpi::DrawText(s.hps, "File", -1, &q2, CLR_DEFAULT, CLR_DEFAULT, DT_QUERYEXTENT);
+  pmgpi::DrawText(s.hps, "~File", -1, &q1, CLR_DEFAULT, CLR_DEFAULT, DT_MNEMONIC | DT_QUERYEXTENT);
+  pmgpi::DrawText(s.hps, "File", -1, &q2, CLR_DEFAULT, CLR_DEFAULT, DT_QUERYEXTENT);
   EXPECT_EQ(q1.xRight - q1.xLeft, q2.xRight - q2.xLeft);
   EXPECT_GT(q2.xRight, 10);
 }
 
 TEST(GpiDevice, ResizeKeepsTheLowerLeftAndSavePngWritesThePart) {
-  HDC hdc = gpi::CreateMemoryDC(10, 10);
+  HDC hdc = pmgpi::CreateMemoryDC(10, 10);
   SIZEL none{0, 0};
   HPS hps = GpiCreatePS(0, hdc, &none, PU_PELS | GPIA_ASSOC);
   RECTL r{0, 0, 2, 2};
-  gpi::FillRect(hps, &r, CLR_RED);
-  ASSERT_TRUE(gpi::ResizeMemoryDC(hdc, 30, 20));
+  pmgpi::FillRect(hps, &r, CLR_RED);
+  ASSERT_TRUE(pmgpi::ResizeMemoryDC(hdc, 30, 20));
   EXPECT_EQ(Pel(hdc, 1, 1), 0xFFFF0000u);
   EXPECT_EQ(Pel(hdc, 25, 15), kWhite);
-  EXPECT_FALSE(gpi::ResizeMemoryDC(hdc, 0, 5));
+  EXPECT_FALSE(pmgpi::ResizeMemoryDC(hdc, 0, 5));
   std::string path = std::string(TV_BINARY_DIR) + "/test-work/gpi-save.png";
   std::string cmd = "mkdir -p " + std::string(TV_BINARY_DIR) + "/test-work";
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   RECTL part{0, 0, 4, 3};
-  ASSERT_TRUE(gpi::SavePNG(hdc, &part, path.c_str()));
-  EXPECT_FALSE(gpi::SavePNG(hdc, nullptr, "/nonexistent-folder/x.png"));
+  ASSERT_TRUE(pmgpi::SavePNG(hdc, &part, path.c_str()));
+  EXPECT_FALSE(pmgpi::SavePNG(hdc, nullptr, "/nonexistent-folder/x.png"));
   // A save that cannot take the name's place (a folder is there) leaves nothing behind.
   std::string dir = std::string(TV_BINARY_DIR) + "/test-work/gpi-save-folder";
   ASSERT_EQ(std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/x.png").c_str()), 0);
-  EXPECT_FALSE(gpi::SavePNG(hdc, nullptr, (dir + "/x.png").c_str()));
+  EXPECT_FALSE(pmgpi::SavePNG(hdc, nullptr, (dir + "/x.png").c_str()));
   EXPECT_EQ(std::system(("test $(ls -A " + dir + " | wc -l) = 1").c_str()), 0);
-  EXPECT_FALSE(gpi::SavePNG(0x20000000u, nullptr, path.c_str()));
+  EXPECT_FALSE(pmgpi::SavePNG(0x20000000u, nullptr, path.c_str()));
   GpiDestroyPS(hps);
-  gpi::DestroyDC(hdc);
+  pmgpi::DestroyDC(hdc);
   // Read back: the saved part is 4 by 3 with the red corner at its lower left.
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
@@ -455,16 +457,16 @@ TEST(GpiDevice, ResizeKeepsTheLowerLeftAndSavePngWritesThePart) {
   int ch;
   while ((ch = std::fgetc(f)) != EOF) bytes.push_back(static_cast<unsigned char>(ch));
   std::fclose(f);
-  HBITMAP hbm = gpi::CreateBitmapFromBytes(bytes.data(), bytes.size());
+  HBITMAP hbm = pmgpi::CreateBitmapFromBytes(bytes.data(), bytes.size());
   ASSERT_NE(hbm, NULLHANDLE);
   BITMAPINFOHEADER2 info;
   GpiQueryBitmapInfoHeader(hbm, &info);
   EXPECT_EQ(info.cx, 4u);
   EXPECT_EQ(info.cy, 3u);
   ULONG v;
-  gpi::QueryBitmapPel(hbm, 1, 1, &v);
+  pmgpi::QueryBitmapPel(hbm, 1, 1, &v);
   EXPECT_EQ(v, 0xFFFF0000u);
-  gpi::QueryBitmapPel(hbm, 2, 2, &v);
+  pmgpi::QueryBitmapPel(hbm, 2, 2, &v);
   EXPECT_EQ(v, kWhite);
   GpiDeleteBitmap(hbm);
 }
@@ -478,7 +480,7 @@ TEST(GpiThreads, ManyThreadsDrawTextAtOnce) {
       for (int i = 0; i < 30; ++i) {
         POINTL at{2, 8};
         std::string text = "thread " + std::to_string(t) + " line " + std::to_string(i);
-        gpi::SetFont(s.hps, i % 2 ? "9.DejaVu Sans" : "8.DejaVu Sans Mono");
+        pmgpi::SetFont(s.hps, i % 2 ? "9.DejaVu Sans" : "8.DejaVu Sans Mono");
         ok[t] += GpiCharStringAt(s.hps, &at, static_cast<LONG>(text.size()), text.c_str()) ==
                  GPI_OK;
       }
@@ -494,7 +496,7 @@ namespace {
 // A device resized, read and closed while other threads draw on it: every call either
 // draws or fails cleanly, and nothing is used after it is freed.
 TEST(GpiThreads, DeviceChangesUnderDrawingThreads) {
-  HDC hdc = gpi::CreateMemoryDC(50, 50);
+  HDC hdc = pmgpi::CreateMemoryDC(50, 50);
   std::vector<std::thread> threads;
   std::vector<HPS> spaces;
   for (int t = 0; t < 3; ++t) spaces.push_back(GpiCreatePS(0, hdc, nullptr, PU_PELS | GPIA_ASSOC));
@@ -502,22 +504,22 @@ TEST(GpiThreads, DeviceChangesUnderDrawingThreads) {
     threads.emplace_back([hps = spaces[t]] {
       for (int i = 0; i < 200; ++i) {
         RECTL r{i % 40, i % 30, i % 40 + 10, i % 30 + 10};
-        gpi::FillRect(hps, &r, CLR_RED);
+        pmgpi::FillRect(hps, &r, CLR_RED);
         POINTL p{1, 1};
         GpiCharStringAt(hps, &p, 2, "ab");
       }
     });
   for (int i = 0; i < 100; ++i) {
-    gpi::ResizeMemoryDC(hdc, 20 + i % 60, 20 + i % 45);
+    pmgpi::ResizeMemoryDC(hdc, 20 + i % 60, 20 + i % 45);
     ULONG v;
-    gpi::QueryPel(hdc, 5, 5, &v);
+    pmgpi::QueryPel(hdc, 5, 5, &v);
   }
-  gpi::DestroyDC(hdc);
+  pmgpi::DestroyDC(hdc);
   for (auto& th : threads) th.join();
   RECTL r{0, 0, 1, 1};
   for (HPS hps : spaces) {
-    EXPECT_FALSE(gpi::FillRect(hps, &r, CLR_RED));
-    EXPECT_EQ(gpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
+    EXPECT_FALSE(pmgpi::FillRect(hps, &r, CLR_RED));
+    EXPECT_EQ(pmgpi::LastError(), PMERR_PS_NOT_ASSOCIATED);
     GpiDestroyPS(hps);
   }
 }

@@ -21,13 +21,13 @@ constexpr ULONG kRed = 0xFFFF0000u, kGreen = 0xFF00FF00u, kBlue = 0xFF0000FFu,
 
 ULONG BitmapPel(HBITMAP hbm, LONG x, LONG y) {
   ULONG v = 0;
-  EXPECT_TRUE(gpi::QueryBitmapPel(hbm, x, y, &v));
+  EXPECT_TRUE(pmgpi::QueryBitmapPel(hbm, x, y, &v));
   return v;
 }
 
 ULONG Pel(HDC hdc, LONG x, LONG y) {
   ULONG v = 0;
-  EXPECT_TRUE(gpi::QueryPel(hdc, x, y, &v));
+  EXPECT_TRUE(pmgpi::QueryPel(hdc, x, y, &v));
   return v;
 }
 
@@ -35,12 +35,12 @@ struct Surface {
   HDC hdc;
   HPS hps;
   Surface(LONG cx, LONG cy) {
-    hdc = gpi::CreateMemoryDC(cx, cy);
+    hdc = pmgpi::CreateMemoryDC(cx, cy);
     hps = GpiCreatePS(0, hdc, nullptr, PU_PELS | GPIA_ASSOC);
   }
   ~Surface() {
     GpiDestroyPS(hps);
-    gpi::DestroyDC(hdc);
+    pmgpi::DestroyDC(hdc);
   }
 };
 
@@ -82,7 +82,7 @@ TEST(GpiBitmapDecode, EveryDepthAndHeaderReadsThePels) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes file = testimg::BmpFile(c.dib);
-    HBITMAP hbm = gpi::CreateBitmapFromBytes(file.data(), file.size());
+    HBITMAP hbm = pmgpi::CreateBitmapFromBytes(file.data(), file.size());
     ASSERT_NE(hbm, NULLHANDLE);
     BITMAPINFOHEADER2 info;
     ASSERT_TRUE(GpiQueryBitmapInfoHeader(hbm, &info));
@@ -107,7 +107,7 @@ TEST(GpiBitmapDecode, ThirtyTwoBitAlphaIsKeptUnlessAllZero) {
   Dib d = Quad(32);
   d.pels = {0x80FF0000, 0x00000000, 0xFF0000FF, 0xFFFFFFFF};
   Bytes file = testimg::BmpFile(d);
-  HBITMAP hbm = gpi::CreateBitmapFromBytes(file.data(), file.size());
+  HBITMAP hbm = pmgpi::CreateBitmapFromBytes(file.data(), file.size());
   ASSERT_NE(hbm, NULLHANDLE);
   EXPECT_EQ(BitmapPel(hbm, 0, 1) >> 24, 0x80u);
   EXPECT_EQ(BitmapPel(hbm, 1, 1), 0u);
@@ -115,7 +115,7 @@ TEST(GpiBitmapDecode, ThirtyTwoBitAlphaIsKeptUnlessAllZero) {
   // Writers that leave the fourth byte 0 everywhere mean an opaque picture.
   for (auto& p : d.pels) p &= 0x00FFFFFF;
   file = testimg::BmpFile(d);
-  hbm = gpi::CreateBitmapFromBytes(file.data(), file.size());
+  hbm = pmgpi::CreateBitmapFromBytes(file.data(), file.size());
   EXPECT_EQ(BitmapPel(hbm, 0, 0), kBlue);
   GpiDeleteBitmap(hbm);
 }
@@ -151,11 +151,11 @@ TEST(GpiBitmapDecode, DamagedFilesAnswerNullHandle) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(gpi::CreateBitmapFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
-    EXPECT_EQ(gpi::LastError(), PMERR_RESOURCE_NOT_FOUND);
-    EXPECT_EQ(gpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
+    EXPECT_EQ(pmgpi::CreateBitmapFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
+    EXPECT_EQ(pmgpi::LastError(), PMERR_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(pmgpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
   }
-  EXPECT_EQ(gpi::CreateBitmapFromBytes(nullptr, 10), NULLHANDLE);
+  EXPECT_EQ(pmgpi::CreateBitmapFromBytes(nullptr, 10), NULLHANDLE);
 }
 
 // PNG bytes made by saving a drawn device.
@@ -163,11 +163,11 @@ Bytes PngOf(LONG cx, LONG cy, ULONG colourAtOrigin) {
   Surface s(cx, cy);
   GpiCreateLogColorTable(s.hps, 0, LCOLF_RGB, 0, 0, nullptr);
   RECTL r{0, 0, 1, 1};
-  gpi::FillRect(s.hps, &r, static_cast<LONG>(colourAtOrigin & 0xFFFFFF));
+  pmgpi::FillRect(s.hps, &r, static_cast<LONG>(colourAtOrigin & 0xFFFFFF));
   std::string path = std::string(TV_BINARY_DIR) + "/test-work/gpi-png-" +
                      std::to_string(cx) + ".png";
   std::system(("mkdir -p " + std::string(TV_BINARY_DIR) + "/test-work").c_str());
-  EXPECT_TRUE(gpi::SavePNG(s.hdc, nullptr, path.c_str()));
+  EXPECT_TRUE(pmgpi::SavePNG(s.hdc, nullptr, path.c_str()));
   Bytes b;
   FILE* f = std::fopen(path.c_str(), "rb");
   for (int ch; f && (ch = std::fgetc(f)) != EOF;) b.push_back(static_cast<uint8_t>(ch));
@@ -178,7 +178,7 @@ Bytes PngOf(LONG cx, LONG cy, ULONG colourAtOrigin) {
 TEST(GpiPngDecode, GoodAndDamaged) {
   Bytes png = PngOf(3, 2, kGreen);
   ASSERT_GT(png.size(), 33u);
-  HBITMAP hbm = gpi::CreateBitmapFromBytes(png.data(), png.size());
+  HBITMAP hbm = pmgpi::CreateBitmapFromBytes(png.data(), png.size());
   ASSERT_NE(hbm, NULLHANDLE);
   EXPECT_EQ(BitmapPel(hbm, 0, 0), kGreen);
   EXPECT_EQ(BitmapPel(hbm, 2, 1), kWhite);
@@ -201,8 +201,8 @@ TEST(GpiPngDecode, GoodAndDamaged) {
                {"damaged data", badCrc}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(gpi::CreateBitmapFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
-    EXPECT_EQ(gpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
+    EXPECT_EQ(pmgpi::CreateBitmapFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
+    EXPECT_EQ(pmgpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
   }
 }
 
@@ -210,10 +210,10 @@ TEST(GpiIcons, IcoEntriesMasksAndSizes) {
   // A 16-pel red entry and a 32-pel blue one: the icon size draws blue, the small size red.
   Bytes ico = testimg::IcoFile({{16, testimg::SolidIconDib(16, kRed)},
                                 {32, testimg::SolidIconDib(32, kBlue)}});
-  HPOINTER hptr = gpi::CreatePointerFromBytes(ico.data(), ico.size());
+  HPOINTER hptr = pmgpi::CreatePointerFromBytes(ico.data(), ico.size());
   ASSERT_NE(hptr, NULLHANDLE);
   SIZEL size;
-  ASSERT_TRUE(gpi::QueryPointerSize(hptr, &size));
+  ASSERT_TRUE(pmgpi::QueryPointerSize(hptr, &size));
   EXPECT_EQ(size.cx, 32);
   Surface s(60, 60);
   ASSERT_TRUE(WinDrawPointer(s.hps, 4, 4, hptr, DP_NORMAL));
@@ -226,11 +226,11 @@ TEST(GpiIcons, IcoEntriesMasksAndSizes) {
   EXPECT_EQ(Pel(s.hdc, 55, 55), kRed);
   EXPECT_EQ(Pel(s.hdc, 56, 56), kWhite);
   RECTL r{0, 50, 8, 58};
-  ASSERT_TRUE(gpi::DrawPointerInRect(s.hps, hptr, &r, DP_NORMAL));
+  ASSERT_TRUE(pmgpi::DrawPointerInRect(s.hps, hptr, &r, DP_NORMAL));
   EXPECT_EQ(Pel(s.hdc, 0, 50), kRed);  // the 16-pel image suits an 8-pel box best
   EXPECT_TRUE(WinDestroyPointer(hptr));
   EXPECT_FALSE(WinDrawPointer(s.hps, 4, 4, hptr, DP_NORMAL));
-  EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HPTR);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_INVALID_HPTR);
 
   // An 8-bit entry whose AND mask makes its left half transparent.
   Dib d;
@@ -241,11 +241,11 @@ TEST(GpiIcons, IcoEntriesMasksAndSizes) {
   std::vector<int> mask(16, 0);
   for (int y = 0; y < 4; ++y) mask[y * 4] = mask[y * 4 + 1] = 1;
   Bytes masked = testimg::IcoFile({{4, testimg::DibBytes(d, true, mask)}});
-  hptr = gpi::CreatePointerFromBytes(masked.data(), masked.size());
+  hptr = pmgpi::CreatePointerFromBytes(masked.data(), masked.size());
   ASSERT_NE(hptr, NULLHANDLE);
   Surface t(8, 8);
   RECTL whole{0, 0, 4, 4};
-  gpi::DrawPointerInRect(t.hps, hptr, &whole, DP_NORMAL);
+  pmgpi::DrawPointerInRect(t.hps, hptr, &whole, DP_NORMAL);
   EXPECT_EQ(Pel(t.hdc, 0, 0), kWhite);
   EXPECT_EQ(Pel(t.hdc, 3, 0), kGreen);
   WinDestroyPointer(hptr);
@@ -254,9 +254,9 @@ TEST(GpiIcons, IcoEntriesMasksAndSizes) {
   Bytes png = PngOf(5, 5, kRed);
   Bytes withPng = testimg::IcoFile({{5, png}});
   for (const Bytes* b : {&withPng, &png}) {
-    hptr = gpi::CreatePointerFromBytes(b->data(), b->size());
+    hptr = pmgpi::CreatePointerFromBytes(b->data(), b->size());
     ASSERT_NE(hptr, NULLHANDLE);
-    gpi::QueryPointerSize(hptr, &size);
+    pmgpi::QueryPointerSize(hptr, &size);
     EXPECT_EQ(size.cx, 5);
     WinDestroyPointer(hptr);
   }
@@ -288,21 +288,21 @@ TEST(GpiIcons, DamagedIcoFiles) {
                 }()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(gpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
-    EXPECT_EQ(gpi::LastError(), PMERR_RESOURCE_NOT_FOUND);
+    EXPECT_EQ(pmgpi::CreatePointerFromBytes(c.bytes.data(), c.bytes.size()), NULLHANDLE);
+    EXPECT_EQ(pmgpi::LastError(), PMERR_RESOURCE_NOT_FOUND);
   }
   // One damaged entry is left out; the good one still makes the icon.
   Bytes bad = testimg::SolidIconDib(8, kRed);
   testimg::Set32(bad, 4, 0);  // width 0
   Bytes mixed = testimg::IcoFile({{8, bad}, {8, testimg::SolidIconDib(8, kGreen)}});
-  HPOINTER hptr = gpi::CreatePointerFromBytes(mixed.data(), mixed.size());
+  HPOINTER hptr = pmgpi::CreatePointerFromBytes(mixed.data(), mixed.size());
   EXPECT_NE(hptr, NULLHANDLE);
   WinDestroyPointer(hptr);
 }
 
 TEST(GpiDrawBitmap, NormalStretchedAndPartly) {
   Bytes file = testimg::BmpFile(Quad(24));
-  HBITMAP hbm = gpi::CreateBitmapFromBytes(file.data(), file.size());
+  HBITMAP hbm = pmgpi::CreateBitmapFromBytes(file.data(), file.size());
   ASSERT_NE(hbm, NULLHANDLE);
   struct Probe {
     LONG x, y;
@@ -337,15 +337,15 @@ TEST(GpiDrawBitmap, NormalStretchedAndPartly) {
   Surface s(4, 4);
   POINTL at{0, 0};
   EXPECT_FALSE(WinDrawBitmap(s.hps, 0x30000FFFu, nullptr, &at, 0, 0, 0));
-  EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HBITMAP);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_INVALID_HBITMAP);
   EXPECT_FALSE(WinDrawBitmap(0x10000FFFu, hbm, nullptr, &at, 0, 0, 0));
-  EXPECT_EQ(gpi::LastError(), PMERR_INVALID_HPS);
+  EXPECT_EQ(pmgpi::LastError(), PMERR_INVALID_HPS);
   GpiDeleteBitmap(hbm);
 }
 
 TEST(GpiDrawBitmap, MonochromeTakesTheColoursItIsGiven) {
   Bytes file = testimg::BmpFile(Quad(1));  // set pels top left and bottom right
-  HBITMAP hbm = gpi::CreateBitmapFromBytes(file.data(), file.size());
+  HBITMAP hbm = pmgpi::CreateBitmapFromBytes(file.data(), file.size());
   ASSERT_NE(hbm, NULLHANDLE);
   struct Case {
     const char* what;
@@ -357,7 +357,7 @@ TEST(GpiDrawBitmap, MonochromeTakesTheColoursItIsGiven) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Surface s(8, 8);
-    gpi::SetImageColors(s.hps, CLR_GREEN, CLR_WHITE);
+    pmgpi::SetImageColors(s.hps, CLR_GREEN, CLR_WHITE);
     RECTL dst{0, 0, 4, 4};
     ASSERT_TRUE(WinDrawBitmap(s.hps, hbm, nullptr, reinterpret_cast<PPOINTL>(&dst), CLR_RED,
                               CLR_BLUE, c.flags | DBM_STRETCH));
@@ -390,7 +390,7 @@ TEST(GpiResources, LoadedFromAModuleOrRefused) {
   ASSERT_NE(png, NULLHANDLE);
   EXPECT_EQ(BitmapPel(png, 0, 1), kRed);
   EXPECT_EQ(BitmapPel(png, 1, 0), kWhite);
-  HPOINTER dot = gpi::LoadPointer(res, RT_POINTER, 1);
+  HPOINTER dot = pmgpi::LoadPointer(res, RT_POINTER, 1);
   EXPECT_NE(dot, NULLHANDLE);
   for (HBITMAP h : {tiles, big, png}) GpiDeleteBitmap(h);
   WinDestroyPointer(dot);
@@ -409,9 +409,9 @@ TEST(GpiResources, LoadedFromAModuleOrRefused) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(GpiLoadBitmap(c.hps, c.hmod, c.id, 0, 0), NULLHANDLE);
-    EXPECT_EQ(gpi::LastError(), c.error);
+    EXPECT_EQ(pmgpi::LastError(), c.error);
     if (!c.hps) {
-      EXPECT_EQ(gpi::LoadPointer(c.hmod, RT_POINTER, c.id), NULLHANDLE);
+      EXPECT_EQ(pmgpi::LoadPointer(c.hmod, RT_POINTER, c.id), NULLHANDLE);
     }
   }
   DosFreeModule(res);

@@ -333,7 +333,7 @@ TEST_F(PrinterText, ADocumentThatCannotBeWrittenFailsTheJob) {
     return -1;
   };
   LONG ended = DevEscape(j.hdc, DEVESC_ENDDOC, 0, nullptr, nullptr, nullptr);
-  ULONG error = gpi::LastError();
+  ULONG error = pmgpi::LastError();
   os2::Sys() = saved;
   EXPECT_EQ(ended, DEVESC_ERROR);
   EXPECT_EQ(error, ULONG(PMERR_SPL_CANNOT_WRITE));
@@ -354,7 +354,7 @@ TEST(PdfWriter, AnyPageSizeAndEmptyPages) {
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string path = std::string(tmpl) + "/out.pdf";
   for (const Case& c : cases) {
-    gpi::PdfWriter w(c.width, c.height);
+    pmgpi::PdfWriter w(c.width, c.height);
     for (int p = 1; p < c.pages; ++p) w.EndPage();
     std::string doc;
     ASSERT_TRUE(w.Finish(&doc));
@@ -377,7 +377,7 @@ TEST(PdfWriter, NumbersAreShortAndExact) {
                {841.8898, "841.89"}, {123456789.0, "123456789"}, {0.1, "0.1"}, {-0.0004, "0"}};
   for (const Case& c : cases) {
     std::string s;
-    gpi::AppendNumber(&s, c.v);
+    pmgpi::AppendNumber(&s, c.v);
     EXPECT_EQ(s, c.text) << c.v;
   }
 }
@@ -396,7 +396,7 @@ TEST(PdfWriter, MoreGlyphsThanCodesIsRefused) {
     bool finished;
   } cases[] = {{124, true}, {125, true}, {32000, true}, {33000, false}};
   for (const Case& c : cases) {
-    gpi::PdfWriter w(595, 842);
+    pmgpi::PdfWriter w(595, 842);
     int font = w.Font(file, 0);
     ASSERT_GE(font, 0);
     std::vector<uint32_t> run;
@@ -421,7 +421,7 @@ namespace {
 TEST(PdfWriter, LongRunsReadBackWhole) {
   std::string file = Output("fc-match -f '%{file}' monospace");
   ASSERT_FALSE(file.empty());
-  gpi::PdfWriter w(14400, 200);
+  pmgpi::PdfWriter w(14400, 200);
   int font = w.Font(file, 0);
   ASSERT_GE(font, 0);
   std::string text;

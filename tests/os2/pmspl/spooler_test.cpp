@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,6 +15,7 @@
 
 #include "os2err.h"
 #include "os2spl.h"
+#include "base/syscalls.h"
 #include "pmspl/spooler.h"
 
 namespace {
@@ -102,11 +104,11 @@ TEST_F(Spooler, DamagedProfileIsKeptAsideAndReported) {
 TEST_F(Spooler, HomeAndProfileFolderAreTheUsersOwn) {
   unsetenv("XDG_CONFIG_HOME");
   unsetenv("HOME");
-  std::string pw = spl::HomeFolder();
+  std::string pw = pmspl::HomeFolder();
   for (const char* home : {"", "relative/home"}) {
     setenv("HOME", home, 1);
-    EXPECT_EQ(spl::HomeFolder(), pw) << home;
-    EXPECT_NE(spl::HomeFolder().rfind("/tmp", 0), 0u) << home;
+    EXPECT_EQ(pmspl::HomeFolder(), pw) << home;
+    EXPECT_NE(pmspl::HomeFolder().rfind("/tmp", 0), 0u) << home;
   }
   ASSERT_FALSE(pw.empty());
   EXPECT_EQ(pw[0], '/');
@@ -119,6 +121,34 @@ TEST_F(Spooler, HomeAndProfileFolderAreTheUsersOwn) {
   EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "theirs"));
   chmod(folder.c_str(), 0700);
   EXPECT_EQ(Query("APP", "KEY"), "mine");
+}
+
+// The open that fails in the test below: of a path ending in this.
+const char* g_refusedSuffix = "";
+int RefusingOpen(const char* path, int flags, mode_t mode) {
+  std::string p = path;
+  std::string end = g_refusedSuffix;
+  if (p.size() >= end.size() && p.compare(p.size() - end.size(), end.size(), end) == 0) {
+    errno = EACCES;
+    return -1;
+  }
+  return os2::RealSys().open(path, flags, mode);
+}
+
+// A write that cannot open its lock or its new file fails, and the value written before stays,
+// with no half-written file beside it.
+TEST_F(Spooler, AWriteThatCannotOpenItsFilesKeepsTheOldValue) {
+  ASSERT_TRUE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "old"));
+  for (const char* refused : {"profile.ini.lock", "profile.ini.new"}) {
+    SCOPED_TRACE(refused);
+    g_refusedSuffix = refused;
+    os2::Sys().open = RefusingOpen;
+    EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "new"));
+    os2::Sys().open = os2::RealSys().open;
+    EXPECT_EQ(Query("APP", "KEY"), "old");
+    struct stat st;
+    EXPECT_NE(stat((dir_ + "/config/tolvanes/profile.ini.new").c_str(), &st), 0);
+  }
 }
 
 TEST_F(Spooler, ProfileValuesAndBuffers) {
@@ -178,8 +208,8 @@ TEST_F(Spooler, JobNamesBecomeSafeFileNames) {
       {".hidden", "hidden"},    {"..", "job"},          {"", "job"},
       {"tab\there", "tab_here"}, {"trailing. ", "trailing"},
   };
-  for (const Case& c : cases) EXPECT_EQ(spl::SafeFileName(c.name), c.file) << c.name;
-  EXPECT_EQ(spl::SafeFileName(std::string(300, 'n')).size(), 200u);
+  for (const Case& c : cases) EXPECT_EQ(pmspl::SafeFileName(c.name), c.file) << c.name;
+  EXPECT_EQ(pmspl::SafeFileName(std::string(300, 'n')).size(), 200u);
 }
 
 // Names as CUPS gets them and as files: controls (C0, C1), line separators and zero bytes
@@ -196,16 +226,16 @@ TEST_F(Spooler, NamesAreCleanUtf8CutOnCharacters) {
       {"\xCE\xB1\xCE\xB2 \xE6\xBC\xA2", "\xCE\xB1\xCE\xB2 \xE6\xBC\xA2"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(spl::CleanName(c.name, 255), c.clean) << c.name;
-    EXPECT_EQ(spl::SafeFileName(c.name), c.clean) << c.name;
+    EXPECT_EQ(pmspl::CleanName(c.name, 255), c.clean) << c.name;
+    EXPECT_EQ(pmspl::SafeFileName(c.name), c.clean) << c.name;
   }
   std::string greek;
   for (int i = 0; i < 5000; ++i) greek += "\xCE\xB1\n";  // 15 KB with line ends
-  std::string cups = spl::CleanName(greek, 255);
+  std::string cups = pmspl::CleanName(greek, 255);
   EXPECT_LE(cups.size(), 255u);
   EXPECT_GE(cups.size(), 253u);
   EXPECT_EQ(cups.find('\n'), std::string::npos);
-  std::string file = spl::SafeFileName(std::string(150, 'x') + std::string(40, '\0') + greek);
+  std::string file = pmspl::SafeFileName(std::string(150, 'x') + std::string(40, '\0') + greek);
   EXPECT_LE(file.size(), 200u);
   for (const std::string& s : {cups, file}) {
     // Valid UTF-8 to the end: the last character is whole.
@@ -220,11 +250,11 @@ TEST_F(Spooler, NamesAreCleanUtf8CutOnCharacters) {
 
 TEST_F(Spooler, JobsLandInTheQueueFolderWithTheirRecord) {
   std::string pdf = dir_ + "/in.pdf";
-  auto submit = [&](const spl::Job& job) {
+  auto submit = [&](const pmspl::Job& job) {
     { std::ofstream(pdf) << "%PDF-1.5 test"; }
-    return spl::SubmitJob(job, pdf);
+    return pmspl::SubmitJob(job, pdf);
   };
-  spl::Job job{"PDF", "../../escape", 2, 75, std::string("\x1b" "E\0raw", 6)};
+  pmspl::Job job{"PDF", "../../escape", 2, 75, std::string("\x1b" "E\0raw", 6)};
   EXPECT_EQ(submit(job), ULONG(NO_ERROR));
   EXPECT_EQ(Read(dir_ + "/PDF/_.._escape.pdf"), "%PDF-1.5 test");
   EXPECT_EQ(Read(dir_ + "/PDF/_.._escape.setup"), job.raw);
@@ -245,11 +275,11 @@ TEST_F(Spooler, JobsLandInTheQueueFolderWithTheirRecord) {
       {"Nope", 1, 50, NERR_QNotFound},      {"PDF", 999, 99, NO_ERROR},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(submit(spl::Job{c.queue, "limits", c.copies, c.priority, ""}), c.answer)
+    EXPECT_EQ(submit(pmspl::Job{c.queue, "limits", c.copies, c.priority, ""}), c.answer)
         << c.queue << " " << c.copies << " " << c.priority;
   // A name that is taken by something that is not a free file name still finds its own.
   mkdir((dir_ + "/PDF/taken.pdf").c_str(), 0700);
-  EXPECT_EQ(submit(spl::Job{"PDF", "taken", 1, 50, ""}), ULONG(NO_ERROR));
+  EXPECT_EQ(submit(pmspl::Job{"PDF", "taken", 1, 50, ""}), ULONG(NO_ERROR));
   EXPECT_EQ(Read(dir_ + "/PDF/taken (2).pdf"), "%PDF-1.5 test");
 }
 
@@ -257,11 +287,11 @@ TEST_F(Spooler, PaperFromTheProfileElseTheLocale) {
   PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF", "");
   PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF.PageSize", "Letter");
   double w = 0, h = 0;
-  spl::PageSize("PDF", &w, &h);
+  pmspl::PageSize("PDF", &w, &h);
   EXPECT_DOUBLE_EQ(w, 612);
   EXPECT_DOUBLE_EQ(h, 792);
   PrfWriteProfileString(HINI_PROFILE, "TOLVANES_PDF_QUEUES", "PDF.PageSize", "Tabloid?");
-  spl::PageSize("PDF", &w, &h);
+  pmspl::PageSize("PDF", &w, &h);
   EXPECT_TRUE((w == 612 && h == 792) || (std::abs(w - 595.276) < 0.01 && std::abs(h - 841.89) < 0.01));
 }
 

@@ -58,7 +58,7 @@ TEST_F(Buttons, WindowParamsCarryBtncdata) {
   EXPECT_EQ(ImageOf(cd), 0u);
 
   // The morphing sequence: query, set the image, set BS_ICON.
-  HPOINTER icon = gpi::CreatePointerFromBytes(SolidBmp(32, 0xFF0000).data(), 54 + 4 * 32 * 32);
+  HPOINTER icon = pmgpi::CreatePointerFromBytes(SolidBmp(32, 0xFF0000).data(), 54 + 4 * 32 * 32);
   ASSERT_NE(icon, 0u);
   WNDPARAMS wp{};
   wp.fsStatus = WPM_CTLDATA;
@@ -198,7 +198,7 @@ TEST_F(Buttons, StaticTextPlacement) {
 
 TEST_F(Buttons, StaticIconAndHandle) {
   HWND s = Make(WC_STATIC, SS_ICON, "", 40, 40);
-  HPOINTER icon = gpi::CreatePointerFromBytes(SolidBmp(32, 0x00FF00).data(), 54 + 4 * 32 * 32);
+  HPOINTER icon = pmgpi::CreatePointerFromBytes(SolidBmp(32, 0x00FF00).data(), 54 + 4 * 32 * 32);
   EXPECT_EQ(LONGFROMMR(WinSendMsg(s, SM_SETHANDLE, MPL(icon), 0)), TRUE);
   EXPECT_EQ(ULONGFROMMR(WinSendMsg(s, SM_QUERYHANDLE, 0, 0)), icon);
   // Drawn at the top left of the static (10, 10, 40 by 40): pels 10..41 across, 18..49 up.
@@ -261,7 +261,7 @@ TEST_F(Buttons, FrameMakesItsControlsAndTakesAnIcon) {
   WinQueryWindowPos(title, &swp);
   EXPECT_EQ(swp.y + swp.cy, 200 - 3) << "the title bar runs along the top, inside the border";
 
-  HPOINTER icon = gpi::CreatePointerFromBytes(SolidBmp(32, 0x0000FF).data(), 54 + 4 * 32 * 32);
+  HPOINTER icon = pmgpi::CreatePointerFromBytes(SolidBmp(32, 0x0000FF).data(), 54 + 4 * 32 * 32);
   EXPECT_EQ(LONGFROMMR(WinSendMsg(f, WM_SETICON, MPL(icon), 0)), TRUE);
   EXPECT_EQ(ULONGFROMMR(WinSendMsg(f, WM_QUERYICON, 0, 0)), icon);
   EXPECT_EQ(LONGFROMMR(WinSendMsg(f, WM_SETICON, MPL(0x12345), 0)), FALSE) << "not a pointer";

@@ -70,7 +70,7 @@ class Controls : public ::testing::Test {
     std::string path = std::string(TV_BINARY_DIR) + "/ctl-test-paint.png";
     WinTvSaveWindowPNG(owner_, path.c_str());
     ULONG argb = 0;
-    gpi::QueryPel(WinQueryWindowDC(owner_), x, y, &argb);
+    pmgpi::QueryPel(WinQueryWindowDC(owner_), x, y, &argb);
     return argb & 0xFFFFFF;
   }
   // How many pels of the rectangle (owner coordinates, right and top outside) are darker than
@@ -82,7 +82,7 @@ class Controls : public ::testing::Test {
     for (LONG y = y0; y < y1; ++y)
       for (LONG x = x0; x < x1; ++x) {
         ULONG argb = 0;
-        gpi::QueryPel(hdc, x, y, &argb);
+        pmgpi::QueryPel(hdc, x, y, &argb);
         ULONG r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
         if (r + g + b < 3 * 0x60) ++n;
       }

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "ctl_fixture.h"
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/items.h"
 
 using namespace ctltest;
 
@@ -330,7 +330,7 @@ TEST_F(ListBox, PointerSelectsTheRowUnderIt) {
   // Rows run down from the top edge: the second row is a row height and a bit below it.
   FONTMETRICS fm{};
   HPS hps = WinGetPS(lb);
-  gpi::SetFont(hps, "9.DejaVu Sans");
+  pmgpi::SetFont(hps, "9.DejaVu Sans");
   GpiQueryFontMetrics(hps, sizeof fm, &fm);
   WinReleasePS(hps);
   LONG row = fm.lMaxBaselineExt + 2;
@@ -350,7 +350,7 @@ TEST_F(ListBox, PaintsTextAndSelection) {
   {
     FONTMETRICS fm{};
     HPS hps = WinGetPS(lb);
-    gpi::SetFont(hps, "9.DejaVu Sans");
+    pmgpi::SetFont(hps, "9.DejaVu Sans");
     GpiQueryFontMetrics(hps, sizeof fm, &fm);
     WinReleasePS(hps);
     row = fm.lMaxBaselineExt + 2;
@@ -406,16 +406,16 @@ TEST_F(Controls, LongTextsLayOutOnlyWhatShows) {
       h = Make(WC_STATIC, c.style);
       WinSetWindowText(h, text.c_str());
     }
-    gpi::LongestLaidOut(true);
+    pmgpi::LongestLaidOut(true);
     Pel(0, 0);
-    *laidOut = gpi::LongestLaidOut();
+    *laidOut = pmgpi::LongestLaidOut();
     // The control sits at (10, 10), 150 by 120.
     std::vector<ULONG> pels;
     HDC hdc = WinQueryWindowDC(owner_);
     for (LONG y = 10; y < 130; ++y)
       for (LONG x = 10; x < 160; ++x) {
         ULONG argb = 0;
-        gpi::QueryPel(hdc, x, y, &argb);
+        pmgpi::QueryPel(hdc, x, y, &argb);
         pels.push_back(argb);
       }
     if (c.listBox) {
@@ -643,7 +643,7 @@ TEST_F(ListBox, ThumbFollowsItemsOutOfSight) {
     int n = 0;
     for (LONG y = 10 + 2 + 14; y < 10 + 120 - 2 - 14; ++y) {
       ULONG argb = 0;
-      gpi::QueryPel(hdc, 10 + 150 - 2 - 7, y, &argb);
+      pmgpi::QueryPel(hdc, 10 + 150 - 2 - 7, y, &argb);
       n += (argb & 0xFFFFFF) == 0xD4D4D4;
     }
     return n;
@@ -706,12 +706,12 @@ TEST(ControlsOnThreads, PaintAtTheSameTime) {
       WinTvSaveWindowPNG(frame, path.c_str());
       HDC hdc = WinQueryWindowDC(frame);
       ULONG argb = 0;
-      gpi::QueryPel(hdc, 150, 60 + 130 - 4, &argb);  // the selected first row, clear of its text
+      pmgpi::QueryPel(hdc, 150, 60 + 130 - 4, &argb);  // the selected first row, clear of its text
       selected[t] = argb & 0xFFFFFF;
       int dark = 0;
       for (LONG x = 14; x < 186; ++x)
         for (LONG y = 14; y < 30; ++y) {
-          gpi::QueryPel(hdc, x, y, &argb);
+          pmgpi::QueryPel(hdc, x, y, &argb);
           dark += ((argb >> 16) & 0xFF) + ((argb >> 8) & 0xFF) + (argb & 0xFF) < 3 * 0x60;
         }
       text[t] = static_cast<ULONG>(dark);

@@ -16,8 +16,8 @@
 
 namespace {
 
-os2::DlgTemplate SmallTemplate() {
-  os2::DlgTemplate t;
+dlgtemplate::DlgTemplate SmallTemplate() {
+  dlgtemplate::DlgTemplate t;
   t.templateId = 300;
   t.title = "Pick";
   t.id = 300;
@@ -30,7 +30,7 @@ os2::DlgTemplate SmallTemplate() {
   t.line = 1;
   auto control = [](const char* cls, const char* text, uint32_t id, int32_t x, int32_t y,
                     uint32_t style, uint32_t line) {
-    os2::DlgControl c;
+    dlgtemplate::DlgControl c;
     c.cls = cls;
     c.text = text;
     c.id = id;
@@ -137,7 +137,7 @@ TEST_F(Dialogs, WindowsFromAParsedTemplate) {
 }
 
 TEST_F(Dialogs, AControlThatCannotBeMadeNamesItsLine) {
-  os2::DlgTemplate t = SmallTemplate();
+  dlgtemplate::DlgTemplate t = SmallTemplate();
   t.controls[1].cls = "NoSuchClass";
   std::string error;
   EXPECT_EQ(pmwin::CreateDialogFromTemplate(0, 0, nullptr, t, nullptr, &error), 0u);

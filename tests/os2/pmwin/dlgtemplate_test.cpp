@@ -11,12 +11,13 @@
 #include "os2gpi.h"
 #include "os2res.h"
 #include "os2win.h"
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
+#include "pmwin/dialog.h"
 
 namespace {
 
-using os2::DlgControl;
-using os2::DlgTemplate;
+using dlgtemplate::DlgControl;
+using dlgtemplate::DlgTemplate;
 
 const char kEveryStatement[] = R"(
 /* A dialog with one of each statement. */
@@ -59,7 +60,7 @@ struct Want {
 TEST(DlgTemplate, ReadsEveryStatement) {
   std::vector<DlgTemplate> all;
   std::string error;
-  ASSERT_TRUE(os2::ParseDlgTemplates(kEveryStatement, &all, &error)) << error;
+  ASSERT_TRUE(dlgtemplate::ParseDlgTemplates(kEveryStatement, &all, &error)) << error;
   ASSERT_EQ(1u, all.size());
   const DlgTemplate& d = all[0];
   EXPECT_EQ(100u, d.templateId);
@@ -120,7 +121,7 @@ TEST(DlgTemplate, SeveralDialogsBracesAndDefaults) {
       "}\n";
   std::vector<DlgTemplate> all;
   std::string error;
-  ASSERT_TRUE(os2::ParseDlgTemplates(text, &all, &error)) << error;
+  ASSERT_TRUE(dlgtemplate::ParseDlgTemplates(text, &all, &error)) << error;
   ASSERT_EQ(2u, all.size());
   EXPECT_EQ(FS_DLGBORDER, all[0].style);  // the dialog's default, no frame flags
   EXPECT_EQ(0u, all[0].frameFlags);
@@ -131,12 +132,12 @@ TEST(DlgTemplate, SeveralDialogsBracesAndDefaults) {
   EXPECT_EQ(7u, all[1].controls[0].id);
 
   DlgTemplate d;
-  EXPECT_EQ(NO_ERROR, os2::ParseDlgTemplate(text, 2, &d, &error));
+  EXPECT_EQ(NO_ERROR, dlgtemplate::ParseDlgTemplate(text, 2, &d, &error));
   EXPECT_EQ("b", d.title);
-  EXPECT_EQ(NO_ERROR, os2::ParseDlgTemplate(text, 0, &d, &error));
+  EXPECT_EQ(NO_ERROR, dlgtemplate::ParseDlgTemplate(text, 0, &d, &error));
   EXPECT_EQ("a", d.title);
-  EXPECT_EQ(ERROR_INVALID_PARAMETER, os2::ParseDlgTemplate(text, 3, &d, &error));
-  EXPECT_EQ(ERROR_INVALID_DATA, os2::ParseDlgTemplate("DIALOG", 0, &d, &error));
+  EXPECT_EQ(ERROR_INVALID_PARAMETER, dlgtemplate::ParseDlgTemplate(text, 3, &d, &error));
+  EXPECT_EQ(ERROR_INVALID_DATA, dlgtemplate::ParseDlgTemplate("DIALOG", 0, &d, &error));
   EXPECT_EQ("line 1: expected DLGTEMPLATE, not DIALOG", error);
 }
 
@@ -190,7 +191,7 @@ TEST(DlgTemplate, DamagedTextsNameTheLine) {
   for (const Case& c : cases) {
     std::vector<DlgTemplate> all(1);
     std::string error;
-    EXPECT_FALSE(os2::ParseDlgTemplates(c.text, &all, &error)) << c.text;
+    EXPECT_FALSE(dlgtemplate::ParseDlgTemplates(c.text, &all, &error)) << c.text;
     EXPECT_EQ(c.error, error) << c.text;
     EXPECT_TRUE(all.empty());
   }
@@ -205,7 +206,7 @@ TEST(DlgTemplate, DefinitionsCannotExplode) {
   text += "DLGTEMPLATE 1 BEGIN DIALOG \"a\", 1, 0, 0, 1, 1, D40 END\n";
   std::vector<DlgTemplate> all;
   std::string error;
-  EXPECT_FALSE(os2::ParseDlgTemplates(text, &all, &error));
+  EXPECT_FALSE(dlgtemplate::ParseDlgTemplates(text, &all, &error));
   EXPECT_EQ("line 42: the template grows too large", error);
 }
 
@@ -218,7 +219,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
   DlgTemplate d;
   std::string error;
-  ASSERT_EQ(NO_ERROR, os2::LoadDlgTemplate(h, 200, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 200, &d, &error)) << error;
   EXPECT_EQ("Pick", d.title);
   EXPECT_EQ(WS_VISIBLE | FS_DLGBORDER, d.style);
   EXPECT_EQ(FCF_TITLEBAR, d.frameFlags);
@@ -226,7 +227,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   EXPECT_EQ(201u, d.controls[0].id);
   EXPECT_EQ(std::string(WC_LISTBOX), d.controls[0].cls);
   EXPECT_EQ(uint32_t(DID_OK), d.controls[1].id);
-  ASSERT_EQ(NO_ERROR, os2::LoadDlgTemplate(h, 300, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 300, &d, &error)) << error;
   EXPECT_EQ("Second", d.title);
   EXPECT_TRUE(d.controls.empty());
 
@@ -240,8 +241,8 @@ TEST(DlgTemplate, LoadedFromAModule) {
       {0, 200, ERROR_INVALID_PARAMETER},   // this program carries no resources
       {h + 1, 200, ERROR_INVALID_HANDLE},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.rc, os2::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
+  for (const Case& c : cases) EXPECT_EQ(c.rc, pmwin::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
   EXPECT_EQ(NO_ERROR, DosFreeModule(h));
-  EXPECT_EQ(ERROR_INVALID_HANDLE, os2::LoadDlgTemplate(h, 200, &d, &error));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, pmwin::LoadDlgTemplate(h, 200, &d, &error));
   unsetenv("TOLVANES_MODULE_PATH");
 }

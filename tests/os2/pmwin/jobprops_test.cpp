@@ -28,7 +28,7 @@ std::string SpinText(HWND spin) {
 TEST(JobProperties, RowsShowEachOptionWithItsValue) {
   HMQ hmq = WinThreadQueueSetup();
   ASSERT_NE(hmq, 0u);
-  std::vector<spl::Option> options = {
+  std::vector<pmspl::Option> options = {
       {"media", "Letter", {"A4", "Letter", "Legal"}},
       {"orientation-requested", "landscape", {"portrait", "landscape"}},
       {"copies", "3", {}},
@@ -60,7 +60,7 @@ TEST(JobProperties, RowsShowEachOptionWithItsValue) {
 TEST(JobProperties, RowsBelowTheTitleNamedValuesEscapeCancels) {
   HMQ hmq = WinThreadQueueSetup();
   ASSERT_NE(hmq, 0u);
-  std::vector<spl::Option> options = {
+  std::vector<pmspl::Option> options = {
       {"media", "iso_a4_210x297mm", {"iso_a4_210x297mm", "na_letter_8.5x11in"}},
       {"orientation-requested", "4", {"3", "4", "5", "6"}},
   };

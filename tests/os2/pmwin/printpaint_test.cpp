@@ -19,14 +19,14 @@ MRESULT EXPENTRY FillProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
   RECTL all;
   WinQueryWindowRect(hwnd, &all);
-  gpi::FillRect(hps, &all, WinQueryWindowUShort(hwnd, QWS_ID) == 1 ? 0x000000 : 0xFF0000);
+  pmgpi::FillRect(hps, &all, WinQueryWindowUShort(hwnd, QWS_ID) == 1 ? 0x000000 : 0xFF0000);
   WinEndPaint(hps);
   return 0;
 }
 
 ULONG Pel(HDC hdc, LONG x, LONG y) {
   ULONG v = 0;
-  EXPECT_TRUE(gpi::QueryPel(hdc, x, y, &v)) << x << "," << y;
+  EXPECT_TRUE(pmgpi::QueryPel(hdc, x, y, &v)) << x << "," << y;
   return v;
 }
 
@@ -49,7 +49,7 @@ TEST_F(PaintInto, WindowsLandScaledAtTheirPlaces) {
                                 nullptr, nullptr);
   ASSERT_TRUE(top && child && hidden);
   // A page of 8 by 10 inches at 192 pels an inch: two page pels a screen pel.
-  HDC page = gpi::CreateMemoryDC(8 * 192, 10 * 192, 192);
+  HDC page = pmgpi::CreateMemoryDC(8 * 192, 10 * 192, 192);
   SIZEL none{0, 0};
   HPS hps = GpiCreatePS(0, page, &none, PU_LOENGLISH | GPIA_ASSOC);
   ASSERT_TRUE(WinTvPaintInto(top, hps));
@@ -67,7 +67,7 @@ TEST_F(PaintInto, WindowsLandScaledAtTheirPlaces) {
     EXPECT_EQ(Pel(page, left + c.x, topEdge - 100 + c.y), c.colour) << c.x << "," << c.y;
   // The screen picture stays as it was.
   GpiDestroyPS(hps);
-  gpi::DestroyDC(page);
+  pmgpi::DestroyDC(page);
   WinDestroyWindow(top);
 }
 
@@ -76,7 +76,7 @@ TEST_F(PaintInto, AWindowWiderThanThePageShrinksToFit) {
                              HWND_TOP, 1, nullptr, nullptr);
   ASSERT_TRUE(top);
   // Two inches wide at 96 pels an inch: one inch of room for 400 pels.
-  HDC page = gpi::CreateMemoryDC(2 * 96, 4 * 96, 96);
+  HDC page = pmgpi::CreateMemoryDC(2 * 96, 4 * 96, 96);
   HPS hps = GpiCreatePS(0, page, nullptr, PU_PELS | GPIA_ASSOC);
   ASSERT_TRUE(WinTvPaintInto(top, hps));
   const LONG topEdge = 4 * 96 - 48;
@@ -85,12 +85,12 @@ TEST_F(PaintInto, AWindowWiderThanThePageShrinksToFit) {
   EXPECT_EQ(Pel(page, 48 + 97, topEdge - 10), kWhite);
   EXPECT_EQ(Pel(page, 60, topEdge - 26), kWhite);
   GpiDestroyPS(hps);
-  gpi::DestroyDC(page);
+  pmgpi::DestroyDC(page);
   WinDestroyWindow(top);
 }
 
 TEST_F(PaintInto, RefusesWhatIsNoWindowOrHasNoPage) {
-  HDC page = gpi::CreateMemoryDC(100, 100, 96);
+  HDC page = pmgpi::CreateMemoryDC(100, 100, 96);
   HPS hps = GpiCreatePS(0, page, nullptr, PU_PELS | GPIA_ASSOC);
   EXPECT_FALSE(WinTvPaintInto(0x12345, hps));
   HWND top = WinCreateWindow(HWND_DESKTOP, "TvPrintFill", "", WS_VISIBLE, 0, 0, 10, 10, 0,
@@ -99,7 +99,7 @@ TEST_F(PaintInto, RefusesWhatIsNoWindowOrHasNoPage) {
   EXPECT_FALSE(WinTvPaintInto(top, loose));
   GpiDestroyPS(loose);
   GpiDestroyPS(hps);
-  gpi::DestroyDC(page);
+  pmgpi::DestroyDC(page);
   WinDestroyWindow(top);
 }
 

@@ -345,25 +345,25 @@ TEST_F(Tree, SubclassingAndRefusedCreation) {
 // was never painted reads as the white a new picture holds; the picture goes with the
 // window, and with a new parent that is not the desktop.
 TEST_F(Tree, PictureIsMadeWhenFirstDrawnOrRead) {
-  size_t before = gpi::LiveDevices();
+  size_t before = pmgpi::LiveDevices();
   std::vector<HWND> tops;
   for (int i = 0; i < 10; ++i) tops.push_back(Make(HWND_DESKTOP));
   HWND child = Make(tops[0]);
-  EXPECT_EQ(gpi::LiveDevices(), before) << "ten windows made, none drawn";
+  EXPECT_EQ(pmgpi::LiveDevices(), before) << "ten windows made, none drawn";
   WinSetWindowPos(tops[1], 0, 0, 0, 80, 60, SWP_SIZE);
-  EXPECT_EQ(gpi::LiveDevices(), before) << "a new size makes no picture either";
+  EXPECT_EQ(pmgpi::LiveDevices(), before) << "a new size makes no picture either";
   HPS hps = WinGetPS(child);  // drawing into a child makes its top-level window's picture
   ASSERT_NE(hps, 0u);
   WinReleasePS(hps);
-  EXPECT_EQ(gpi::LiveDevices(), before + 1);
+  EXPECT_EQ(pmgpi::LiveDevices(), before + 1);
   ULONG argb = 0;
-  ASSERT_TRUE(gpi::QueryPel(WinQueryWindowDC(tops[1]), 79, 59, &argb)) << "read at its new size";
+  ASSERT_TRUE(pmgpi::QueryPel(WinQueryWindowDC(tops[1]), 79, 59, &argb)) << "read at its new size";
   EXPECT_EQ(argb, 0xFFFFFFFFu);
-  EXPECT_EQ(gpi::LiveDevices(), before + 2);
+  EXPECT_EQ(pmgpi::LiveDevices(), before + 2);
   ASSERT_TRUE(WinSetParent(tops[1], tops[2], FALSE));
-  EXPECT_EQ(gpi::LiveDevices(), before + 1) << "no longer top-level: no picture of its own";
+  EXPECT_EQ(pmgpi::LiveDevices(), before + 1) << "no longer top-level: no picture of its own";
   for (HWND h : tops) WinDestroyWindow(h);
-  EXPECT_EQ(gpi::LiveDevices(), before);
+  EXPECT_EQ(pmgpi::LiveDevices(), before);
 }
 
 TEST(NoQueue, ThreadWithoutQueueOwnsNoWindowsAndNoTable) {

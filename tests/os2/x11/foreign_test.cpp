@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "os2desk.h"
+#include "os2win.h"
 
 namespace {
 
@@ -225,6 +226,74 @@ TEST_F(Foreign, OurFrameIsAnXWindowWithItsTitle) {
     if (!found) usleep(20000);
   }
   EXPECT_TRUE(found);
+  EXPECT_TRUE(WinDestroyWindow(frame));
+}
+
+// The driver hands a press in its X window up as a desktop point, and the layer's rules send
+// it to the window under it in that window's own coordinates (X counts rows from the top,
+// the layer from the bottom), and the release to the same window.
+std::vector<std::pair<ULONG, MPARAM>> g_clicks;
+MRESULT EXPENTRY ClickProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_BUTTON1DOWN || msg == WM_BUTTON1UP) g_clicks.emplace_back(msg, mp1);
+  return WinDefWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(Foreign, APressInOurXWindowReachesTheWindowUnderIt) {
+  WinRegisterClass(0, "TvX11Click", ClickProc, 0, 0);
+  HWND frame = WinCreateWindow(HWND_DESKTOP, "TvX11Click", "Tolvanes click", WS_VISIBLE, 100, 50,
+                               200, 100, 0, HWND_TOP, 1, nullptr, nullptr);
+  ASSERT_NE(frame, 0u);
+  HWND child = WinCreateWindow(frame, "TvX11Click", "", WS_VISIBLE, 10, 10, 50, 40, frame,
+                               HWND_TOP, 2, nullptr, nullptr);
+  ASSERT_NE(child, 0u);
+  xcb_atom_t netName = Atom("_NET_WM_NAME");
+  xcb_window_t xid = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!xid && std::chrono::steady_clock::now() < until) {
+    auto* t = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr);
+    ASSERT_NE(t, nullptr);
+    xcb_window_t* kids = xcb_query_tree_children(t);
+    for (int i = 0; i < xcb_query_tree_children_length(t) && !xid; ++i) {
+      auto* p = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, kids[i], netName, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+      if (p && std::string(static_cast<char*>(xcb_get_property_value(p)),
+                           size_t(xcb_get_property_value_length(p))) == "Tolvanes click")
+        xid = kids[i];
+      free(p);
+    }
+    free(t);
+    if (!xid) usleep(20000);
+  }
+  ASSERT_NE(xid, 0u);
+  // At (15, 17) of the frame from its lower left corner: (5, 7) of the child.
+  for (uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+    xcb_button_press_event_t ev{};
+    ev.response_type = type;
+    ev.detail = 1;
+    ev.root = root;
+    ev.event = xid;
+    ev.event_x = 15;
+    ev.event_y = int16_t(100 - 1 - 17);
+    ev.same_screen = 1;
+    ev.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+    xcb_send_event(c, 0, xid, XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE,
+                   reinterpret_cast<const char*>(&ev));
+  }
+  xcb_aux_sync();
+  g_clicks.clear();
+  QMSG q;
+  until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (g_clicks.size() < 2 && std::chrono::steady_clock::now() < until) {
+    if (WinPeekMsg(0, &q, 0, 0, 0, PM_REMOVE)) WinDispatchMsg(0, &q);
+    else usleep(5000);
+  }
+  ASSERT_EQ(g_clicks.size(), 2u);
+  EXPECT_EQ(g_clicks[0].first, ULONG(WM_BUTTON1DOWN));
+  EXPECT_EQ(g_clicks[1].first, ULONG(WM_BUTTON1UP));
+  for (const auto& click : g_clicks) {
+    EXPECT_EQ(SHORT1FROMMP(click.second), 5);
+    EXPECT_EQ(SHORT2FROMMP(click.second), 7);
+  }
   EXPECT_TRUE(WinDestroyWindow(frame));
 }
 

@@ -8,13 +8,13 @@
 #include <new>
 #include <string>
 
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Entry {
   std::string text;
@@ -192,7 +192,7 @@ void PaintEntry(HWND hwnd, Entry* e) {
   Sunken(p.hps, rc);
   RECTL box{rc.xLeft + kBorder + kMargin, rc.yBottom + kBorder, rc.xRight - kBorder - kMargin,
             rc.yTop - kBorder};
-  gpi::SetClipRect(p.hps, &box);
+  pmgpi::SetClipRect(p.hps, &box);
   std::string shown = Shown(hwnd, e);
   bool masked = HasStyle(hwnd, ES_UNREADABLE);
   // Byte offsets of the text map to the masked text by counting characters.
@@ -227,7 +227,7 @@ void PaintEntry(HWND hwnd, Entry* e) {
     LONG cx = xOf(e->cursor);
     Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, kText);
   }
-  gpi::SetClipRect(p.hps, nullptr);
+  pmgpi::SetClipRect(p.hps, nullptr);
 }
 
 size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {

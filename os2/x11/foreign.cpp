@@ -21,10 +21,9 @@
 
 #include "os2desk.h"
 #include "os2gpi.h"
-#include "pmwin/wintree.h"
-#include "pmwin/x11_internal.h"
+#include "x11/internal.h"
 
-namespace pmwin::x11 {
+namespace x11 {
 namespace {
 
 template <typename T>
@@ -270,16 +269,8 @@ bool X11Driver::SetOwner(HWND hwnd, HWND owner) {
   }
   xcb_window_t o = 0;
   if (owner & 0x80000000u) {
-    // One of our windows: the X window of its frame, which must be shown.
-    HWND topOwner = 0;
-    {
-      std::lock_guard<std::mutex> lock(TreeLock());
-      LONG dx, dy;
-      Window* w = LookupLocked(owner);
-      Window* t = w ? TopLevelLocked(w, &dx, &dy) : nullptr;
-      if (t && t->parent == HWND_DESKTOP) topOwner = t->hwnd;
-    }
-    o = topOwner ? XidOf(topOwner) : 0;
+    // One of our frames (the layer gives the owner's top-level frame), which must be shown.
+    o = XidOf(owner);
     if (!o) {
       SetError(PMERR_INVALID_HWND);
       return false;
@@ -485,7 +476,7 @@ bool X11Driver::SetForeignIcon(HWND hwnd, HPOINTER icon) {
     return false;
   }
   SIZEL size;
-  if (icon == 0 || !gpi::QueryPointerSize(icon, &size)) return false;
+  if (icon == 0 || !pmgpi::QueryPointerSize(icon, &size)) return false;
   bool ok = PutIcon(xid, icon);
   xcb_flush(c_);
   return ok;
@@ -539,42 +530,26 @@ xcb_connection_t* ListConn() {
 
 bool X11Driver::SwitchList(std::vector<SwitchItem>* out) {
   out->clear();
-  std::vector<size_t> ours;  // entries that are frames of ours: titled once the list is read
   int answer;
   {
     std::lock_guard<std::mutex> own(LC().m);
     xcb_connection_t* c = ListConn();
-    answer = c ? ReadSwitchList(c, out, &ours) : -1;
-    if (answer < 0 && c && xcb_connection_has_error(c)) {
-      out->clear();
-      ours.clear();
-    }
+    answer = c ? ReadSwitchList(c, out) : -1;
+    if (answer < 0 && c && xcb_connection_has_error(c)) out->clear();
   }
   // The connection failed, or the list was too long for one answer: the driver's own.
-  if (answer < 0) answer = ReadSwitchList(c_, out, &ours);
+  if (answer < 0) answer = ReadSwitchList(c_, out);
   if (answer <= 0) {
     out->clear();
     return false;  // no window manager that keeps the list
   }
-  // Our own frames' titles as the layer keeps them, asked for with no lock of ours held (the
-  // frame's thread may be the one asking for a list).
-  for (size_t k : ours) {
-    SwitchItem& item = (*out)[k];
-    std::string title;
-    LONG n = WinQueryWindowTextLength(item.hwnd);
-    title.assign(size_t(std::max<LONG>(n, 0)) + 1, '\0');
-    LONG got = WinQueryWindowText(item.hwnd, LONG(title.size()), title.data());
-    title.resize(size_t(std::max<LONG>(got, 0)));
-    item.title = title;
-  }
-  return true;
+  return true;  // our own frames untitled: the layer keeps their titles
 }
 
 // The list read on connection c: 1 when read, 0 when no window manager keeps one, -1 when
 // c cannot give it (it failed, or the list is longer than one answer carries). Frames of
-// ours go into the list untitled; their places in *ours.
-int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
-                              std::vector<size_t>* ours) {
+// ours go into the list untitled.
+int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out) {
   std::vector<xcb_window_t> wins;
   if (c == c_) {
     xcb_atom_t type;
@@ -611,8 +586,8 @@ int X11Driver::ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out,
     SwitchItem item;
     item.hwnd = HandleOf(wins[i]);
     if (item.hwnd & 0x80000000u) {
+      // Our own frame: our process; the layer, which keeps its title, adds that.
       item.pid = PID(getpid());
-      ours->push_back(out->size());
       out->push_back(std::move(item));
       continue;
     }
@@ -706,4 +681,4 @@ bool X11Driver::SwitchTo(HWND hwnd) {
   return false;
 }
 
-}  // namespace pmwin::x11
+}  // namespace x11

@@ -1,4 +1,4 @@
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/items.h"
 
 #include <climits>
 

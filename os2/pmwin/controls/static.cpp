@@ -6,13 +6,13 @@
 #include <string>
 
 #include "os2res.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Static {
   ULONG handle = 0;   // icon (SS_ICON, SS_SYSICON) or bitmap (SS_BITMAP)
@@ -65,7 +65,7 @@ void PaintStatic(HWND hwnd, Static* st) {
         if (side > rc.xRight - rc.xLeft) side = rc.xRight - rc.xLeft;
         if (side > rc.yTop - rc.yBottom) side = rc.yTop - rc.yBottom;
         RECTL icon{rc.xLeft, rc.yTop - side, rc.xLeft + side, rc.yTop};
-        gpi::DrawPointerInRect(p.hps, st->handle, &icon, DP_NORMAL);
+        pmgpi::DrawPointerInRect(p.hps, st->handle, &icon, DP_NORMAL);
       }
       break;
     case SS_BITMAP:
@@ -77,7 +77,7 @@ void PaintStatic(HWND hwnd, Static* st) {
           // At its own size, from the top left corner.
           RECTL at{rc.xLeft, rc.yTop - static_cast<LONG>(bi.cy),
                    rc.xLeft + static_cast<LONG>(bi.cx), rc.yTop};
-          gpi::DrawBitmapInRect(p.hps, st->handle, &at);
+          pmgpi::DrawBitmapInRect(p.hps, st->handle, &at);
         }
       }
       break;
@@ -98,7 +98,7 @@ static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
   ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
   ULONG id = cs ? ResourceId(cs->pszText) : 0;
   if (id != 0 && (kind == SS_ICON || kind == SS_SYSICON))
-    st->handle = gpi::LoadPointer(0, RT_POINTER, id);
+    st->handle = pmgpi::LoadPointer(0, RT_POINTER, id);
   else if (id != 0 && kind == SS_BITMAP)
     st->handle = GpiLoadBitmap(NULLHANDLE, 0, id, 0, 0);
 }

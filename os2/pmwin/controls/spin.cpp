@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Spin {
   bool isArray = false;

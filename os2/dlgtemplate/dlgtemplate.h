@@ -31,7 +31,7 @@
 
 #include "os2def.h"
 
-namespace os2 {
+namespace dlgtemplate {
 
 // One control of a dialog. Positions and sizes are dialog units with the origin at the
 // lower left of the dialog's client area, as written in the template.
@@ -67,14 +67,9 @@ bool ParseDlgTemplates(std::string_view text, std::vector<DlgTemplate>* out, std
 APIRET ParseDlgTemplate(std::string_view text, uint32_t templateId, DlgTemplate* out,
                         std::string* error);
 
-// The template `id` of a module's resources (RT_DIALOG; module 0 is the executable): the
-// resource holds the text of the template file, read here. The same answers as
-// DosGetResource for a module or resource that is not there, and ERROR_INVALID_DATA with
-// `error` set when the stored text cannot be read.
-APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, DlgTemplate* out, std::string* error);
 
 // The value of a symbolic name the templates know (WS_VISIBLE, FCF_TITLEBAR, DID_OK,
 // WC_BUTTON as its class number, ...), case-sensitive as in the old resource scripts.
 bool DlgSymbolValue(std::string_view name, uint32_t* value);
 
-}  // namespace os2
+}  // namespace dlgtemplate

@@ -7,7 +7,7 @@
 // with "line N: why"; nothing is ever read past the end of the text, recursion is bounded
 // (parentheses, definitions that use definitions) and so is the growth of definitions that
 // expand into several copies of one another.
-#include "pmwin/dlgtemplate.h"
+#include "dlgtemplate/dlgtemplate.h"
 
 #include <cstdio>
 #include <map>
@@ -22,7 +22,7 @@
 #include "os2gpi.h"
 #include "os2win.h"
 
-namespace os2 {
+namespace dlgtemplate {
 namespace {
 
 // --- Names the templates know -------------------------------------------------------
@@ -745,4 +745,4 @@ bool DlgSymbolValue(std::string_view name, uint32_t* value) {
   return true;
 }
 
-}  // namespace os2
+}  // namespace dlgtemplate

@@ -17,11 +17,11 @@
 #include <chrono>
 #include <cstring>
 
-#include "pmwin/x11_internal.h"
+#include "x11/internal.h"
 
 extern char** environ;
 
-namespace pmwin::x11 {
+namespace x11 {
 namespace {
 
 // How long another program may take to answer a request for the clipboard's text.
@@ -216,4 +216,4 @@ bool X11Driver::SetClipboardText(const std::string& text, bool clear) {
   return ok;
 }
 
-}  // namespace pmwin::x11
+}  // namespace x11

@@ -10,14 +10,14 @@
 #include <new>
 #include <string>
 
-#include "pmwin/ctl_common.h"
-#include "pmwin/driver.h"
+#include "pmwin/controls/common.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct FrameData {
   ULONG flags = 0;       // FCF_* the frame was made with, and any added since
@@ -47,7 +47,7 @@ MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
       HWND frame = FrameOf(hwnd);
       if (frame != 0) icon = static_cast<HPOINTER>(ULONGFROMMR(WinSendMsg(frame, WM_QUERYICON, 0, 0)));
       RECTL in{rc.xLeft + 2, rc.yBottom + 2, rc.xRight - 2, rc.yTop - 2};
-      if (icon != 0) gpi::DrawPointerInRect(p.hps, icon, &in, DP_MINI);
+      if (icon != 0) pmgpi::DrawPointerInRect(p.hps, icon, &in, DP_MINI);
       else Fill(p.hps, in.xLeft + 2, (in.yBottom + in.yTop) / 2 - 1, in.xRight - 2,
                 (in.yBottom + in.yTop) / 2 + 1, kText);
       return 0;
@@ -213,7 +213,7 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
       HPOINTER icon = static_cast<HPOINTER>(ULONGFROMMP(mp1));
       SIZEL size;
       // Only a pointer the graphics layer knows is taken; a made-up handle is refused.
-      if (icon != 0 && !gpi::QueryPointerSize(icon, &size)) return MRFROMLONG(FALSE);
+      if (icon != 0 && !pmgpi::QueryPointerSize(icon, &size)) return MRFROMLONG(FALSE);
       f->icon = icon;
       if (WinQueryWindow(hwnd, QW_PARENT) == HWND_DESKTOP) Driver().SetIcon(hwnd, icon);
       HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);

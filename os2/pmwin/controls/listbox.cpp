@@ -3,18 +3,20 @@
 //
 // Every index, count and length in its messages is read and answered as a 32-bit signed
 // value (see os2ctl.h), so long lists are addressed without wrapping.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <stdexcept>
 
-#include "pmwin/ctl_common.h"
-#include "pmwin/ctl_items.h"
+#include "pmwin/controls/common.h"
+#include "pmwin/display.h"
+#include "pmwin/controls/items.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct ListBox {
   LbItems items;
@@ -268,7 +270,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
           false, arrow);
   }
   RECTL clip{left, rc.yBottom + kBorder, right, yTop};
-  gpi::SetClipRect(p.hps, &clip);
+  pmgpi::SetClipRect(p.hps, &clip);
   int32_t n = lb->items.count();
   for (int32_t i = lb->top; i < n && yTop > rc.yBottom + kBorder; ++i, yTop -= h) {
     const LbItem* it = lb->items.at(i);
@@ -280,7 +282,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
     Text(p.hps, it->text, RECTL{left + 2, yTop - h, right - 1, yTop}, fg, DT_LEFT | DT_VCENTER);
     if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, kText);
   }
-  gpi::SetClipRect(p.hps, nullptr);
+  pmgpi::SetClipRect(p.hps, nullptr);
 }
 
 // Pointer and keyboard: what the user does, as the display driver delivers it.
@@ -503,6 +505,26 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (!BarClick(hwnd, lb, PointOf(mp1)))
         UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
       return MRFROMLONG(TRUE);
+    }
+    case WM_MOUSEMOVE: {
+      // Dragging in a single-selection list box selects the row under the pointer, as a
+      // press there would.
+      if (!(SHORT2FROMMP(mp2) & kMoveDragging) || lb->multiple) return 0;
+      RECTL rc;
+      WinQueryWindowRect(hwnd, &rc);
+      POINTL p = PointOf(mp1);
+      if (p.x < 0 || p.x >= rc.xRight || p.y < 0 || p.y >= rc.yTop) return 0;
+      return ListBoxMessage(hwnd, lb, WM_BUTTON1DOWN, mp1, 0);
+    }
+    case WM_TV_WHEEL: {
+      // The wheel scrolls by rows, as far as the first and the last item.
+      LONG top = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYTOPINDEX, 0, 0));
+      if (top < 0) return 0;
+      LONG to = std::max<LONG>(top + LONGFROMMP(mp1), 0);
+      LONG count = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYITEMCOUNT, 0, 0));
+      if (to >= count) to = std::max<LONG>(count - 1, 0);
+      WinSendMsg(hwnd, LM_SETTOPINDEX, MPFROMLONG(to), 0);
+      return 0;
     }
     case WM_BUTTON1DBLCLK: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);

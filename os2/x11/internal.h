@@ -1,13 +1,18 @@
 // The X11 display driver's inner workings, shared by its files: the connection and its atoms,
-// the native windows of our frames, the event thread, other programs' windows
-// (x11_foreign.cpp) and the clipboard (x11_clipboard.cpp).
+// the native windows of our frames, the event thread (driver.cpp), other programs' windows
+// (foreign.cpp) and the clipboard (clipboard.cpp).
+//
+// The driver sees the window layer only through display/driver.h: it is told what to show,
+// and hands up what the display sends, raw (desktop points, key symbols), to the layer's
+// DriverEvents. Which window a click is for, captures, double clicks, tab order and the
+// wheel are the layer's business; nothing here knows a window record or a control.
 //
 // One xcb connection serves the process. xcb lets any thread make requests and wait for
 // their replies while the event thread waits for events, so the driver's calls make their
 // requests directly. The event thread itself never calls into the window layer: it hands the
 // clipboard's answers to the reader waiting for them, and every other event, in order, to a
-// worker thread, which posts input to the layer and sends it the changes the window manager
-// made (sizes, states). So a thread of the layer may wait for the clipboard even while the
+// worker thread, which hands input to the layer and tells it of the changes the window
+// manager made (sizes, states). So a thread of the layer may wait for the clipboard even while the
 // worker waits on that thread. Requests to the window manager for other programs' windows
 // are checked by reading properties again until they show the change, which needs no events.
 #pragma once
@@ -26,13 +31,23 @@
 #include <thread>
 #include <vector>
 
-#include "pmwin/driver.h"
+#include "base/lasterror.h"
+#include "display/driver.h"
 
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
 
-namespace pmwin::x11 {
+namespace x11 {
+
+using display::DisplayDriver;
+using display::DriverEvents;
+using display::ForeignWindows;
+using display::FrameState;
+using display::SwitchItem;
+
+// The calls of other programs' windows leave their errors as the thread's last error.
+inline void SetError(ULONG code) { os2::SetLastError(code); }
 
 // How long a request to the window manager may take before it counts as not carried out.
 constexpr int kWmAnswerMs = 3000;
@@ -48,17 +63,16 @@ struct Native {
   xcb_window_t xid = 0;
   cairo_surface_t* surface = nullptr;  // drawing onto the X window
   LONG x = 0, y = 0, cx = 0, cy = 0;   // as last asked for or reported (desktop, lower left)
+  // Where the layer last placed the frame, even while minimized: the origin that turns a
+  // point in the X window into the desktop point the layer reads back.
+  LONG layerX = 0, layerY = 0;
   bool mapped = false;
   FrameState state = FrameState::Restored;
-  // Pointer capture: the window that took the button press gets its release.
-  HWND capture = 0;
-  uint32_t lastClickMs = 0;
-  int lastClickX = -1000, lastClickY = -1000;
 };
 
 class X11Driver final : public DisplayDriver, public ForeignWindows {
  public:
-  X11Driver(xcb_connection_t* c, int screen);
+  X11Driver(xcb_connection_t* c, int screen, DriverEvents* events);
   ~X11Driver() override;
   bool Ready() const { return ready_; }
 
@@ -69,12 +83,12 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void DestroyNative(HWND hwnd) override;
   void SetTitle(HWND hwnd, const std::string& title) override;
   void SetIcon(HWND hwnd, HPOINTER icon) override;
-  void OwnerChanged(HWND hwnd) override;
+  void OwnerChanged(HWND hwnd, HWND ownerFrame) override;
   void SetState(HWND hwnd, FrameState state) override;
-  void SetVisible(HWND hwnd, bool visible) override;
+  void SetVisible(HWND hwnd, bool visible, HWND ownerFrame) override;
   void SetRect(HWND hwnd, const RECTL& rect) override;
   void Invalidate(HWND hwnd, const RECTL& rect) override;
-  void Present(HWND hwnd, HDC hdc, const RECTL& dirty) override;
+  void Present(HWND hwnd, cairo_surface_t* picture, const RECTL& dirty) override;
   ForeignWindows* Foreign() override { return this; }
   bool SwitchList(std::vector<SwitchItem>* out) override;
   bool SwitchTo(HWND hwnd) override;
@@ -82,7 +96,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   bool ClipboardText(std::string* text, bool* has) override;
   bool SetClipboardText(const std::string& text, bool clear) override;
 
-  // ForeignWindows (x11_foreign.cpp)
+  // ForeignWindows (foreign.cpp)
   bool IsWindow(HWND hwnd) override;
   HWND QueryWindow(HWND hwnd, LONG cmd) override;
   bool SetOwner(HWND hwnd, HWND owner) override;
@@ -130,21 +144,24 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void EventLoop();
   void WorkLoop();
   void OnEvent(xcb_generic_event_t* ev);
-  void OnButton(Native& n, bool press, int button, int x, int y, uint16_t state, uint32_t time);
-  void OnMotion(Native& n, int x, int y, uint16_t state);
-  void OnKey(Native& n, bool press, uint8_t keycode, uint16_t state);
-  void MoveFocus(HWND frame, bool backwards);
+  // The pointer event at (x, y) of the X window, handed up at the desktop point.
+  void OnPointer(xcb_window_t xid, display::PointerEvent::Kind kind, int button, int x, int y,
+                 uint16_t state, uint32_t time);
+  void OnKey(xcb_window_t xid, bool press, uint8_t keycode, uint16_t state);
+  // The frame of ours the X window shows, or 0.
+  HWND FrameOf(xcb_window_t xid);
   Native* FindByXid(xcb_window_t xid);  // m_ held
-  void SetTransient(Native& n);
+  void SetTransient(Native& n, HWND ownerFrame);  // m_ held
   // The window manager changed the state of one of our frames: the layer follows.
   void OnStateChanged(xcb_window_t xid);
   void SetupKeyboard();
-  // Clipboard events (x11_clipboard.cpp).
+  // Clipboard events (clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);
   // One reading of the switch list on a connection (x11_foreign.cpp).
-  int ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out, std::vector<size_t>* ours);
+  int ReadSwitchList(xcb_connection_t* c, std::vector<SwitchItem>* out);
 
   xcb_connection_t* c_;
+  DriverEvents* sink_;
   xcb_screen_t* screen_ = nullptr;
   xcb_window_t root_ = 0;
   xcb_visualtype_t* visual_ = nullptr;
@@ -184,4 +201,4 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
 // Where the clipboard holder program is, or "" when it cannot be found.
 std::string HolderPath();
 
-}  // namespace pmwin::x11
+}  // namespace x11

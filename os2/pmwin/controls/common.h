@@ -16,7 +16,7 @@
 #include "pmwin/classes.h"
 
 namespace pmwin {
-namespace ctl {
+namespace controls {
 
 // The look, as RGB values.
 constexpr LONG kFace = 0xD4D4D4;       // dialogs, buttons, statics
@@ -126,5 +126,5 @@ void Arrow(HPS hps, const RECTL& box, bool up, LONG color);
 LONG LineHeight();                        // the height of one line of text
 LONG TextWidth(std::string_view text);    // in pels
 
-}  // namespace ctl
+}  // namespace controls
 }  // namespace pmwin

@@ -1,10 +1,10 @@
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 #include <cstring>
 #include <mutex>
 
 namespace pmwin {
-namespace ctl {
+namespace controls {
 
 ULONG IdOf(HWND hwnd) { return WinQueryWindowUShort(hwnd, QWS_ID); }
 
@@ -83,7 +83,7 @@ Paint::Paint(HWND hwnd) {
   if (hps == NULLHANDLE) return;
   WinQueryWindowRect(hwnd, &rc);
   GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-  gpi::SetFont(hps, kFont);
+  pmgpi::SetFont(hps, kFont);
 }
 
 Paint::~Paint() {
@@ -93,23 +93,23 @@ Paint::~Paint() {
 void Fill(HPS hps, LONG x0, LONG y0, LONG x1, LONG y1, LONG color) {
   if (x1 <= x0 || y1 <= y0) return;
   RECTL r{x0, y0, x1, y1};
-  gpi::FillRect(hps, &r, color);
+  pmgpi::FillRect(hps, &r, color);
 }
 
 void Frame(HPS hps, const RECTL& r, LONG color) {
-  gpi::Draw3DBorder(hps, &r, color, color, 1);
+  pmgpi::Draw3DBorder(hps, &r, color, color, 1);
 }
 
 void Sunken(HPS hps, const RECTL& r) {
-  gpi::Draw3DBorder(hps, &r, kShadow, kLight, 1);
+  pmgpi::Draw3DBorder(hps, &r, kShadow, kLight, 1);
   RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
-  gpi::Draw3DBorder(hps, &in, kDarkShadow, kFace, 1);
+  pmgpi::Draw3DBorder(hps, &in, kDarkShadow, kFace, 1);
 }
 
 void Raised(HPS hps, const RECTL& r) {
-  gpi::Draw3DBorder(hps, &r, kLight, kDarkShadow, 1);
+  pmgpi::Draw3DBorder(hps, &r, kLight, kDarkShadow, 1);
   RECTL in{r.xLeft + 1, r.yBottom + 1, r.xRight - 1, r.yTop - 1};
-  gpi::Draw3DBorder(hps, &in, kFace, kShadow, 1);
+  pmgpi::Draw3DBorder(hps, &in, kFace, kShadow, 1);
 }
 
 void RaisedBox(HPS hps, const RECTL& r) {
@@ -122,7 +122,7 @@ void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags) {
   // The graphics layer counts lengths in LONG; a text longer than that draws its start,
   // which is all a control could show anyway.
   LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
-  gpi::DrawText(hps, text.data(), len, &box, color, 0, flags);
+  pmgpi::DrawText(hps, text.data(), len, &box, color, 0, flags);
 }
 
 void Arrow(HPS hps, const RECTL& box, bool up, LONG color) {
@@ -151,10 +151,10 @@ Meter& TheMeter() {
   // measure on any thread until the process ends.
   static Meter* meter = [] {
     Meter* m = new Meter;
-    m->hdc = gpi::CreateMemoryDC(16, 16);
+    m->hdc = pmgpi::CreateMemoryDC(16, 16);
     SIZEL size{0, 0};
     m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
-    gpi::SetFont(m->hps, kFont);
+    pmgpi::SetFont(m->hps, kFont);
     FONTMETRICS fm{};
     if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
     if (m->lineHeight <= 0) m->lineHeight = 15;
@@ -172,9 +172,9 @@ LONG TextWidth(std::string_view text) {
   std::lock_guard<std::mutex> lock(m.m);
   LONG w = 0, a = 0, d = 0;
   LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
-  if (!gpi::QueryTextExtent(m.hps, text.data(), len, &w, &a, &d)) return 0;
+  if (!pmgpi::QueryTextExtent(m.hps, text.data(), len, &w, &a, &d)) return 0;
   return w;
 }
 
-}  // namespace ctl
+}  // namespace controls
 }  // namespace pmwin

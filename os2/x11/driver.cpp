@@ -1,10 +1,10 @@
 // The X11 display driver: our top-level frames as X windows, their pictures shown from the
-// layer's memory surfaces, and the pointer and keyboard handed back as the layer's messages.
+// layer's memory surfaces, and the pointer and keyboard handed back to the layer raw.
 //
 // Double buffering comes free: every window paints into its memory surface, and only a
 // finished picture (WinEndPaint's Present) is copied to the X window. An expose or a resize
-// by the window manager invalidates the window in the layer, which repaints and presents it
-// on the window's own thread, so the event thread never reads a surface while it is drawn.
+// by the window manager is handed to the layer, which repaints and presents the window on its
+// own thread, so the event thread never reads a surface while it is drawn.
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -18,18 +18,14 @@
 #include <cairo-xcb.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
-#include "os2ctl.h"
 #include "os2gpi.h"
 #include "doscalls/interrupt.h"
 #include "pmgpi/surface.h"
-#include "pmwin/wintree.h"
-#include "pmwin/x11_internal.h"
+#include "x11/internal.h"
 
-namespace pmwin {
 namespace x11 {
 namespace {
 
@@ -41,97 +37,22 @@ xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
   return a;
 }
 
-uint32_t NowMs() {
-  using namespace std::chrono;
-  return uint32_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// The deepest shown child of top at (x, y) in top's coordinates (lower left origin), with the
-// point in that child's coordinates.
-HWND ChildAt(HWND top, LONG x, LONG y, LONG* cx, LONG* cy) {
-  std::lock_guard<std::mutex> lock(TreeLock());
-  Window* w = LookupLocked(top);
-  if (!w) return 0;
-  for (;;) {
-    Window* hit = nullptr;
-    for (HWND h : w->children) {  // the topmost first
-      Window* c = LookupLocked(h);
-      if (!c || !(c->style & WS_VISIBLE)) continue;
-      if (x >= c->x && x < c->x + c->cx && y >= c->y && y < c->y + c->cy) {
-        hit = c;
-        break;
-      }
-    }
-    if (!hit) break;
-    x -= hit->x;
-    y -= hit->y;
-    w = hit;
-  }
-  *cx = x;
-  *cy = y;
-  return w->hwnd;
-}
-
-// Whether hwnd is top or lies below it.
-bool Within(HWND top, HWND hwnd) {
-  std::lock_guard<std::mutex> lock(TreeLock());
-  for (Window* w = LookupLocked(hwnd); w; w = LookupLocked(w->parent)) {
-    if (w->hwnd == top) return true;
-    if (w->hwnd == HWND_DESKTOP || w->hwnd == HWND_OBJECT) break;
-  }
-  return false;
-}
-
-// The window itself or its nearest parent of the class, or 0.
-HWND UpToClass(HWND hwnd, const char* cls) {
-  std::lock_guard<std::mutex> lock(TreeLock());
-  for (Window* w = LookupLocked(hwnd); w; w = LookupLocked(w->parent)) {
-    if (w->cls == cls) return w->hwnd;
-    if (w->parent == HWND_DESKTOP || w->hwnd == HWND_DESKTOP) break;
-  }
-  return 0;
-}
-
-// Keys the layer names, from X key symbols.
-USHORT VirtualKey(xkb_keysym_t sym) {
-  if (sym >= XKB_KEY_F1 && sym <= XKB_KEY_F24) return USHORT(VK_F1 + (sym - XKB_KEY_F1));
-  switch (sym) {
-    case XKB_KEY_BackSpace: return VK_BACKSPACE;
-    case XKB_KEY_Tab: return VK_TAB;
-    case XKB_KEY_ISO_Left_Tab: return VK_BACKTAB;
-    case XKB_KEY_Return: return VK_NEWLINE;
-    case XKB_KEY_KP_Enter: return VK_ENTER;
-    case XKB_KEY_Shift_L: case XKB_KEY_Shift_R: return VK_SHIFT;
-    case XKB_KEY_Control_L: case XKB_KEY_Control_R: return VK_CTRL;
-    case XKB_KEY_Alt_L: case XKB_KEY_Alt_R: case XKB_KEY_Meta_L: case XKB_KEY_Meta_R:
-      return VK_ALT;
-    case XKB_KEY_ISO_Level3_Shift: return VK_ALTGRAF;
-    case XKB_KEY_Pause: return VK_PAUSE;
-    case XKB_KEY_Caps_Lock: return VK_CAPSLOCK;
-    case XKB_KEY_Escape: return VK_ESC;
-    case XKB_KEY_space: return VK_SPACE;
-    case XKB_KEY_Page_Up: case XKB_KEY_KP_Page_Up: return VK_PAGEUP;
-    case XKB_KEY_Page_Down: case XKB_KEY_KP_Page_Down: return VK_PAGEDOWN;
-    case XKB_KEY_End: case XKB_KEY_KP_End: return VK_END;
-    case XKB_KEY_Home: case XKB_KEY_KP_Home: return VK_HOME;
-    case XKB_KEY_Left: case XKB_KEY_KP_Left: return VK_LEFT;
-    case XKB_KEY_Up: case XKB_KEY_KP_Up: return VK_UP;
-    case XKB_KEY_Right: case XKB_KEY_KP_Right: return VK_RIGHT;
-    case XKB_KEY_Down: case XKB_KEY_KP_Down: return VK_DOWN;
-    case XKB_KEY_Print: return VK_PRINTSCRN;
-    case XKB_KEY_Insert: case XKB_KEY_KP_Insert: return VK_INSERT;
-    case XKB_KEY_Delete: case XKB_KEY_KP_Delete: return VK_DELETE;
-    case XKB_KEY_Scroll_Lock: return VK_SCRLLOCK;
-    case XKB_KEY_Num_Lock: return VK_NUMLOCK;
-    case XKB_KEY_Sys_Req: return VK_SYSRQ;
-    case XKB_KEY_Break: return VK_BREAK;
-    default: return 0;
-  }
+// The modifier keys and buttons of an X event's state, as the contract names them.
+uint32_t Modifiers(uint16_t state) {
+  uint32_t m = 0;
+  if (state & XCB_MOD_MASK_SHIFT) m |= display::kModShift;
+  if (state & XCB_MOD_MASK_CONTROL) m |= display::kModCtrl;
+  if (state & XCB_MOD_MASK_1) m |= display::kModAlt;
+  if (state & XCB_BUTTON_MASK_1) m |= display::kModButton1;
+  if (state & XCB_BUTTON_MASK_2) m |= display::kModButton2;
+  if (state & XCB_BUTTON_MASK_3) m |= display::kModButton3;
+  return m;
 }
 
 }  // namespace
 
-X11Driver::X11Driver(xcb_connection_t* c, int screenNum) : c_(c) {
+X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
+    : c_(c), sink_(events) {
   const xcb_setup_t* setup = xcb_get_setup(c_);
   xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
   for (int i = 0; i < screenNum && it.rem; ++i) xcb_screen_next(&it);
@@ -270,6 +191,8 @@ void X11Driver::CreateNative(HWND hwnd, const RECTL& rect, const std::string& ti
     n.y = rect.yBottom;
     n.cx = cx;
     n.cy = cy;
+    n.layerX = rect.xLeft;
+    n.layerY = rect.yBottom;
     byXid_[xid] = hwnd;
   }
   SetTitle(hwnd, title);
@@ -302,23 +225,23 @@ void X11Driver::SetTitle(HWND hwnd, const std::string& title) {
 
 bool X11Driver::PutIcon(xcb_window_t xid, HPOINTER icon) {
   SIZEL size{};
-  if (!gpi::QueryPointerSize(icon, &size) || size.cx < 1 || size.cy < 1) return false;
+  if (!pmgpi::QueryPointerSize(icon, &size) || size.cx < 1 || size.cy < 1) return false;
   // The icon at its own size and at 32 pels, the size window managers ask for most.
   std::vector<uint32_t> data;
   for (LONG side : {std::min<LONG>(std::max(size.cx, size.cy), 256), LONG(32)}) {
     if (!data.empty() && side == 32 && std::max(size.cx, size.cy) == 32) break;
     cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(side), int(side));
-    gpi::DeviceHooks hooks;
-    HDC hdc = gpi::CreateDCOnSurface(img, side, side, 96, "9.DejaVu Sans", hooks, true);
+    pmgpi::DeviceHooks hooks;
+    HDC hdc = pmgpi::CreateDCOnSurface(img, side, side, 96, "9.DejaVu Sans", hooks, true);
     bool ok = false;
     if (hdc) {
       RECTL r{0, 0, side, side};
-      HPS hps = gpi::CreateWindowPS(hdc, &r, &r);
+      HPS hps = pmgpi::CreateWindowPS(hdc, &r, &r);
       if (hps) {
-        ok = gpi::DrawPointerInRect(hps, icon, &r, 0);
+        ok = pmgpi::DrawPointerInRect(hps, icon, &r, 0);
         GpiDestroyPS(hps);
       }
-      gpi::DestroyDC(hdc);
+      pmgpi::DestroyDC(hdc);
     }
     if (ok) {
       cairo_surface_flush(img);
@@ -359,27 +282,18 @@ void X11Driver::SetIcon(HWND hwnd, HPOINTER icon) {
   xcb_flush(c_);
 }
 
-void X11Driver::SetTransient(Native& n) {
-  // The owner's top-level window, when it is shown too.
-  HWND owner = 0;
-  {
-    std::lock_guard<std::mutex> lock(TreeLock());
-    Window* w = LookupLocked(n.hwnd);
-    LONG dx, dy;
-    Window* o = w ? LookupLocked(w->owner) : nullptr;
-    Window* t = o ? TopLevelLocked(o, &dx, &dy) : nullptr;
-    if (t && t->parent == HWND_DESKTOP && t->hwnd != n.hwnd) owner = t->hwnd;
-  }
-  auto it = owner ? natives_.find(owner) : natives_.end();
+void X11Driver::SetTransient(Native& n, HWND ownerFrame) {
+  // The owner's frame, when it is shown too.
+  auto it = ownerFrame && ownerFrame != n.hwnd ? natives_.find(ownerFrame) : natives_.end();
   if (it != natives_.end()) xcb_icccm_set_wm_transient_for(c_, n.xid, it->second.xid);
   else xcb_delete_property(c_, n.xid, XCB_ATOM_WM_TRANSIENT_FOR);
 }
 
-void X11Driver::OwnerChanged(HWND hwnd) {
+void X11Driver::OwnerChanged(HWND hwnd, HWND ownerFrame) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = natives_.find(hwnd);
   if (it == natives_.end()) return;
-  SetTransient(it->second);
+  SetTransient(it->second, ownerFrame);
   xcb_flush(c_);
 }
 
@@ -404,11 +318,10 @@ void X11Driver::OnStateChanged(xcb_window_t xid) {
     std::lock_guard<std::mutex> lock(m_);
     if (Native* n = FindByXid(xid)) n->state = now;
   }
-  ULONG fl = now == FrameState::Minimized ? SWP_MINIMIZE : now == FrameState::Maximized ? SWP_MAXIMIZE : SWP_RESTORE;
-  WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fl);
+  sink_->StateChanged(hwnd, now);
 }
 
-void X11Driver::SetVisible(HWND hwnd, bool visible) {
+void X11Driver::SetVisible(HWND hwnd, bool visible, HWND ownerFrame) {
   std::lock_guard<std::mutex> lock(m_);
   auto it = natives_.find(hwnd);
   if (it == natives_.end()) return;
@@ -416,7 +329,7 @@ void X11Driver::SetVisible(HWND hwnd, bool visible) {
   if (visible == n.mapped) return;
   n.mapped = visible;
   if (visible) {
-    SetTransient(n);
+    SetTransient(n, ownerFrame);
     xcb_icccm_wm_hints_t hints{};
     xcb_icccm_wm_hints_set_input(&hints, 1);
     if (n.state == FrameState::Minimized) xcb_icccm_wm_hints_set_iconic(&hints);
@@ -478,6 +391,8 @@ void X11Driver::SetRect(HWND hwnd, const RECTL& rect) {
   if (it == natives_.end()) return;
   Native& n = it->second;
   LONG cx = std::max<LONG>(rect.xRight - rect.xLeft, 1), cy = std::max<LONG>(rect.yTop - rect.yBottom, 1);
+  n.layerX = rect.xLeft;
+  n.layerY = rect.yBottom;
   // A minimized frame keeps its size in the layer; the window manager shows it as an icon.
   if (n.state == FrameState::Minimized) return;
   uint16_t mask = 0;
@@ -513,8 +428,7 @@ void X11Driver::Invalidate(HWND, const RECTL&) {
   // The layer repaints on the window's thread and presents the result.
 }
 
-void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
-  cairo_surface_t* src = gpi::DCSurface(hdc);
+void X11Driver::Present(HWND hwnd, cairo_surface_t* src, const RECTL& dirty) {
   if (!src) return;
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -533,7 +447,6 @@ void X11Driver::Present(HWND hwnd, HDC hdc, const RECTL& dirty) {
       xcb_flush(c_);
     }
   }
-  cairo_surface_destroy(src);
 }
 
 // --- Events ---
@@ -578,12 +491,18 @@ void X11Driver::WorkLoop() {
   }
   // The windows stay in the layer, painting into memory; the process goes on without a
   // display. This driver stays alive for calls under way, which now fail on the connection.
-  DisplayLost([this] {
+  sink_->Lost([this] {
     std::vector<HWND> shown;
     std::lock_guard<std::mutex> lock(m_);
     for (const auto& n : natives_) shown.push_back(n.first);
     return shown;
   });
+}
+
+HWND X11Driver::FrameOf(xcb_window_t xid) {
+  std::lock_guard<std::mutex> lock(m_);
+  Native* n = FindByXid(xid);
+  return n ? n->hwnd : 0;
 }
 
 void X11Driver::OnEvent(xcb_generic_event_t* ev) {
@@ -602,7 +521,7 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
       }
       if (hwnd) {
         RECTL r{e->x, cy - (e->y + e->height), e->x + e->width, cy - e->y};
-        WinInvalidateRect(hwnd, &r, TRUE);
+        sink_->Expose(hwnd, &r);
       }
       return;
     }
@@ -623,89 +542,49 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
           }
         }
       }
-      // The window manager or the user gave the window a new size: the layer lays it out
-      // again and repaints.
-      if (hwnd && sized) {
-        SWP swp;
-        if (WinQueryWindowPos(hwnd, &swp) && !(swp.fl & SWP_MINIMIZE) && (swp.cx != cx || swp.cy != cy))
-          WinSetWindowPos(hwnd, 0, 0, 0, cx, cy, SWP_SIZE);
-        WinInvalidateRect(hwnd, nullptr, TRUE);
-      }
+      if (hwnd && sized) sink_->Configure(hwnd, cx, cy);
       return;
     }
     case XCB_MAP_NOTIFY: {
       auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
-      HWND hwnd = 0;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        if (Native* n = FindByXid(e->window)) hwnd = n->hwnd;
-      }
-      if (hwnd) WinInvalidateRect(hwnd, nullptr, TRUE);
+      if (HWND hwnd = FrameOf(e->window)) sink_->Expose(hwnd, nullptr);
       return;
     }
     case XCB_CLIENT_MESSAGE: {
       auto* e = reinterpret_cast<xcb_client_message_event_t*>(ev);
-      if (e->type == a_.WM_PROTOCOLS && e->format == 32 && e->data.data32[0] == a_.WM_DELETE_WINDOW) {
-        HWND hwnd = 0;
-        {
-          std::lock_guard<std::mutex> lock(m_);
-          if (Native* n = FindByXid(e->window)) hwnd = n->hwnd;
-        }
-        if (hwnd) WinPostMsg(hwnd, WM_CLOSE, 0, 0);
-      }
+      if (e->type == a_.WM_PROTOCOLS && e->format == 32 && e->data.data32[0] == a_.WM_DELETE_WINDOW)
+        if (HWND hwnd = FrameOf(e->window)) sink_->Close(hwnd);
       return;
     }
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       auto* e = reinterpret_cast<xcb_button_press_event_t*>(ev);
-      std::unique_lock<std::mutex> lock(m_);
-      Native* n = FindByXid(e->event);
-      if (!n) return;
-      Native copy = *n;
-      lock.unlock();
-      OnButton(copy, type == XCB_BUTTON_PRESS, e->detail, e->event_x, e->event_y, e->state, e->time);
-      lock.lock();
-      if (Native* again = FindByXid(e->event)) {
-        again->capture = copy.capture;
-        again->lastClickMs = copy.lastClickMs;
-        again->lastClickX = copy.lastClickX;
-        again->lastClickY = copy.lastClickY;
-      }
+      OnPointer(e->event,
+                type == XCB_BUTTON_PRESS ? display::PointerEvent::Press
+                                         : display::PointerEvent::Release,
+                e->detail, e->event_x, e->event_y, e->state, e->time);
       return;
     }
     case XCB_MOTION_NOTIFY: {
       auto* e = reinterpret_cast<xcb_motion_notify_event_t*>(ev);
-      std::unique_lock<std::mutex> lock(m_);
-      Native* n = FindByXid(e->event);
-      if (!n) return;
-      Native copy = *n;
-      lock.unlock();
-      OnMotion(copy, e->event_x, e->event_y, e->state);
+      OnPointer(e->event, display::PointerEvent::Motion, 0, e->event_x, e->event_y, e->state,
+                e->time);
       return;
     }
     case XCB_KEY_PRESS:
     case XCB_KEY_RELEASE: {
       auto* e = reinterpret_cast<xcb_key_press_event_t*>(ev);
-      std::unique_lock<std::mutex> lock(m_);
-      Native* n = FindByXid(e->event);
-      if (!n) return;
-      Native copy = *n;
-      lock.unlock();
-      OnKey(copy, type == XCB_KEY_PRESS, e->detail, e->state);
+      OnKey(e->event, type == XCB_KEY_PRESS, e->detail, e->state);
       return;
     }
-    case XCB_FOCUS_IN: {
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
       auto* e = reinterpret_cast<xcb_focus_in_event_t*>(ev);
-      HWND hwnd = 0;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        if (Native* n = FindByXid(e->event)) hwnd = n->hwnd;
-      }
-      // The frame became the active window: its focus goes to its first control, unless a
-      // window of it has the focus already.
-      if (hwnd && e->mode != XCB_NOTIFY_MODE_GRAB && e->mode != XCB_NOTIFY_MODE_UNGRAB) {
-        WinSetActiveWindow(HWND_DESKTOP, hwnd);
-        if (!Within(hwnd, WinQueryFocus(HWND_DESKTOP))) MoveFocus(hwnd, false);
+      // The focus a grab moves for its while is not the user's choice of window.
+      if (e->mode == XCB_NOTIFY_MODE_GRAB || e->mode == XCB_NOTIFY_MODE_UNGRAB) return;
+      if (HWND hwnd = FrameOf(e->event)) {
+        if (type == XCB_FOCUS_IN) sink_->FocusIn(hwnd);
+        else sink_->FocusOut(hwnd);
       }
       return;
     }
@@ -746,126 +625,49 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
   }
 }
 
-void X11Driver::OnButton(Native& n, bool press, int button, int x, int y, uint16_t, uint32_t) {
-  LONG lx = x, ly = n.cy - 1 - y;
-  if (button == 4 || button == 5) {
-    // The wheel scrolls the list box under the pointer by three rows.
-    if (!press) return;
-    LONG cx, cy;
-    HWND lb = UpToClass(ChildAt(n.hwnd, lx, ly, &cx, &cy), WC_LISTBOX);
-    if (!lb) return;
-    LONG top = LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0));
-    if (top < 0) return;
-    LONG to = button == 4 ? std::max<LONG>(top - 3, 0) : top + 3;
-    LONG count = LONGFROMMR(WinSendMsg(lb, LM_QUERYITEMCOUNT, 0, 0));
-    if (to >= count) to = std::max<LONG>(count - 1, 0);
-    WinSendMsg(lb, LM_SETTOPINDEX, MPFROMLONG(to), 0);
-    return;
-  }
-  if (button != 1) return;
-  if (press) {
-    LONG cx, cy;
-    HWND target = ChildAt(n.hwnd, lx, ly, &cx, &cy);
-    uint32_t now = NowMs();
-    bool dbl = now - n.lastClickMs < 400 && std::abs(x - n.lastClickX) < 4 &&
-               std::abs(y - n.lastClickY) < 4 && target == n.capture;
-    n.lastClickMs = dbl ? 0 : now;
-    n.lastClickX = x;
-    n.lastClickY = y;
-    n.capture = target;
-    WinPostMsg(target, dbl ? WM_BUTTON1DBLCLK : WM_BUTTON1DOWN, MPFROM2SHORT(cx, cy), 0);
-  } else {
-    HWND target = n.capture;
-    if (!target) return;
-    // The release goes to the window that took the press, in its own coordinates.
-    POINTL p{lx, ly};
-    WinMapWindowPoints(n.hwnd, target, &p, 1);
-    WinPostMsg(target, WM_BUTTON1UP, MPFROM2SHORT(p.x, p.y), 0);
-  }
-}
-
-void X11Driver::OnMotion(Native& n, int x, int y, uint16_t state) {
-  LONG lx = x, ly = n.cy - 1 - y;
-  bool held = (state & XCB_BUTTON_MASK_1) != 0;
-  HWND target = held && n.capture ? n.capture : 0;
-  if (!target) {
-    LONG cx, cy;
-    target = ChildAt(n.hwnd, lx, ly, &cx, &cy);
-  }
-  POINTL p{lx, ly};
-  WinMapWindowPoints(n.hwnd, target, &p, 1);
-  WinPostMsg(target, WM_MOUSEMOVE, MPFROM2SHORT(p.x, p.y), 0);
-  // Dragging in a single-selection list box selects the row under the pointer.
-  if (held && n.capture && UpToClass(n.capture, WC_LISTBOX) == n.capture &&
-      !(WinQueryWindowULong(n.capture, QWL_STYLE) & WS_MULTIPLESEL)) {
-    RECTL rc;
-    WinQueryWindowRect(n.capture, &rc);
-    if (p.x >= 0 && p.x < rc.xRight && p.y >= 0 && p.y < rc.yTop)
-      WinPostMsg(n.capture, WM_BUTTON1DOWN, MPFROM2SHORT(p.x, p.y), 0);
-  }
-}
-
-// Tab and back tab: the next (previous) shown, enabled control with WS_TABSTOP under the
-// frame, in the order the dialog made them.
-void X11Driver::MoveFocus(HWND frame, bool backwards) {
-  std::vector<HWND> stops;
+void X11Driver::OnPointer(xcb_window_t xid, display::PointerEvent::Kind kind, int button, int x,
+                          int y, uint16_t state, uint32_t time) {
+  display::PointerEvent ev;
   {
-    std::lock_guard<std::mutex> lock(TreeLock());
-    Window* f = LookupLocked(frame);
-    if (!f) return;
-    // Children are kept topmost first; a dialog's first control is the topmost.
-    std::vector<Window*> todo{f};
-    while (!todo.empty()) {
-      Window* w = todo.back();
-      todo.pop_back();
-      for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
-        if (Window* c = LookupLocked(*it); c && (c->style & WS_VISIBLE) && !(c->style & WS_DISABLED))
-          todo.push_back(c);
-      if (w != f && (w->style & WS_TABSTOP)) stops.push_back(w->hwnd);
-    }
+    std::lock_guard<std::mutex> lock(m_);
+    Native* n = FindByXid(xid);
+    if (!n) return;
+    ev.frame = n->hwnd;
+    // X counts rows from the top; the desktop from the bottom.
+    ev.x = n->layerX + x;
+    ev.y = n->layerY + (n->cy - 1 - y);
   }
-  if (stops.empty()) return;
-  HWND focus = WinQueryFocus(HWND_DESKTOP);
-  auto it = std::find(stops.begin(), stops.end(), focus);
-  size_t i;
-  if (it == stops.end()) i = backwards ? stops.size() - 1 : 0;
-  else if (backwards) i = (size_t(it - stops.begin()) + stops.size() - 1) % stops.size();
-  else i = (size_t(it - stops.begin()) + 1) % stops.size();
-  WinSetFocus(HWND_DESKTOP, stops[i]);
+  ev.kind = kind;
+  ev.button = button;
+  ev.modifiers = Modifiers(state);
+  ev.time = time;
+  sink_->Pointer(ev);
 }
 
-void X11Driver::OnKey(Native& n, bool press, uint8_t keycode, uint16_t state) {
+void X11Driver::OnKey(xcb_window_t xid, bool press, uint8_t keycode, uint16_t state) {
+  HWND frame = FrameOf(xid);
+  if (!frame) return;
   xkb_keysym_t sym = XKB_KEY_NoSymbol;
   {
     std::lock_guard<std::mutex> lock(kbLock_);
     if (kbState_) sym = xkb_state_key_get_one_sym(kbState_, keycode);
   }
   if (sym == XKB_KEY_NoSymbol) return;
-  USHORT fs = 0, ch = 0, vk = VirtualKey(sym);
-  if (vk) fs |= KC_VIRTUALKEY;
-  uint32_t cp = xkb_keysym_to_utf32(sym);
-  if (cp >= 0x20 && cp != 0x7F && cp <= 0xFFFF) {
-    fs |= KC_CHAR;
-    ch = USHORT(cp);
-  }
-  if (state & XCB_MOD_MASK_SHIFT) fs |= KC_SHIFT;
-  if (state & XCB_MOD_MASK_CONTROL) fs |= KC_CTRL;
-  if (state & XCB_MOD_MASK_1) fs |= KC_ALT;
-  if (!press) fs |= KC_KEYUP;
-  fs |= KC_SCANCODE;
-  if (press && (vk == VK_TAB || vk == VK_BACKTAB) && !(fs & (KC_CTRL | KC_ALT))) {
-    MoveFocus(n.hwnd, vk == VK_BACKTAB || (fs & KC_SHIFT));
-    return;
-  }
-  HWND target = WinQueryFocus(HWND_DESKTOP);
-  if (!target || !Within(n.hwnd, target)) target = n.hwnd;
-  uint32_t mp1 = uint32_t(fs) | (1u << 16) | (uint32_t(keycode) << 24);
-  WinPostMsg(target, WM_CHAR, MPFROMLONG(mp1), MPFROM2SHORT(ch, vk));
+  display::KeyEvent ev;
+  ev.frame = frame;
+  ev.press = press;
+  ev.keysym = sym;
+  ev.text = xkb_keysym_to_utf32(sym);
+  ev.scancode = keycode;
+  ev.modifiers = Modifiers(state);
+  sink_->Key(ev);
 }
 
 }  // namespace x11
 
-std::unique_ptr<DisplayDriver> OpenX11Driver() {
+namespace display {
+
+std::unique_ptr<DisplayDriver> OpenX11Driver(DriverEvents* events) {
   const char* display = getenv("DISPLAY");
   if (!display || !*display) return nullptr;
   int screen = 0;
@@ -874,9 +676,9 @@ std::unique_ptr<DisplayDriver> OpenX11Driver() {
     if (c) xcb_disconnect(c);
     return nullptr;
   }
-  auto d = std::make_unique<x11::X11Driver>(c, screen);
+  auto d = std::make_unique<x11::X11Driver>(c, screen, events);
   if (!d->Ready()) return nullptr;
   return d;
 }
 
-}  // namespace pmwin
+}  // namespace display

@@ -8,13 +8,13 @@
 #include <vector>
 
 #include "os2res.h"
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct Button {
   USHORT check = 0;     // 0, 1 or 2 (indeterminate)
@@ -157,7 +157,7 @@ void PaintButton(HWND hwnd, Button* b) {
               face.yTop - 2 - shift};
   if ((style & BS_ICON) && b->image != 0) {
     SIZEL sz{32, 32};
-    gpi::QueryPointerSize(b->image, &sz);
+    pmgpi::QueryPointerSize(b->image, &sz);
     LONG w = inner.xRight - inner.xLeft, h = inner.yTop - inner.yBottom;
     LONG side = sz.cx;
     if (side > w) side = w;
@@ -165,9 +165,9 @@ void PaintButton(HWND hwnd, Button* b) {
     RECTL icon{inner.xLeft + (w - side) / 2, inner.yBottom + (h - side) / 2, 0, 0};
     icon.xRight = icon.xLeft + side;
     icon.yTop = icon.yBottom + side;
-    gpi::DrawPointerInRect(p.hps, b->image, &icon, enabled ? DP_NORMAL : DP_HALFTONED);
+    pmgpi::DrawPointerInRect(p.hps, b->image, &icon, enabled ? DP_NORMAL : DP_HALFTONED);
   } else if ((style & BS_BITMAP) && b->image != 0) {
-    gpi::DrawBitmapInRect(p.hps, b->image, &inner);
+    pmgpi::DrawBitmapInRect(p.hps, b->image, &inner);
   } else {
     Text(p.hps, text, inner, fg, DT_CENTER | DT_VCENTER | DT_MNEMONIC);
   }
@@ -190,7 +190,7 @@ static void StartButton(HWND, Button* b, MPARAM mp1, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   ULONG id = cs ? ResourceId(cs->pszText) : 0;
   if (b->image == 0 && id != 0 && cs && (cs->flStyle & BS_ICON))
-    b->image = gpi::LoadPointer(0, RT_POINTER, id);
+    b->image = pmgpi::LoadPointer(0, RT_POINTER, id);
 }
 
 static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM mp2) {

@@ -3,13 +3,13 @@
 #include <new>
 #include <string>
 
-#include "pmwin/ctl_common.h"
+#include "pmwin/controls/common.h"
 
 namespace pmwin {
 
 namespace {
 
-using namespace ctl;
+using namespace controls;
 
 struct TitleBar {
   bool hilite = false;

@@ -1,0 +1,16 @@
+#include "base/lasterror.h"
+
+namespace os2 {
+namespace {
+thread_local ULONG tLast = 0;
+}  // namespace
+
+void SetLastError(ULONG code) { tLast = code; }
+ULONG PeekLastError() { return tLast; }
+ULONG TakeLastError() {
+  ULONG code = tLast;
+  tLast = 0;
+  return code;
+}
+
+}  // namespace os2

@@ -1,0 +1,59 @@
+// The window layer's side of the display: the driver in use, and the layer's answers to what
+// a driver hands up (input.cpp). The contract itself is display/driver.h.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "display/driver.h"
+#include "os2win.h"
+
+namespace pmwin {
+
+using display::DisplayDriver;
+using display::DriverEvents;
+using display::ForeignWindows;
+using display::FrameState;
+using display::KeyEvent;
+using display::PointerEvent;
+using display::SwitchItem;
+
+// The wheel, to the window under the pointer: mp1 the rows to scroll (negative: up). A window
+// that does not use it passes it to its parent (WinDefWindowProc). A message of the layer's
+// own, outside the old platform's numbers and outside the private range (which window
+// procedures never see).
+constexpr ULONG WM_TV_WHEEL = 0x0EF0;
+// WM_MOUSEMOVE's mp2 high word: the move is a drag of the window that took the press.
+constexpr USHORT kMoveDragging = 0x8000;
+
+// The driver in use (the X11 one when a display answers at first use, else the headless one).
+DisplayDriver& Driver();
+// Replaces the driver; windows made before keep no native window on the new one.
+void SelectDriver(std::unique_ptr<DisplayDriver> driver);
+
+// Where every driver hands its events: the layer's rules of input (hit-testing, capture,
+// double clicks, tab order, the wheel) turn them into messages. Tests without a display hand
+// it the raw events a display would.
+DriverEvents& LayerEvents();
+// A frame went: its pointer state (capture, the last click) goes with it.
+void ForgetInput(HWND frame);
+
+// Tab and back tab: the focus to the next (previous) shown, enabled control with WS_TABSTOP
+// under the frame, in the order the dialog made them (dialog.cpp).
+void MoveTabFocus(HWND frame, bool backwards);
+
+// The display was lost: the headless driver takes over, the frames the lost driver showed
+// are marked (their frame actions fail), and the listeners hear of it.
+void GoHeadless(const std::function<std::vector<HWND>()>& shown);
+// Called once the frames of a lost display are marked; at most a few, registered once.
+void AddDisplayLostListener(void (*listener)());
+
+// The foreign-window side of the driver for a handle of another program, or null: for our own
+// windows, the desktop and object window, 0 and the insert-behind values, or without a display.
+inline ForeignWindows* ForeignFor(HWND hwnd) {
+  if ((hwnd & 0x80000000u) || hwnd <= 4) return nullptr;
+  return Driver().Foreign();
+}
+
+}  // namespace pmwin

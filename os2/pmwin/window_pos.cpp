@@ -1,0 +1,236 @@
+// Positions, sizes, z-order and frame states (WinSetWindowPos and what follows from it: a
+// frame's layout, the display told of a top-level window), visibility, enabling, and
+// mapping points between windows.
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+#include "base/errors.h"
+#include "pmwin/tree.h"
+
+using namespace pmwin;
+using namespace pmwin::tree;
+
+// --- Positions and frame states ---
+
+// The record changes under the tree's lock, all at once; the messages that tell the window
+// (WM_MINMAXFRAME, WM_SIZE, WM_MOVE, WM_SHOW) are sent after it is released, because the
+// window's procedure answers them by calling back into the tree (a frame lays out its
+// children on WM_SIZE).
+BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
+                     ULONG fl) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetPos(hwnd, x, y, cx, cy, fl) ? TRUE : FALSE;
+    const ULONG states = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
+    Tree& t = T();
+    LONG oldcx = 0, oldcy = 0, newcx = 0, newcy = 0;
+    bool moved = false, sized = false, changed = false, shown = false, hidden = false;
+    bool isFrame = false;
+    HWND parent = 0;
+    {
+      LockedWindow w(t, hwnd);
+      if (!w) return FALSE;
+      if (!IsOurs(hwnd)) {
+        SetError(PMERR_CANNOT_MAXIMIZE);
+        return FALSE;
+      }
+      ULONG st = fl & states;
+      if (st && (st & (st - 1))) {
+        SetError(PMERR_INVALID_FLAG);
+        return FALSE;
+      }
+      isFrame = IsFrameLocked(*w);
+      if (st && !isFrame) {
+        SetError(PMERR_CANNOT_MAXIMIZE);
+        return FALSE;
+      }
+      if (st && w->displayLost) {
+        // Its display has gone: no window manager can carry the state out any more.
+        SetError(PMERR_DISPLAY_LOST);
+        return FALSE;
+      }
+      parent = w->parent;
+      oldcx = w->cx;
+      oldcy = w->cy;
+      LONG ox = w->x, oy = w->y;
+      if (st == SWP_MINIMIZE || st == SWP_MAXIMIZE) {
+        // The place and size from before the first of them, so that a restore brings back
+        // what the user had, even after a minimize that followed a maximize.
+        if (!(w->style & (WS_MINIMIZED | WS_MAXIMIZED))) {
+          w->saved = true;
+          w->sx = w->x;
+          w->sy = w->y;
+          w->scx = w->cx;
+          w->scy = w->cy;
+        }
+        if (st == SWP_MAXIMIZE) {
+          Window* p = Find(t, w->parent);
+          w->x = 0;
+          w->y = 0;
+          w->cx = p ? p->cx : w->cx;
+          w->cy = p ? p->cy : w->cy;
+          w->style = (w->style & ~WS_MINIMIZED) | WS_MAXIMIZED;
+        } else {
+          // A minimized frame keeps its size here; the display shows it as an icon.
+          w->style = (w->style & ~WS_MAXIMIZED) | WS_MINIMIZED;
+        }
+      } else if (st == SWP_RESTORE) {
+        if ((w->style & (WS_MINIMIZED | WS_MAXIMIZED)) && w->saved) {
+          w->x = w->sx;
+          w->y = w->sy;
+          w->cx = w->scx;
+          w->cy = w->scy;
+        }
+        w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
+        w->saved = false;
+      } else {
+        if (fl & SWP_MOVE) {
+          w->x = x;
+          w->y = y;
+        }
+        if (fl & SWP_SIZE) {
+          w->cx = std::max<LONG>(cx, 0);
+          w->cy = std::max<LONG>(cy, 0);
+        }
+      }
+      // Only among siblings: a window to insert behind that has another parent is no place.
+      if ((fl & SWP_ZORDER) && hwndInsertBehind != hwnd) {
+        Window* b = Find(t, hwndInsertBehind);
+        if (hwndInsertBehind == HWND_TOP || hwndInsertBehind == HWND_BOTTOM ||
+            (b && b->parent == w->parent)) {
+          Unlink(t, w);
+          Link(t, w, hwndInsertBehind);
+          changed = true;
+        }
+      }
+      if ((fl & SWP_SHOW) && !(w->style & WS_VISIBLE)) {
+        w->style |= WS_VISIBLE;
+        shown = true;
+      }
+      if ((fl & SWP_HIDE) && (w->style & WS_VISIBLE)) {
+        w->style &= ~WS_VISIBLE;
+        hidden = true;
+      }
+      if (fl & SWP_ACTIVATE) t.active = hwnd;
+      moved = w->x != ox || w->y != oy;
+      newcx = w->cx;
+      newcy = w->cy;
+      sized = newcx != oldcx || newcy != oldcy;
+      if (sized && w->parent == HWND_DESKTOP) SurfaceResized(w);
+    }
+    if (fl & states) WinSendMsg(hwnd, WM_MINMAXFRAME, MPFROMLONG(fl & states), 0);
+    if (sized)
+      WinSendMsg(hwnd, WM_SIZE, MPFROM2SHORT(oldcx, oldcy), MPFROM2SHORT(newcx, newcy));
+    if (moved) WinSendMsg(hwnd, WM_MOVE, 0, 0);
+    if (shown || hidden) WinSendMsg(hwnd, WM_SHOW, MPFROMLONG(shown ? TRUE : FALSE), 0);
+    if (sized || moved || changed || shown || hidden || (fl & states)) {
+      // A top-level window's news go to the display too; a child changes its parent's picture.
+      if (parent == HWND_DESKTOP) {
+        NotifyTopLevel(hwnd);
+        InvalidateWhole(hwnd);
+      } else {
+        InvalidateWhole(parent);
+      }
+    }
+    return TRUE;
+  });
+}
+
+BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!pswp) {
+      SetError(PMERR_INVALID_PARAMETERS);
+      return FALSE;
+    }
+    *pswp = SWP{};
+    if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryPos(hwnd, pswp) ? TRUE : FALSE;
+    Tree& t = T();
+    LockedWindow w(t, hwnd);
+    if (!w) return FALSE;
+    pswp->fl = (w->style & WS_VISIBLE) ? SWP_SHOW : SWP_HIDE;
+    if (w->style & WS_MINIMIZED) pswp->fl |= SWP_MINIMIZE;
+    if (w->style & WS_MAXIMIZED) pswp->fl |= SWP_MAXIMIZE;
+    pswp->x = w->x;
+    pswp->y = w->y;
+    pswp->cx = w->cx;
+    pswp->cy = w->cy;
+    pswp->hwnd = hwnd;
+    long i = SiblingIndex(t, w);
+    Window* p = Find(t, w->parent);
+    pswp->hwndInsertBehind = (i <= 0 || !p) ? HWND_TOP : p->children[i - 1];
+    return TRUE;
+  });
+}
+
+BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!prcl) return FALSE;
+    *prcl = RECTL{0, 0, 0, 0};
+    LockedWindow w(T(), hwnd);
+    if (!w) return FALSE;
+    *prcl = RECTL{0, 0, w->cx, w->cy};
+    return TRUE;
+  });
+}
+
+BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    return WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fShow ? SWP_SHOW : SWP_HIDE);
+  });
+}
+
+BOOL WinIsWindowVisible(HWND hwnd) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, hwnd);
+    return w && VisibleChain(t, w) ? TRUE : FALSE;
+  });
+}
+
+BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    if (!WinSetWindowBits(hwnd, QWL_STYLE, fEnable ? 0 : WS_DISABLED, WS_DISABLED)) return FALSE;
+    WinSendMsg(hwnd, WM_ENABLE, MPFROMLONG(fEnable ? TRUE : FALSE), 0);
+    InvalidateWhole(hwnd);
+    return TRUE;
+  });
+}
+
+BOOL WinIsWindowEnabled(HWND hwnd) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, hwnd);
+    return w && EnabledChain(t, w) ? TRUE : FALSE;
+  });
+}
+
+BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
+  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    auto origin = [&t](HWND h, LONG* ox, LONG* oy) {
+      LONG x = 0, y = 0;
+      Window* w = Find(t, h);
+      if (!w) return false;
+      for (; w && w->hwnd != HWND_DESKTOP && w->hwnd != HWND_OBJECT; w = Find(t, w->parent)) {
+        x += w->x;
+        y += w->y;
+      }
+      *ox = x;
+      *oy = y;
+      return true;
+    };
+    LONG fx, fy, tx, ty;
+    if (!origin(hwndFrom, &fx, &fy) || !origin(hwndTo, &tx, &ty)) {
+      SetError(PMERR_INVALID_HWND);
+      return FALSE;
+    }
+    for (LONG i = 0; prgptl && i < cwpt; ++i) {
+      prgptl[i].x += fx - tx;
+      prgptl[i].y += fy - ty;
+    }
+    return TRUE;
+  });
+}
