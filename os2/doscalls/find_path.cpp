@@ -39,6 +39,16 @@ static bool Rooted(const char* name) {
   return os2::DriveOf(name) || name[0] == '/' || name[0] == '\\';
 }
 
+// Makes a path found against the current folder absolute; false when that folder is unknown.
+static bool Absolute(std::string* host) {
+  if ((*host)[0] == '/') return true;
+  os2::CText cwd(getcwd(nullptr, 0));
+  if (!cwd) return false;
+  std::string here(cwd.get());
+  *host = (here == "/" ? "" : here) + "/" + *host;
+  return true;
+}
+
 static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
   if (!path || !name || !name[0] || !buffer) return ERROR_INVALID_PARAMETER;
   if (flags & ~ULONG(SEARCH_CUR_DIRECTORY | SEARCH_ENVIRONMENT | SEARCH_IGNORENETERRS))
@@ -66,12 +76,7 @@ static APIRET SearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG 
     if (rc != NO_ERROR) continue;  // a letter that is no drive, a name too long
     struct stat st;
     if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
-    if (host[0] != '/') {
-      os2::CText cwd(getcwd(nullptr, 0));
-      if (!cwd) return ERROR_PATH_NOT_FOUND;
-      std::string here(cwd.get());
-      host = (here == "/" ? "" : here) + "/" + host;
-    }
+    if (!Absolute(&host)) return ERROR_PATH_NOT_FOUND;
     if (host.size() + 1 > cb) return ERROR_BUFFER_OVERFLOW;
     std::memcpy(buffer, host.c_str(), host.size() + 1);
     return NO_ERROR;
@@ -178,12 +183,7 @@ static APIRET SearchAsWritten(const char* list, const char* name, std::string* f
       struct stat st;
       if (stat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) continue;
     }
-    if (host[0] != '/') {
-      os2::CText cwd(getcwd(nullptr, 0));
-      if (!cwd) return ERROR_PATH_NOT_FOUND;
-      std::string here(cwd.get());
-      host = (here == "/" ? "" : here) + "/" + host;
-    }
+    if (!Absolute(&host)) return ERROR_PATH_NOT_FOUND;
     *found = std::move(host);
     return NO_ERROR;
   }

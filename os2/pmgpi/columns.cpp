@@ -4,21 +4,6 @@
 
 namespace os2 {
 
-std::string TextAsUtf8(std::string_view text) {
-  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else {
-      out.push_back(char(0xC0 | c >> 6));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 size_t NextCharacter(std::string_view text, int* columns) {
   *columns = 1;
   if (text.empty()) return 0;

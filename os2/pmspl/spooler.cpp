@@ -22,6 +22,7 @@
 #include "base/syscalls.h"
 #include "os2err.h"
 #include "spooler.h"
+#include "tv/columns.h"
 #include "tv/spooler.h"
 
 namespace pmspl {
@@ -92,21 +93,6 @@ bool NamedPageSize(std::string name, double* w, double* h) {
 
 namespace {
 
-// The text as UTF-8: itself when it is, else each byte read as a Latin-1 character.
-std::string AsUtf8(const std::string& text) {
-  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return text;
-  std::string out;
-  for (unsigned char c : text) {
-    if (c < 0x80) {
-      out.push_back(char(c));
-    } else {
-      out.push_back(char(0xC0 | c >> 6));
-      out.push_back(char(0x80 | (c & 0x3F)));
-    }
-  }
-  return out;
-}
-
 // C0 and C1 controls, DEL, and the line and paragraph separators: nothing a name may hold.
 bool IsControl(gunichar c) {
   return c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0x2028 || c == 0x2029;
@@ -137,13 +123,13 @@ std::string ReplaceControls(const std::string& utf8, bool separators) {
 }  // namespace
 
 std::string CleanName(const std::string& text, size_t most) {
-  std::string out = ReplaceControls(AsUtf8(text), false);
+  std::string out = ReplaceControls(os2::TextAsUtf8(text), false);
   CutUtf8(&out, most);
   return out;
 }
 
 std::string SafeFileName(const std::string& text) {
-  std::string out = ReplaceControls(AsUtf8(text), true);
+  std::string out = ReplaceControls(os2::TextAsUtf8(text), true);
   size_t start = out.find_first_not_of(". ");
   out = start == std::string::npos ? std::string() : out.substr(start);
   CutUtf8(&out, 200);
@@ -647,3 +633,24 @@ SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturne
                       pcTotal, pcbNeeded);
   });
 }
+
+// Here, the lowest layer that reads text, so the spooler's job names and the graphics
+// layer's lines read bytes that are no UTF-8 the same way.
+namespace os2 {
+
+std::string TextAsUtf8(std::string_view text) {
+  if (g_utf8_validate(text.data(), gssize(text.size()), nullptr)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (unsigned char c : text) {
+    if (c < 0x80) {
+      out.push_back(char(c));
+    } else {
+      out.push_back(char(0xC0 | c >> 6));
+      out.push_back(char(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace os2

@@ -147,19 +147,6 @@ sh: procedure
   if out.0 = 0 then return ''
   return out.1
 
-/* A value of this process's status in kB (VmRSS now, VmHWM the peak since resetpeak). */
-rss: procedure
-  parse arg key
-  f = '/proc/self/status'
-  found = -1
-  do 200
-    l = linein(f)
-    if stream(f, 's') \= 'READY' then leave
-    parse var l k ':' v 'kB'
-    if k = key then found = space(translate(v, ' ', '09'x))
-  end
-  call stream f, 'c', 'close'
-  return found
 
 resetpeak: procedure
   call charout '/proc/self/clear_refs', '5'

@@ -31,18 +31,5 @@ if fails > 0 then exit 1
 say 'all passed'
 exit 0
 
-/* A value of this process's status in kB. */
-rss: procedure
-  parse arg key
-  f = '/proc/self/status'
-  found = -1
-  do 200
-    l = linein(f)
-    if stream(f, 's') \= 'READY' then leave
-    parse var l k ':' v 'kB'
-    if k = key then found = space(translate(v, ' ', '09'x))
-  end
-  call stream f, 'c', 'close'
-  return found
 REXX
 $REGINA "$PWD/image_memory.rexx"
