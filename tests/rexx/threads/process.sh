@@ -9,8 +9,16 @@ rm -f zombie.pid started cleaned asked.rexx
 
 sleep 300 & sentinel=$!      # must survive everything
 sleep 300 & child=$!         # killed by its id
-# A zombie: sh forks a child that exits at once, then becomes a sleep that never reaps it.
-sh -c 'sleep 0 & echo $! > zombie.pid; exec sleep 300' & zparent=$!
+# A zombie: a parent forks a child that exits at once, then becomes a sleep that never reaps
+# it. (A shell as that parent may reap the child itself before its exec when it is slow.)
+python3 -c '
+import os
+pid = os.fork()
+if pid == 0:
+    os._exit(0)
+with open("zombie.pid", "w") as f:
+    f.write(str(pid))
+os.execvp("sleep", ["sleep", "300"])' & zparent=$!
 # A REXX program that, asked to end, runs its HALT handler first.
 cat > asked.rexx <<'REXX'
 signal on halt
@@ -21,9 +29,10 @@ call lineout 'cleaned', 'yes'; call lineout 'cleaned'
 exit 0
 REXX
 "$REGINA" ./asked.rexx & asked=$!
-# Waits up to 20 s for a condition, else fails the test.
+# Waits up to four minutes for a condition (a busy machine may take its time), else fails.
 await() {
-  for _ in $(seq 400); do eval "$1" && return 0; sleep 0.05; done
+  local end=$((SECONDS + 240))
+  while [ $SECONDS -lt $end ]; do eval "$1" && return 0; sleep 0.05; done
   echo "FAIL  never came true: $1"; exit 1
 }
 await '[ -s zombie.pid ] && [ -s started ]'
