@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os2win.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "dlgtemplate/dlgtemplate.h"
 #include "tv/uithread.h"
 

@@ -11,7 +11,7 @@
 #include "os2ctl.h"
 #include "os2thread.h"
 #include "os2win.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "tv/uithread.h"
 
 namespace {

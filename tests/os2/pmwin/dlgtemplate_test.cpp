@@ -12,7 +12,7 @@
 #include "os2res.h"
 #include "os2win.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 namespace {
 

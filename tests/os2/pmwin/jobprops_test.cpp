@@ -9,7 +9,7 @@
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
-#include "pmwin/jobprops.h"
+#include "pmwin/dialogs/jobprops.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "os2err.h"
 #include "os2res.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 namespace pmwin {
 

@@ -15,9 +15,9 @@
 #include "os2dev.h"
 #include "os2win.h"
 #include "pmwin/controls/common.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
-#include "pmwin/jobprops.h"
+#include "pmwin/dialogs/jobprops.h"
 #include "pmwin/wintree.h"
 
 namespace pmwin {

@@ -1,6 +1,6 @@
 // The dialog manager: dialogs from templates, the modal loop, dismissal and the default
 // dialog procedure.
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 #include <algorithm>
 #include <mutex>

@@ -14,7 +14,7 @@
 
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
