@@ -1,0 +1,162 @@
+#include "store/internal.h"
+
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+
+namespace os2::store {
+
+// ---------------------------------------------------------------- errors
+//
+// errno means different things in different calls, so each call site says which answer it
+// wants; this only gives the common ones.
+APIRET FromErrno(int err) {
+  switch (err) {
+    case 0: return NO_ERROR;
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case ELOOP:  // a link where the folder or registry should be: never followed
+    case ENOTDIR: return ERROR_ACCESS_DENIED;
+    case ENOMEM:
+    case ENOSPC:
+    case EFBIG:
+    case ENOLCK: return ERROR_NOT_ENOUGH_MEMORY;
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
+    default: return ERROR_INVALID_PARAMETER;
+  }
+}
+
+// ---------------------------------------------------------------- opening the registry
+
+namespace {
+
+APIRET RootLocked(State& s) {
+  if (s.root >= 0) return NO_ERROR;
+  std::string path = s.root_path;
+  if (path.empty()) path = "/dev/shm/tolvanes-" + std::to_string(geteuid());
+  return OpenRoot(path, &s.root);
+}
+
+void InitHeader(State& s) {
+  Header* h = H(s);
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
+  pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST);
+  pthread_mutex_init(&h->lock, &a);
+  for (uint64_t i = 0; i < kProcesses; ++i) pthread_mutex_init(&Slot(s, i)->m, &a);
+  pthread_mutexattr_destroy(&a);
+  h->version = kVersion;
+  h->file_size.store(kFirstSegment, std::memory_order_relaxed);
+  h->bump = kHeapOff;
+  std::atomic_thread_fence(std::memory_order_release);
+  h->magic = kMagic;
+}
+
+constexpr uint64_t kSweepPerOpen = 4096;
+
+}  // namespace
+
+// Maps the registry, making it when this is the first process of the user to look (then
+// whatever an earlier generation of processes left is cleared in one go).
+APIRET OpenRegistry(State& s) {
+  if (s.base) return NO_ERROR;
+  APIRET rc = RootLocked(s);
+  if (rc != NO_ERROR) return rc;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    Fd fd;
+    for (;;) {
+      fd.reset(openat(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+      if (fd.ok() || errno != EINTR) break;
+    }
+    if (!fd.ok()) return FromErrno(errno);
+    struct stat st;
+    if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+      return ERROR_ACCESS_DENIED;
+    bool alone = Lock(fd.get(), F_WRLCK, kPresentByte) == 0;
+    if (alone) {
+      // Nobody else has it open: every object in it is dead. Start afresh.
+      if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFirstSegment)) != 0)
+        return FromErrno(errno);
+      // The header, numbers and process slots are written from the start: their memory now
+      // (see Reserve).
+      if (fallocate(fd.get(), 0, 0, off_t(kIndexOff)) != 0 && errno != EOPNOTSUPP)
+        return FromErrno(errno);
+    } else if (Lock(fd.get(), F_RDLCK, kPresentByte, true) != 0) {
+      // Waits while another process starts it afresh.
+      return FromErrno(errno);
+    }
+    // Something removed or replaced the file while we opened it: the one under the name is
+    // the one everybody else will use.
+    struct stat named;
+    if (fstat(fd.get(), &st) != 0 ||
+        fstatat(s.root, "registry", &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+        named.st_ino != st.st_ino || named.st_dev != st.st_dev) {
+      sched_yield();
+      continue;
+    }
+    if (uint64_t(st.st_size) < kFirstSegment) {
+      sched_yield();  // the last process left while we looked: try again
+      continue;
+    }
+    // The first segment now; the rest as the file has them (MapUpTo).
+    void* p = mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE,
+                   fd.get(), 0);
+    if (p == MAP_FAILED) return FromErrno(errno);
+    s.base = static_cast<char*>(p);
+    if (alone) {
+      InitHeader(s);
+      Lock(fd.get(), F_RDLCK, kPresentByte);  // our exclusive lock becomes a shared one
+    }
+    Header* h = H(s);
+    uint64_t size = h->file_size.load(std::memory_order_acquire);
+    if (h->magic == kMagic && h->version == kVersion && size >= kFirstSegment &&
+        size <= kMaxFileSize) {
+      s.fd = fd.release();
+      s.segment[0].store(s.base, std::memory_order_release);
+      s.mapped = kFirstSegment;
+      ClaimSlot(s);
+      if (!alone) {
+        // Objects whose last holder was killed and that nobody met since may still be here.
+        // Each process that starts looks at the next part of the index and frees them, so
+        // they go in time without any one start paying for a look at all (whose records it
+        // would have to bring into its memory first).
+        RegistryLock reg(s);
+        if (!reg.ok()) return NO_ERROR;  // the next process sweeps instead
+        uint64_t from = H(s)->sweep_at % kSlots;
+        H(s)->sweep_at = (from + kSweepPerOpen) % kSlots;
+        SweepLocked(s, from, from + kSweepPerOpen);
+      }
+      return NO_ERROR;
+    }
+    uint32_t magic = h->magic;
+    munmap(p, kFirstSegment);
+    s.base = nullptr;
+    // Magic 0: the last process gave its memory back as we came in; start again. Anything
+    // else is a registry of another build in use.
+    if (magic != 0 || alone) return ERROR_INVALID_HANDLE;
+    sched_yield();
+  }
+  return ERROR_BUSY;
+}
+
+APIRET OpenRoot(const std::string& path, int* dirfd) {
+  *dirfd = -1;
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd.ok()) return FromErrno(errno);  // ELOOP, ENOTDIR: a link or a file, never followed
+  struct stat st;
+  if (fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+    return ERROR_ACCESS_DENIED;
+  if ((st.st_mode & 077) != 0 && fchmod(fd.get(), 0700) != 0) return ERROR_ACCESS_DENIED;
+  *dirfd = fd.release();
+  return NO_ERROR;
+}
+
+}  // namespace os2::store
