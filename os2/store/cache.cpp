@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace os2::store {
+namespace store {
 
 std::mutex State::mu;
 
@@ -124,4 +124,4 @@ bool Publish(State& s, Object* o) {
   return true;
 }
 
-}  // namespace os2::store
+}  // namespace store

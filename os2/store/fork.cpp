@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- at exit and fork
 
@@ -82,4 +82,4 @@ void ForkChild() {
   s.mu.unlock();
 }
 
-}  // namespace os2::store
+}  // namespace store

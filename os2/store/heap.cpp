@@ -4,7 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- the heap (registry lock held)
 
@@ -142,4 +142,4 @@ bool PushPage(State& s, Pool pool, int c, uint64_t off) {
 
 }  // namespace
 
-}  // namespace os2::store
+}  // namespace store

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- the index (registry lock held)
 
@@ -97,4 +97,4 @@ APIRET Insert(State& s, uint64_t meta_off, uint32_t hash, uint32_t gen) {
   return NO_ERROR;
 }
 
-}  // namespace os2::store
+}  // namespace store

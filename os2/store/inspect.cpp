@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace os2::store {
+namespace store {
 
 void SetRootForTesting(const std::string& path) {
   State& s = S();
@@ -65,4 +65,4 @@ void FailAllocationsForTesting(bool fail) {
   s.fail_alloc = fail;
 }
 
-}  // namespace os2::store
+}  // namespace store

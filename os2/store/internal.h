@@ -31,7 +31,7 @@
 #include "store/layout.h"
 #include "store/store.h"
 
-namespace os2::store {
+namespace store {
 
 
 // A descriptor that closes itself.
@@ -206,4 +206,4 @@ void DropUse(State& s, Object* o);
 bool AliveOrReap(State& s, uint64_t meta_off);
 void SweepLocked(State& s, uint64_t from = 0, uint64_t to = kSlots);
 
-}  // namespace os2::store
+}  // namespace store

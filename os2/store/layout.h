@@ -9,7 +9,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- the file's layout
 //
@@ -150,4 +150,4 @@ struct Entry {
 
 inline uint64_t Align(uint64_t n, uint64_t a) { return (n + a - 1) / a * a; }
 
-}  // namespace os2::store
+}  // namespace store

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- freeing (registry lock held)
 
@@ -157,4 +157,4 @@ void SweepLocked(State& s, uint64_t from, uint64_t to) {
   }
 }
 
-}  // namespace os2::store
+}  // namespace store

@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- locks on bytes
 
@@ -76,4 +76,4 @@ bool HolderRuns(State& s, Meta* m) {
   return (word & FUTEX_TID_MASK) != 0 && !(word & FUTEX_OWNER_DIED);
 }
 
-}  // namespace os2::store
+}  // namespace store

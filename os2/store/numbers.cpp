@@ -1,6 +1,6 @@
 #include "store/internal.h"
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- numbers (registry lock held)
 
@@ -31,4 +31,4 @@ void GiveNumber(State& s, uint32_t n) {
   if (n < H(s)->number_hint) H(s)->number_hint = n;
 }
 
-}  // namespace os2::store
+}  // namespace store

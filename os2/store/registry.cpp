@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-namespace os2::store {
+namespace store {
 
 // ---------------------------------------------------------------- errors
 //
@@ -159,4 +159,4 @@ APIRET OpenRoot(const std::string& path, int* dirfd) {
   return NO_ERROR;
 }
 
-}  // namespace os2::store
+}  // namespace store

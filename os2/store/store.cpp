@@ -6,7 +6,7 @@
 
 #include "store/internal.h"
 
-namespace os2::store {
+namespace store {
 
 namespace {
 
@@ -373,4 +373,4 @@ void DropBlock(Object* obj, unsigned i) {
   Free(s, kDataPool, old, int(m->block_cls[i]));
 }
 
-}  // namespace os2::store
+}  // namespace store
