@@ -174,7 +174,6 @@ void ClaimSlot(State& s);
 bool HolderRuns(State& s, Meta* m);
 
 // registry.cpp
-APIRET FromErrno(int err);
 APIRET OpenRegistry(State& s);
 
 // heap.cpp (the registry's lock held)

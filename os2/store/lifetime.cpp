@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "base/errors.h"
+
 namespace store {
 
 // ---------------------------------------------------------------- freeing (registry lock held)
@@ -80,7 +82,8 @@ void EndUse(State& s, Meta* m, uint64_t meta_off, uint32_t gen) {
 // Takes the number's lock for an object we have a reference to (or are making).
 APIRET LockHold(State& s, Object* o) {
   if (Lock(s.fd, F_RDLCK, LockByte(o->number)) != 0)
-    return errno == EAGAIN ? ERROR_INVALID_HANDLE : FromErrno(errno);  // EAGAIN: being freed
+    // EAGAIN: being freed
+    return errno == EAGAIN ? ERROR_INVALID_HANDLE : os2::ErrorFromErrno(os2::Failed::kLock, errno);
   uint64_t r = o->meta->ref.load(std::memory_order_acquire);
   if (GenOf(r) != o->gen || StateOf(r) != kLive) {
     Lock(s.fd, F_UNLCK, LockByte(o->number));

@@ -6,31 +6,9 @@
 
 #include <cerrno>
 
-namespace store {
+#include "base/errors.h"
 
-// ---------------------------------------------------------------- errors
-//
-// errno means different things in different calls, so each call site says which answer it
-// wants; this only gives the common ones.
-APIRET FromErrno(int err) {
-  switch (err) {
-    case 0: return NO_ERROR;
-    case ENOENT: return ERROR_FILE_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return ERROR_TOO_MANY_OPEN_FILES;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ELOOP:  // a link where the folder or registry should be: never followed
-    case ENOTDIR: return ERROR_ACCESS_DENIED;
-    case ENOMEM:
-    case ENOSPC:
-    case EFBIG:
-    case ENOLCK: return ERROR_NOT_ENOUGH_MEMORY;
-    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
-    default: return ERROR_INVALID_PARAMETER;
-  }
-}
+namespace store {
 
 // ---------------------------------------------------------------- opening the registry
 
@@ -75,7 +53,7 @@ APIRET OpenRegistry(State& s) {
       fd.reset(openat(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
       if (fd.ok() || errno != EINTR) break;
     }
-    if (!fd.ok()) return FromErrno(errno);
+    if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
       return ERROR_ACCESS_DENIED;
@@ -83,14 +61,14 @@ APIRET OpenRegistry(State& s) {
     if (alone) {
       // Nobody else has it open: every object in it is dead. Start afresh.
       if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFirstSegment)) != 0)
-        return FromErrno(errno);
+        return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
       // The header, numbers and process slots are written from the start: their memory now
       // (see Reserve).
       if (fallocate(fd.get(), 0, 0, off_t(kIndexOff)) != 0 && errno != EOPNOTSUPP)
-        return FromErrno(errno);
+        return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
     } else if (Lock(fd.get(), F_RDLCK, kPresentByte, true) != 0) {
       // Waits while another process starts it afresh.
-      return FromErrno(errno);
+      return os2::ErrorFromErrno(os2::Failed::kLock, errno);
     }
     // Something removed or replaced the file while we opened it: the one under the name is
     // the one everybody else will use.
@@ -108,7 +86,7 @@ APIRET OpenRegistry(State& s) {
     // The first segment now; the rest as the file has them (MapUpTo).
     void* p = mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE,
                    fd.get(), 0);
-    if (p == MAP_FAILED) return FromErrno(errno);
+    if (p == MAP_FAILED) return os2::ErrorFromErrno(os2::Failed::kMap, errno);
     s.base = static_cast<char*>(p);
     if (alone) {
       InitHeader(s);
@@ -148,9 +126,12 @@ APIRET OpenRegistry(State& s) {
 
 APIRET OpenRoot(const std::string& path, int* dirfd) {
   *dirfd = -1;
-  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return FromErrno(errno);
+  // A file or a link loop where the folder should be is refused like a planted link.
+  if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
+    return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
   Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd.ok()) return FromErrno(errno);  // ELOOP, ENOTDIR: a link or a file, never followed
+  // ELOOP, ENOTDIR: a link or a file, never followed
+  if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
     return ERROR_ACCESS_DENIED;

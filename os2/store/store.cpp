@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <memory>
-#include <new>
 
+#include "base/errors.h"
 #include "store/internal.h"
 
 namespace store {
@@ -25,17 +25,6 @@ std::string_view Folded(std::string_view name, std::string* copy) {
       return *copy;
     }
   return name;
-}
-
-template <typename F>
-APIRET Guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return ERROR_NOT_ENOUGH_MEMORY;
-  } catch (...) {
-    return ERROR_INVALID_PARAMETER;
-  }
 }
 
 APIRET CreateLocked(State& s, std::string_view folded, Kind kind, size_t data_size,
@@ -218,7 +207,7 @@ std::string FoldName(std::string_view name) {
 APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& init,
               Object** out) {
   *out = nullptr;
-  return Guarded([&] {
+  return os2::Guarded([&] {
     std::string folded_copy;
     std::string_view folded = Folded(name, &folded_copy);
     APIRET rc = CheckName(folded);
@@ -231,7 +220,7 @@ APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& in
 
 APIRET CreateUnnamed(Kind kind, size_t data_size, const Init& init, Object** out) {
   *out = nullptr;
-  return Guarded([&] {
+  return os2::Guarded([&] {
     State& s = S();
     std::lock_guard<std::mutex> lock(s.mu);
     return CreateLocked(s, "", kind, data_size, init, out);
@@ -240,7 +229,7 @@ APIRET CreateUnnamed(Kind kind, size_t data_size, const Init& init, Object** out
 
 APIRET Open(std::string_view name, Kind kind, bool hold, Object** out) {
   *out = nullptr;
-  return Guarded([&] {
+  return os2::Guarded([&] {
     std::string folded_copy;
     std::string_view folded = Folded(name, &folded_copy);
     APIRET rc = CheckName(folded);
