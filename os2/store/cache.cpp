@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/syscalls.h"
+
 namespace store {
 
 std::mutex State::mu;
@@ -26,8 +28,8 @@ bool MapUpTo(State& s, uint64_t size) {
   while (s.mapped < size) {
     int k = SegmentOf(s.mapped);
     if (k >= kSegments) return false;
-    void* p = mmap(nullptr, SegmentEnd(k) - SegmentStart(k), PROT_READ | PROT_WRITE,
-                   MAP_SHARED | MAP_NORESERVE, s.fd, off_t(SegmentStart(k)));
+    void* p = os2::Sys().mmap(nullptr, SegmentEnd(k) - SegmentStart(k), PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_NORESERVE, s.fd, off_t(SegmentStart(k)));
     if (p == MAP_FAILED) return false;
     s.segment[k].store(static_cast<char*>(p), std::memory_order_release);
     s.mapped = SegmentEnd(k);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "base/errors.h"
+#include "base/syscalls.h"
 
 namespace store {
 
@@ -39,6 +40,23 @@ void InitHeader(State& s) {
 
 constexpr uint64_t kSweepPerOpen = 4096;
 
+// ftruncate and fallocate of a new registry, retried when a signal comes in between (a
+// fallocate of many pages checks for one as it goes).
+bool Resize(int fd, off_t size) {
+  int r;
+  do {
+    r = os2::Sys().ftruncate(fd, size);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+bool Allocate(int fd, off_t size) {
+  int r;
+  do {
+    r = os2::Sys().fallocate(fd, 0, 0, size);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 }  // namespace
 
 // Maps the registry, making it when this is the first process of the user to look (then
@@ -48,11 +66,7 @@ APIRET OpenRegistry(State& s) {
   APIRET rc = RootLocked(s);
   if (rc != NO_ERROR) return rc;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    Fd fd;
-    for (;;) {
-      fd.reset(openat(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-      if (fd.ok() || errno != EINTR) break;
-    }
+    Fd fd(os2::RobustOpenAt(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
     if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
@@ -60,11 +74,11 @@ APIRET OpenRegistry(State& s) {
     bool alone = Lock(fd.get(), F_WRLCK, kPresentByte) == 0;
     if (alone) {
       // Nobody else has it open: every object in it is dead. Start afresh.
-      if (ftruncate(fd.get(), 0) != 0 || ftruncate(fd.get(), off_t(kFirstSegment)) != 0)
+      if (!Resize(fd.get(), 0) || !Resize(fd.get(), off_t(kFirstSegment)))
         return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
       // The header, numbers and process slots are written from the start: their memory now
       // (see Reserve).
-      if (fallocate(fd.get(), 0, 0, off_t(kIndexOff)) != 0 && errno != EOPNOTSUPP)
+      if (!Allocate(fd.get(), off_t(kIndexOff)) && errno != EOPNOTSUPP)
         return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
     } else if (Lock(fd.get(), F_RDLCK, kPresentByte, true) != 0) {
       // Waits while another process starts it afresh.
@@ -84,8 +98,8 @@ APIRET OpenRegistry(State& s) {
       continue;
     }
     // The first segment now; the rest as the file has them (MapUpTo).
-    void* p = mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_NORESERVE,
-                   fd.get(), 0);
+    void* p = os2::Sys().mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE,
+                              MAP_SHARED | MAP_NORESERVE, fd.get(), 0);
     if (p == MAP_FAILED) return os2::ErrorFromErrno(os2::Failed::kMap, errno);
     s.base = static_cast<char*>(p);
     if (alone) {
@@ -129,7 +143,7 @@ APIRET OpenRoot(const std::string& path, int* dirfd) {
   // A file or a link loop where the folder should be is refused like a planted link.
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
     return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
-  Fd fd(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  Fd fd(os2::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
   // ELOOP, ENOTDIR: a link or a file, never followed
   if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
   struct stat st;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/syscalls.h"
 #include "os2err.h"
 #include "store/store.h"
 
@@ -434,6 +436,83 @@ TEST(StoreScale, AHundredThousandObjectsWithoutADescriptorOrMappingEach) {
   }
   for (Object* o : objs) store::Unhold(o);
   EXPECT_EQ(store::HeapInUse(), heap);
+}
+
+// The system refuses a call the store needs while it makes an object: growing the file (a
+// new segment to map, the file to lengthen), giving a page its memory, or the hold's lock.
+// The caller hears a clean code, nothing half made stays behind, what lived before is
+// untouched, and the same call works once the system gives again.
+int g_refused = 0;  // calls the stand-in below refused
+void* RefuseMmap(void*, size_t, int, int, int, off_t) {
+  ++g_refused;
+  errno = ENOMEM;
+  return MAP_FAILED;
+}
+int RefuseFtruncate(int, off_t) {
+  ++g_refused;
+  errno = ENOSPC;
+  return -1;
+}
+int RefuseFallocate(int fd, int mode, off_t at, off_t len) {
+  if (mode & FALLOC_FL_PUNCH_HOLE) return os2::RealSys().fallocate(fd, mode, at, len);
+  ++g_refused;
+  errno = ENOSPC;
+  return -1;
+}
+int RefuseHold(int fd, int cmd, struct flock* fl) {
+  if (cmd != F_OFD_SETLK || fl->l_type != F_RDLCK) return os2::RealSys().lock(fd, cmd, fl);
+  ++g_refused;
+  errno = ENOLCK;
+  return -1;
+}
+
+TEST(StoreFaults, ACallTheSystemRefusesAnswersNoMemoryAndLosesNothing) {
+  std::string kept_name = Unique("kept");
+  Object* kept = nullptr;
+  ASSERT_EQ(store::Create(kept_name, Kind::kMemory, 100, {}, &kept), NO_ERROR);
+  std::memcpy(store::Data(kept), "kept", 5);
+  uint64_t heap = store::HeapInUse();
+  // A chunk as long as the file's next segment: only a new segment has room for it.
+  auto next_segment = [] { return (uint64_t(32) << 20) << (store::MappedCount() - 1); };
+  struct Case {
+    const char* what;
+    void (*refuse)(os2::Syscalls&);
+    Kind kind;
+    bool grows;
+  } cases[] = {
+      // The mapping first: a refused ftruncate leaves the new segment mapped.
+      {"mmap", [](os2::Syscalls& t) { t.mmap = RefuseMmap; }, Kind::kMemory, true},
+      {"ftruncate", [](os2::Syscalls& t) { t.ftruncate = RefuseFtruncate; }, Kind::kMemory, true},
+      {"fallocate", [](os2::Syscalls& t) { t.fallocate = RefuseFallocate; }, Kind::kEvent, false},
+      {"hold", [](os2::Syscalls& t) { t.lock = RefuseHold; }, Kind::kEvent, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string name = Unique(std::string("refused.") + c.what);
+    uint64_t size = c.grows ? next_segment() : 64;
+    os2::Syscalls saved = os2::Sys();
+    c.refuse(os2::Sys());
+    g_refused = 0;
+    Object* o = nullptr;
+    APIRET rc = store::Create(name, c.kind, size, {}, &o);
+    os2::Sys() = saved;
+    EXPECT_EQ(rc, ERROR_NOT_ENOUGH_MEMORY);
+    EXPECT_GT(g_refused, 0) << "the call was never made";
+    EXPECT_EQ(store::HeapInUse(), heap) << "nothing half made stays";
+    EXPECT_FALSE(Live(name));
+    EXPECT_EQ(store::Open(name, c.kind, false, &o), ERROR_FILE_NOT_FOUND);
+    Object* again = nullptr;
+    ASSERT_EQ(store::Open(kept_name, Kind::kMemory, false, &again), NO_ERROR);
+    EXPECT_EQ(again, kept);
+    EXPECT_STREQ(static_cast<char*>(store::Data(again)), "kept");
+    store::Release(again);
+    // The system gives again: the same object is made (the file grows).
+    ASSERT_EQ(store::Create(name, c.kind, size, {}, &o), NO_ERROR);
+    EXPECT_TRUE(Live(name));
+    store::Unhold(o);
+    EXPECT_EQ(store::HeapInUse(), heap);
+  }
+  store::Unhold(kept);
 }
 
 }  // namespace
