@@ -9,6 +9,8 @@
 
 namespace store {
 
+// ---------------------------------------------------------------- this process's state
+
 std::mutex State::mu;
 
 State& S() {

@@ -33,7 +33,6 @@
 
 namespace store {
 
-
 // A descriptor that closes itself.
 class Fd {
  public:
@@ -58,6 +57,8 @@ class Fd {
   int fd_ = -1;
 };
 
+// The byte of the registry file whose locks stand for object number n (byte 0 is
+// kPresentByte).
 inline off_t LockByte(uint32_t number) { return off_t(number) + 1; }
 
 // ---------------------------------------------------------------- this process's view
@@ -101,10 +102,7 @@ struct State {
   std::list<Object*> kept;  // most recently closed first
 };
 
-void LeaveAtExit();
-void ForkPrepare();
-void ForkParent();
-void ForkChild();
+// ---------------------------------------------------------------- the mapped file
 
 inline Header* H(State& s) { return reinterpret_cast<Header*>(s.base); }
 inline Entry* Index(State& s) { return reinterpret_cast<Entry*>(s.base + kIndexOff); }
@@ -118,7 +116,9 @@ inline bool IndexPageReady(State& s, uint64_t i) {
   return H(s)->index_pages[page / 8] & (1u << (page % 8));
 }
 // The object offset of entry i, 0 when it is empty.
-inline uint64_t EntryMeta(State& s, uint64_t i) { return IndexPageReady(s, i) ? Index(s)[i].meta : 0; }
+inline uint64_t EntryMeta(State& s, uint64_t i) {
+  return IndexPageReady(s, i) ? Index(s)[i].meta : 0;
+}
 // The memory of a file offset, in whichever segment it lies. Only for offsets below what
 // this process has mapped (see MapUpTo).
 inline char* At(State& s, uint64_t off) {
@@ -140,7 +140,7 @@ inline char* NameOf(Meta* m) { return reinterpret_cast<char*>(m) + kNameOff; }
 // Another process may have grown the file meanwhile: the lock maps what is new, so every
 // offset found under it can be reached. ok() is false when that mapping failed (the address
 // space is full); the caller then touches nothing beyond what it had mapped.
-bool MapUpTo(State& s, uint64_t size);
+bool MapUpTo(State& s, uint64_t size);  // cache.cpp
 class RegistryLock {
  public:
   explicit RegistryLock(State& s) : m_(&H(s)->lock) {
@@ -192,6 +192,12 @@ void RemoveAt(State& s, uint64_t i);
 uint64_t Find(State& s, std::string_view folded, uint32_t hash);
 uint64_t FindMeta(State& s, uint64_t meta_off, uint32_t hash);
 APIRET Insert(State& s, uint64_t meta_off, uint32_t hash, uint32_t gen);
+
+// fork.cpp: the hooks S() installs
+void LeaveAtExit();
+void ForkPrepare();
+void ForkParent();
+void ForkChild();
 
 // lifetime.cpp
 void FreeChunks(State& s, uint64_t meta_off);

@@ -50,6 +50,8 @@ short Others(int fd, off_t at) {
   return fl.l_type;
 }
 
+// ---------------------------------------------------------------- process slots
+
 // Takes a process slot for this process (the calling thread keeps its mutex). A process
 // that finds none, or whose thread that took it ended, only loses the quick answer.
 void ClaimSlot(State& s) {
