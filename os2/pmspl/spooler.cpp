@@ -290,7 +290,7 @@ namespace {
 // Synced before the rename, so after a crash the file is either the old one, absent, or whole.
 bool WriteWhole(int folder, const std::string& name, const std::string& data) {
   std::string temp = name + ".part";
-  int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = os2::RobustOpenAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < data.size();) {
@@ -317,7 +317,7 @@ void SweepDrafts(int folder, const std::string& prefix) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    int fd = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = os2::RobustOpenAt(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
@@ -336,7 +336,7 @@ int MakeDraft(int folder, const std::string& prefix, std::string* name) {
   SweepDrafts(folder, prefix);
   for (int tries = 0; tries < 100; ++tries) {
     std::string n = prefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
-    int fd = openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = os2::RobustOpenAt(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
