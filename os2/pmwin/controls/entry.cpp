@@ -3,11 +3,14 @@
 //
 // Characters arrive as WM_CHAR: KC_CHAR with the character (a code above 0x7F is stored as
 // UTF-8, the encoding the graphics layer draws), or KC_VIRTUALKEY for the editing keys. The
-// cursor moves by characters, never into the middle of one. The field does not use the
-// clipboard: EM_CUT, EM_COPY and EM_PASTE answer FALSE.
+// cursor moves by characters, never into the middle of one. EM_CUT, EM_COPY and EM_PASTE use the
+// desktop's clipboard (the display's, or the layer's own without one), and so do the keys a
+// user expects of them: Ctrl+X, Ctrl+C and Ctrl+V, and Shift+Delete, Ctrl+Insert and
+// Shift+Insert.
 #include <new>
 #include <string>
 
+#include "os2desk.h"
 #include "pmwin/controls/common.h"
 
 namespace pmwin {
@@ -138,10 +141,71 @@ void Insert(HWND hwnd, Entry* e, const std::string& what) {
   Changed(hwnd, e);
 }
 
+// The selection to the clipboard. FALSE when nothing is selected or the clipboard cannot be
+// had (another process keeps it open past the clipboard's own time limit).
+bool CopySelection(HWND hwnd, Entry* e) {
+  if (e->anchor == e->cursor || HasStyle(hwnd, ES_UNREADABLE)) return false;  // no password leaves
+  size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
+  size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
+  std::string text = e->text.substr(a, b - a);
+  if (!WinOpenClipbrd(0)) return false;
+  bool ok = WinEmptyClipbrd(0) &&
+            WinSetClipbrdData(0, reinterpret_cast<ULONG>(text.c_str()), CF_TEXT, CFI_POINTER);
+  WinCloseClipbrd(0);
+  return ok;
+}
+
+// The clipboard's text at the cursor, in place of the selection. A field holds one line, so
+// only the clipboard's first line goes in (its line end dropped), as typing it would give.
+bool PasteClipboard(HWND hwnd, Entry* e) {
+  if (e->readOnly || !WinOpenClipbrd(0)) return false;
+  std::string text;
+  if (ULONG data = WinQueryClipbrdData(0, CF_TEXT)) text = reinterpret_cast<const char*>(data);
+  WinCloseClipbrd(0);
+  size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  if (text.empty()) return false;
+  // Refused whole when it would pass the limit, before the selection goes, so a paste that
+  // does not fit changes nothing.
+  size_t selected = e->anchor < e->cursor ? e->cursor - e->anchor : e->anchor - e->cursor;
+  if (e->limit != 0 && e->text.size() - selected + text.size() > e->limit) {
+    Notify(hwnd, EN_OVERFLOW);
+    return false;
+  }
+  Insert(hwnd, e, text);
+  return true;
+}
+
+bool CutSelection(HWND hwnd, Entry* e) {
+  if (e->readOnly || !CopySelection(hwnd, e)) return false;
+  DeleteSelection(e);
+  Scroll(hwnd, e);
+  Changed(hwnd, e);
+  return true;
+}
+
 MRESULT OnChar(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
   Key k = KeyOf(mp1, mp2);
   if (k.up()) return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
   bool shift = (k.fs & KC_SHIFT) != 0;
+  bool ctrl = (k.fs & KC_CTRL) != 0 && !(k.fs & KC_ALT);
+  if (ctrl && (k.fs & KC_CHAR) && !(k.fs & KC_VIRTUALKEY)) {
+    switch (k.ch | 0x20) {
+      case 'c': CopySelection(hwnd, e); return MRFROMLONG(TRUE);
+      case 'x': CutSelection(hwnd, e); return MRFROMLONG(TRUE);
+      case 'v': PasteClipboard(hwnd, e); return MRFROMLONG(TRUE);
+      default: break;
+    }
+  }
+  if (k.virt(VK_INSERT) && (ctrl || shift) && !(ctrl && shift)) {
+    if (ctrl) CopySelection(hwnd, e);
+    else PasteClipboard(hwnd, e);
+    return MRFROMLONG(TRUE);
+  }
+  if (k.virt(VK_DELETE) && shift && !ctrl && e->anchor != e->cursor) {
+    CutSelection(hwnd, e);
+    return MRFROMLONG(TRUE);
+  }
   if (k.fs & KC_VIRTUALKEY) {
     size_t to = e->cursor;
     switch (k.vk) {
@@ -329,9 +393,11 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       Changed(hwnd, e);
       return MRFROMLONG(TRUE);
     case EM_CUT:
+      return MRFROMLONG(CutSelection(hwnd, e) ? TRUE : FALSE);
     case EM_COPY:
+      return MRFROMLONG(CopySelection(hwnd, e) ? TRUE : FALSE);
     case EM_PASTE:
-      return MRFROMLONG(FALSE);
+      return MRFROMLONG(PasteClipboard(hwnd, e) ? TRUE : FALSE);
     case EM_QUERYFIRSTCHAR:
       return MRFROMLONG(e->first);
     case EM_SETFIRSTCHAR: {
