@@ -758,6 +758,7 @@ class Parser {
     } else if (id == PP_FOREGROUNDCOLORINDEX || id == PP_BACKGROUNDCOLORINDEX) {
       int64_t index = 0;
       if (!Number(-0x80000000ll, 0xFFFFFFFF, "a colour index", &index)) return false;
+      index = int32_t(uint32_t(index));  // the names of negative indexes are kept as 32 bits
       if (index < CLR_FALSE || index > CLR_PALEGRAY)
         return Fail(vline, "a colour index is one of the CLR_ names");
       Put32(&p.value, uint32_t(int32_t(index)));
