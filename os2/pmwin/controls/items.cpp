@@ -2,7 +2,7 @@
 
 #include <climits>
 
-namespace pmwin {
+namespace pmwin::controls {
 
 namespace {
 inline unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -256,4 +256,4 @@ void LbItems::clear() {
   hintFirst_ = 0;
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::controls

@@ -16,7 +16,7 @@
 #include "os2win.h"
 #include "dlgtemplate/dlgtemplate.h"
 #include "pmwin/controls/common.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ class PresParams : public ::testing::Test {
     dlgtemplate::DlgTemplate t;
     std::string error;
     EXPECT_EQ(NO_ERROR, dlgtemplate::ParseDlgTemplate(text, 0, &t, &error)) << error;
-    dlg_ = pmwin::CreateDialogFromTemplate(HWND_DESKTOP, 0, nullptr, t, nullptr, &error);
+    dlg_ = pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, 0, nullptr, t, nullptr, &error);
     EXPECT_NE(dlg_, 0u) << error;
     return dlg_;
   }

@@ -6,9 +6,9 @@
 #include "os2err.h"
 #include "os2res.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 
 APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out, std::string* error) {
   if (id == 0) return ERROR_INVALID_PARAMETER;
@@ -25,4 +25,4 @@ APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out,
   return dlgtemplate::ParseDlgTemplate(text, id, out, error);
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;

@@ -1,6 +1,6 @@
 // The dialog manager: dialogs from templates, the modal loop, dismissal and the default
 // dialog procedure.
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,7 +16,9 @@
 
 namespace pmwin {
 PFNWP ClassProcOf(HWND hwnd);
+}  // namespace pmwin
 
+namespace pmwin::dialogs {
 namespace {
 // A template's PRESPARAMS as the block WinCreateWindow takes; empty when there are none.
 std::vector<uint8_t> PresParamsBlock(const std::vector<dlgtemplate::DlgPresParam>& pp) {
@@ -92,16 +94,17 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   return frame;
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
 
 using namespace pmwin;
+using namespace pmwin::dialogs;
 
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
   return os2::GuardedOr<HWND>(0, [&]() -> HWND {
     dlgtemplate::DlgTemplate t;
     std::string error;
-    APIRET rc = pmwin::LoadDlgTemplate(hmod, idDlg, &t, &error);
+    APIRET rc = pmwin::dialogs::LoadDlgTemplate(hmod, idDlg, &t, &error);
     if (rc != 0) {
       SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
                                                   : PMERR_RESOURCE_NOT_FOUND);

@@ -14,7 +14,7 @@
 
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
@@ -170,7 +170,7 @@ HWND Open(const dlgtemplate::DlgTemplate& t, std::string* error) {
     // The event queue must exist before the dialog's first notification.
     dlgtemplate::DlgTemplate shown = t;
     shown.style |= WS_VISIBLE;
-    hwnd = CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
+    hwnd = dialogs::CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
     if (!hwnd) return;
     {
       State& s = S();
@@ -224,7 +224,7 @@ HWND OpenDialogText(std::string_view text, ULONG id, std::string* error) {
 HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error) {
   dlgtemplate::DlgTemplate t;
   std::string err;
-  APIRET rc = pmwin::LoadDlgTemplate(hmod, id, &t, &err);
+  APIRET rc = dialogs::LoadDlgTemplate(hmod, id, &t, &err);
   if (rc != 0) {
     if (error)
       *error = !err.empty() ? err

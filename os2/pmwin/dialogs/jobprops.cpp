@@ -15,12 +15,12 @@
 #include "os2dev.h"
 #include "os2win.h"
 #include "pmwin/controls/common.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
-#include "pmwin/jobprops.h"
+#include "pmwin/dialogs/jobprops.h"
 #include "pmwin/wintree.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 namespace {
 
 constexpr uint32_t kFirstRow = 200;  // control ids: label kFirstRow + 2i, spin button + 1
@@ -153,12 +153,12 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& opt
   return CreateDialogFromTemplate(HWND_DESKTOP, 0, JobPropertiesProc, t, &data, error);
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
 
 LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
   return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
     if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
-    return pmwin::ShowJobProperties(pszName,
-                                    pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+    return pmwin::dialogs::ShowJobProperties(
+        pszName, pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
   });
 }
