@@ -105,6 +105,9 @@ TEST_F(PresParams, TemplateParametersQueriedBack) {
   EXPECT_EQ("8.Helv", Font(entry));
   EXPECT_EQ("-", Font(entry, QPF_NOINHERIT));
   EXPECT_EQ("8.Helv", Font(dlg));
+  // And they measure in it: 10 points of their own, the dialog's 8 (the control font is 9).
+  EXPECT_GT(pmwin::controls::LineHeight(lb), pmwin::controls::LineHeight());
+  EXPECT_LT(pmwin::controls::LineHeight(entry), pmwin::controls::LineHeight());
 
   struct Case {
     HWND hwnd;
@@ -257,6 +260,15 @@ TEST_F(PresParams, SetRemoveAndWindowsThatAreNotThere) {
   EXPECT_TRUE(WinRemovePresParam(plain, PP_FONTNAMESIZE));
   EXPECT_FALSE(WinRemovePresParam(plain, PP_FONTNAMESIZE));  // none of its own left
   EXPECT_EQ("12.Courier", Font(plain));
+
+  // A colour set on the dialog later paints the controls that take it.
+  WinShowWindow(dlg, TRUE);
+  Paint("presparams-before.png");
+  uint32_t back = 0x336699;
+  EXPECT_TRUE(WinSetPresParam(dlg, PP_BACKGROUNDCOLOR, sizeof back, &back));
+  Paint("presparams-after.png");
+  EXPECT_EQ(0x336699u, Pel(plain, 60, 10));
+  EXPECT_EQ(0xFFFFC0u, Pel(Item(103), 150, 4));  // its own stays
 
   uint32_t v = 1;
   EXPECT_FALSE(WinSetPresParam(0x80FFFFF0u, PP_FOREGROUNDCOLOR, 4, &v));
