@@ -237,7 +237,9 @@ typedef struct _CREATESTRUCT {
 
 // WM_QUERYWINDOWPARAMS / WM_SETWINDOWPARAMS. WinQueryWindowText, WinSetWindowText and
 // WinQueryWindowTextLength go through these, so a control can answer a text of its own
-// (a spin button its current value). WinDefWindowProc answers the window's stored text.
+// (a spin button its current value). WinDefWindowProc answers the window's stored text, and
+// its own presentation parameters as a PRESPARAMS block (WPM_CBPRESPARAMS its size;
+// WPM_PRESPARAMS copies at most cbPresParams bytes of it).
 #define WPM_TEXT 0x0001
 #define WPM_CTLDATA 0x0002
 #define WPM_PRESPARAMS 0x0004

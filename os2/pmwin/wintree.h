@@ -131,6 +131,8 @@ Got GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop);
 // Keeps the PRESPARAMS of WinCreateWindow (cb bytes of PARAM records, read no further than
 // cb, a record that runs past the end dropped) as the new window's own. Tree lock held.
 void TakeCreatePresParams(Window* w, const void* presParams);
+// The window's own parameters as such a block (empty when it has none). Tree lock held.
+std::vector<uint8_t> PresParamsBlockLocked(const Window& w);
 
 // --- A lost display (window.cpp) ---
 // Marks top-level windows as shown on a display that has gone.

@@ -55,6 +55,23 @@ void TakeCreatePresParams(Window* w, const void* presParams) {
   }
 }
 
+std::vector<uint8_t> PresParamsBlockLocked(const Window& w) {
+  std::vector<uint8_t> b;
+  if (w.presParams.empty()) return b;
+  auto put = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(0);
+  for (const auto& p : w.presParams) {
+    put(static_cast<uint32_t>(p.first));
+    put(static_cast<uint32_t>(p.second.size()));
+    b.insert(b.end(), p.second.begin(), p.second.end());
+  }
+  uint32_t cb = static_cast<uint32_t>(b.size() - 4);
+  std::memcpy(b.data(), &cb, sizeof cb);
+  return b;
+}
+
 }  // namespace pmwin
 
 using namespace pmwin;

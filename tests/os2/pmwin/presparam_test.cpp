@@ -309,6 +309,19 @@ TEST_F(PresParams, CreateBlockReadWithinItsSize) {
   EXPECT_EQ(4u, WinQueryPresParam(h, PP_FOREGROUNDCOLOR, 0, &id, 4, &got, 0));
   EXPECT_EQ(0x112233u, got);
   EXPECT_EQ(0u, WinQueryPresParam(h, PP_BACKGROUNDCOLOR, 0, &id, 4, &got, 0));
+  // The window answers what it kept as a block of its own.
+  WNDPARAMS wp{};
+  wp.fsStatus = WPM_CBPRESPARAMS;
+  EXPECT_TRUE(WinSendMsg(h, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0));
+  EXPECT_EQ(16u, wp.cbPresParams);
+  std::vector<uint8_t> kept(32, 0xEE);
+  wp.fsStatus = WPM_PRESPARAMS;
+  wp.pPresParams = kept.data();
+  EXPECT_TRUE(WinSendMsg(h, WM_QUERYWINDOWPARAMS, MPFROMP(&wp), 0));
+  std::vector<uint8_t> want(block.begin(), block.begin() + 16);
+  want[0] = 12;  // its size: the one record
+  EXPECT_EQ(want, std::vector<uint8_t>(kept.begin(), kept.begin() + 16));
+  EXPECT_EQ(0xEE, kept[16]);
   WinDestroyWindow(h);
 }
 
