@@ -79,20 +79,20 @@ std::string FontFamily(std::string_view face) {
   return std::string(face);
 }
 
-std::string MapFontSpec(std::string_view spec) {
-  size_t dot = spec.find('.');
-  if (dot == std::string_view::npos) return std::string(spec);
-  std::string_view face = spec.substr(dot + 1), attrs;
+std::string MapFontName(std::string_view font) {
+  size_t dot = font.find('.');
+  if (dot == std::string_view::npos) return std::string(font);
+  std::string_view face = font.substr(dot + 1), attrs;
   // ".Bold" and ".Italic" after the face stay as they are.
   for (;;) {
     size_t d = face.rfind('.');
     if (d == std::string_view::npos) break;
     std::string_view word = face.substr(d + 1);
     if (!SameFace(word, "bold") && !SameFace(word, "italic")) break;
-    attrs = spec.substr(dot + 1 + d);
+    attrs = font.substr(dot + 1 + d);
     face = face.substr(0, d);
   }
-  return std::string(spec.substr(0, dot + 1)) + FontFamily(face) + std::string(attrs);
+  return std::string(font.substr(0, dot + 1)) + FontFamily(face) + std::string(attrs);
 }
 
 std::string FontOf(HWND hwnd) {
@@ -101,9 +101,9 @@ std::string FontOf(HWND hwnd) {
   ULONG n = WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &found, sizeof buf - 1, buf, 0);
   if (n == 0) return kFont;
   buf[n] = '\0';
-  std::string spec(buf, std::strlen(buf));  // the text is kept with its ending zero
-  if (spec.empty()) return kFont;
-  return MapFontSpec(spec);
+  std::string font(buf, std::strlen(buf));  // the text is kept with its ending zero
+  if (font.empty()) return kFont;
+  return MapFontName(font);
 }
 
 MRESULT Notify(HWND hwnd, USHORT code) {

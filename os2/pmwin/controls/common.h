@@ -45,7 +45,7 @@ std::string FontOf(HWND hwnd);
 // ignored.
 std::string FontFamily(std::string_view face);
 // A "points.face[.Bold][.Italic]" text with its face put through FontFamily.
-std::string MapFontSpec(std::string_view spec);
+std::string MapFontName(std::string_view font);
 
 // The record behind QWP_CTLDATA, or null (a window that is not this kind of control, or one
 // being destroyed).

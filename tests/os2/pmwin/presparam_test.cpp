@@ -328,7 +328,7 @@ TEST_F(PresParams, CreateBlockReadWithinItsSize) {
 // The old face names as fontconfig families.
 TEST(FontNames, MappedToFamilies) {
   struct Case {
-    const char* spec;
+    const char* font;
     const char* want;
   } cases[] = {
       {"10.System Monospaced", "10.monospace"},
@@ -341,7 +341,7 @@ TEST(FontNames, MappedToFamilies) {
       {"10.Helvetica Narrow", "10.Helvetica Narrow"},
       {"Courier", "Courier"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, pmwin::controls::MapFontSpec(c.spec)) << c.spec;
+  for (const Case& c : cases) EXPECT_EQ(c.want, pmwin::controls::MapFontName(c.font)) << c.font;
 }
 
 }  // namespace
