@@ -1,3 +1,5 @@
+// The list box's items (items.h): blocks of items, the tree of their counts, and the sort keys that
+// let sorted insertion compare eight bytes at a time before it compares whole texts.
 #include "pmwin/controls/items.h"
 
 #include <climits>

@@ -10,6 +10,8 @@
 
 namespace pmwin::dialogs {
 
+// The size first, so the text is read as exactly the resource's bytes and never past them: a
+// resource file anyone can build need not end its text with a zero.
 APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out, std::string* error) {
   if (id == 0) return ERROR_INVALID_PARAMETER;
   ULONG size = 0;

@@ -26,6 +26,8 @@ namespace {
 constexpr uint32_t kFirstRow = 200;  // control ids: label kFirstRow + 2i, spin button + 1
 constexpr int32_t kTitleRoom = 16;   // the frame's title bar takes the top of the dialog
 
+// The labels a person reads for the options CUPS names; an option without one shows its own name
+// rather than nothing.
 std::string Label(const std::string& option) {
   if (option == "media") return "Paper";
   if (option == "sides") return "Sides";
@@ -45,6 +47,8 @@ std::string ChoiceName(const std::string& option, const std::string& choice) {
   return choice;
 }
 
+// Lives on the stack of the call that makes the dialog and is read only in WM_INITDLG, which runs
+// within that call; the spin buttons copy their texts, so nothing of it is needed after.
 struct DialogData {
   const std::vector<pmspl::Option>* options;
   std::vector<std::vector<std::string>> names;     // the choices as shown
@@ -104,6 +108,8 @@ dlgtemplate::DlgControl Control(const char* cls, const std::string& text, uint32
   return c;
 }
 
+// A thread without a message queue (a script's) gets one for the dialog's time and loses it after,
+// so the call leaves the thread as it found it.
 LONG ShowJobProperties(PCSZ queue, const std::vector<pmspl::Option>& options) {
   // Without a display nobody could answer the dialog: the call returns at once.
   if (std::string(Driver().Name()) == "headless") return DPDM_NONE;
