@@ -513,6 +513,8 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
   return TRUE;
 }
 
+ULONG RgbOfIndex(LONG index) { return IndexColor(index, false); }
+
 }  // namespace pmgpi
 
 using pmgpi::Canvas;

@@ -77,6 +77,9 @@ HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale
                          const RECTL* clip, double pel_resolution = 96);
 
 // --- Helpers for painting controls (page units of the PS, colours in its colour mode) ---
+// The RGB value 0xRRGGBB a CLR_* index stands for in the default colour table (the
+// foreground's colour, black, for CLR_DEFAULT and any number the table does not hold).
+ULONG RgbOfIndex(LONG index);
 // Selects a font by the usual presentation-parameter text "points.Face name", with ".Bold"
 // and/or ".Italic" after it ("9.DejaVu Sans", "10.DejaVu Sans Mono.Bold"). Unknown faces
 // fall back to fontconfig's nearest match. FALSE for a text it cannot read.

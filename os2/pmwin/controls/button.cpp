@@ -96,9 +96,9 @@ void PaintButton(HWND hwnd, Button* b) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   ULONG kind = style & BS_PRIMARYSTYLES;
   bool enabled = WinIsWindowEnabled(hwnd);
-  LONG fg = enabled ? kText : kGrayText;
+  LONG fg = enabled ? Foreground(hwnd, kText) : kGrayText;
   std::string text = TextOf(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
 
   if (IsCheck(kind) || IsRadio(kind)) {
     LONG side = 13;

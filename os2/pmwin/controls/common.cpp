@@ -3,6 +3,7 @@
 // program's window procedure and needs no lock of the tree.
 #include "pmwin/controls/common.h"
 
+#include <cctype>
 #include <cstring>
 #include <mutex>
 
@@ -39,6 +40,78 @@ std::string TextOf(HWND hwnd) {
 }
 
 void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
+
+namespace {
+
+bool SameFace(std::string_view a, const char* b) {
+  size_t i = 0;
+  for (; i < a.size() && b[i]; ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return i == a.size() && b[i] == '\0';
+}
+
+// One colour from its RGB id or its index id, the RGB form first where a window has both.
+LONG ColorOf(HWND hwnd, ULONG rgbId, ULONG indexId, LONG def) {
+  uint32_t rgb = 0;
+  ULONG found = 0;
+  if (WinQueryPresParam(hwnd, rgbId, indexId, &found, sizeof rgb, &rgb, QPF_ID2COLORINDEX) !=
+      sizeof rgb)
+    return def;
+  return static_cast<LONG>(rgb & 0xFFFFFF);
+}
+
+}  // namespace
+
+LONG Foreground(HWND hwnd, LONG def) {
+  return ColorOf(hwnd, PP_FOREGROUNDCOLOR, PP_FOREGROUNDCOLORINDEX, def);
+}
+
+LONG Background(HWND hwnd, LONG def) {
+  return ColorOf(hwnd, PP_BACKGROUNDCOLOR, PP_BACKGROUNDCOLORINDEX, def);
+}
+
+std::string FontFamily(std::string_view face) {
+  static const char* const kMono[] = {"System Monospaced", "System VIO", "Courier",
+                                      "Courier New"};
+  static const char* const kSans[] = {"Helv", "Helvetica", "System Proportional", "WarpSans",
+                                      "Workplace Sans", "Arial"};
+  static const char* const kSerif[] = {"Tms Rmn", "Times New Roman", "Times"};
+  for (const char* f : kMono)
+    if (SameFace(face, f)) return "monospace";
+  for (const char* f : kSans)
+    if (SameFace(face, f)) return "sans-serif";
+  for (const char* f : kSerif)
+    if (SameFace(face, f)) return "serif";
+  return std::string(face);
+}
+
+std::string MapFontName(std::string_view font) {
+  size_t dot = font.find('.');
+  if (dot == std::string_view::npos) return std::string(font);
+  std::string_view face = font.substr(dot + 1), attrs;
+  // ".Bold" and ".Italic" after the face stay as they are.
+  for (;;) {
+    size_t d = face.rfind('.');
+    if (d == std::string_view::npos) break;
+    std::string_view word = face.substr(d + 1);
+    if (!SameFace(word, "bold") && !SameFace(word, "italic")) break;
+    attrs = font.substr(dot + 1 + d);
+    face = face.substr(0, d);
+  }
+  return std::string(font.substr(0, dot + 1)) + FontFamily(face) + std::string(attrs);
+}
+
+std::string FontOf(HWND hwnd) {
+  char buf[256];
+  ULONG found = 0;
+  ULONG n = WinQueryPresParam(hwnd, PP_FONTNAMESIZE, 0, &found, sizeof buf - 1, buf, 0);
+  if (n == 0) return kFont;
+  buf[n] = '\0';
+  std::string font(buf, std::strlen(buf));  // the text is kept with its ending zero
+  if (font.empty()) return kFont;
+  return MapFontName(font);
+}
 
 // A control without an owner (made bare, by a program or a test) has nobody to tell: 0, as an owner
 // that does not answer.
@@ -99,7 +172,8 @@ Paint::Paint(HWND hwnd) {
   if (hps == NULLHANDLE) return;
   WinQueryWindowRect(hwnd, &rc);
   GpiCreateLogColorTable(hps, 0, LCOLF_RGB, 0, 0, nullptr);
-  pmgpi::SetFont(hps, kFont);
+  // A font the graphics layer cannot read leaves the control font.
+  if (!pmgpi::SetFont(hps, FontOf(hwnd).c_str())) pmgpi::SetFont(hps, kFont);
 }
 
 Paint::~Paint() {
@@ -189,14 +263,37 @@ Meter& TheMeter() {
 
 LONG LineHeight() { return TheMeter().lineHeight; }
 
-LONG TextWidth(std::string_view text) {
-  if (text.empty()) return 0;
+namespace {
+// Measures in `font`, then gives the meter its control font back.
+LONG Measure(const std::string& font, std::string_view text, bool height) {
   Meter& m = TheMeter();
+  if (font == kFont) {
+    if (height) return m.lineHeight;
+  }
   std::lock_guard<std::mutex> lock(m.m);
-  LONG w = 0, a = 0, d = 0;
-  LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
-  if (!pmgpi::QueryTextExtent(m.hps, text.data(), len, &w, &a, &d)) return 0;
-  return w;
+  bool own = font != kFont && pmgpi::SetFont(m.hps, font.c_str());
+  LONG answer = 0;
+  if (height) {
+    FONTMETRICS fm{};
+    answer = own && GpiQueryFontMetrics(m.hps, sizeof fm, &fm) ? fm.lMaxBaselineExt : m.lineHeight;
+    if (answer <= 0) answer = m.lineHeight;
+  } else if (!text.empty()) {
+    LONG w = 0, a = 0, d = 0;
+    LONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<LONG>(text.size());
+    if (pmgpi::QueryTextExtent(m.hps, text.data(), len, &w, &a, &d)) answer = w;
+  }
+  if (own) pmgpi::SetFont(m.hps, kFont);
+  return answer;
+}
+}  // namespace
+
+LONG TextWidth(std::string_view text) { return Measure(kFont, text, false); }
+
+LONG LineHeight(HWND hwnd) { return Measure(FontOf(hwnd), std::string_view(), true); }
+
+LONG TextWidth(HWND hwnd, std::string_view text) {
+  if (text.empty()) return 0;
+  return Measure(FontOf(hwnd), text, false);
 }
 
 }  // namespace controls

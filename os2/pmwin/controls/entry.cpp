@@ -7,6 +7,7 @@
 // desktop's clipboard (the display's, or the layer's own without one), and so do the keys a
 // user expects of them: Ctrl+X, Ctrl+C and Ctrl+V, and Shift+Delete, Ctrl+Insert and
 // Shift+Insert.
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -109,7 +110,7 @@ void Scroll(HWND hwnd, Entry* e) {
   LONG room = (rc.xRight - rc.xLeft) - 2 * (kBorder + kMargin);
   if (room <= 0 || HasStyle(hwnd, ES_UNREADABLE)) return;
   auto fits = [&](size_t from) {
-    return TextWidth(std::string_view(e->text).substr(from, e->cursor - from)) <= room;
+    return TextWidth(hwnd, std::string_view(e->text).substr(from, e->cursor - from)) <= room;
   };
   size_t lo = e->first, hi = e->cursor;  // the answer lies in [lo, hi]
   while (lo < hi) {
@@ -257,7 +258,9 @@ void PaintEntry(HWND hwnd, Entry* e) {
   if (!p.ok()) return;
   const RECTL& rc = p.rc;
   bool enabled = WinIsWindowEnabled(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, e->readOnly ? kFace : kWindow);
+  const LONG text = Foreground(hwnd, kText);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop,
+       Background(hwnd, e->readOnly ? kFace : kWindow));
   Sunken(p.hps, rc);
   RECTL box{rc.xLeft + kBorder + kMargin, rc.yBottom + kBorder, rc.xRight - kBorder - kMargin,
             rc.yTop - kBorder};
@@ -276,14 +279,14 @@ void PaintEntry(HWND hwnd, Entry* e) {
   std::string_view view = std::string_view(shown).substr(first);
   ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & (ES_CENTER | ES_RIGHT);
   LONG x = box.xLeft;
-  LONG width = TextWidth(view);
+  LONG width = TextWidth(hwnd, view);
   if (just == ES_CENTER) x += ((box.xRight - box.xLeft) - width) / 2;
   else if (just == ES_RIGHT) x = box.xRight - width;
   if (x < box.xLeft) x = box.xLeft;
   auto xOf = [&](size_t byte) {
     size_t i = at(byte);
     if (i <= first) return x;
-    return x + TextWidth(std::string_view(shown).substr(first, i - first));
+    return x + TextWidth(hwnd, std::string_view(shown).substr(first, i - first));
   };
   if (e->focus && e->anchor != e->cursor) {
     size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
@@ -291,10 +294,10 @@ void PaintEntry(HWND hwnd, Entry* e) {
     Fill(p.hps, xOf(a), box.yBottom + 1, xOf(b), box.yTop - 1, kHilite);
   }
   Text(p.hps, view, RECTL{x, box.yBottom, box.xRight + width, box.yTop},
-       enabled ? kText : kGrayText, DT_LEFT | DT_VCENTER);
+       enabled ? text : kGrayText, DT_LEFT | DT_VCENTER);
   if (e->focus && !e->readOnly) {
     LONG cx = xOf(e->cursor);
-    Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, kText);
+    Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, text);
   }
   pmgpi::SetClipRect(p.hps, nullptr);
 }
@@ -307,8 +310,8 @@ size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
   size_t i = e->first;
   while (i < e->text.size()) {
     size_t next = NextChar(e->text, i);
-    LONG w = TextWidth(std::string_view(e->text).substr(e->first, next - e->first));
-    LONG before = TextWidth(std::string_view(e->text).substr(e->first, i - e->first));
+    LONG w = TextWidth(hwnd, std::string_view(e->text).substr(e->first, next - e->first));
+    LONG before = TextWidth(hwnd, std::string_view(e->text).substr(e->first, i - e->first));
     if (x + (before + w) / 2 >= xWanted) return i;
     i = next;
   }
@@ -317,13 +320,28 @@ size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
 
 }  // namespace
 
-static void StartEntryField(HWND, Entry* e, MPARAM, MPARAM mp2) {
+static void StartEntryField(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   if (cs != nullptr) {
     if (cs->pszText != nullptr) e->text = cs->pszText;
     e->readOnly = (cs->flStyle & ES_READONLY) != 0;
   }
   e->cursor = e->anchor = e->text.size();
+  // The control data: the text limit, and the selection when the record reaches it. A
+  // record whose size says it holds less than the limit is not read.
+  if (const void* data = PVOIDFROMMP(mp1)) {
+    ENTRYFDATA d{};
+    std::memcpy(&d.cb, data, sizeof d.cb);
+    if (d.cb >= 4) {
+      std::memcpy(&d, data, d.cb < sizeof d ? d.cb : sizeof d);
+      e->limit = d.cchEditLimit;
+      if (d.cb >= sizeof d) {
+        e->anchor = d.ichMinSel < e->text.size() ? d.ichMinSel : e->text.size();
+        e->cursor = d.ichMaxSel < e->text.size() ? d.ichMaxSel : e->text.size();
+        Scroll(hwnd, e);
+      }
+    }
+  }
 }
 
 static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPARAM mp2) {

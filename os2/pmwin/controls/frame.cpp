@@ -265,7 +265,8 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
       Paint p(hwnd);
       if (!p.ok()) return 0;
       const RECTL& rc = p.rc;
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      // A dialog's background colour is its own presentation parameter.
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
       LONG b = BorderWidth(hwnd, f);
       if (b >= 2) Raised(p.hps, rc);
       else if (b == 1) Frame(p.hps, rc, kShadow);

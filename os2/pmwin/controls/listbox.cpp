@@ -36,8 +36,8 @@ constexpr LONG kBorder = 2;   // the sunken field edge
 constexpr LONG kPad = 1;      // between the edge and the rows
 
 // A pel above and below the text, so the focus frame and the selection's fill never touch the
-// letters.
-LONG RowHeight() { return LineHeight() + 2; }
+// letters; the text is the window's own font.
+LONG RowHeight(HWND hwnd) { return LineHeight(hwnd) + 2; }
 
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
@@ -48,7 +48,7 @@ int32_t MeasureRows(HWND hwnd, RECTL* out) {
   WinQueryWindowRect(hwnd, &rc);
   *out = rc;
   LONG inner = (rc.yTop - rc.yBottom) - 2 * (kBorder + kPad);
-  LONG rows = inner / RowHeight();
+  LONG rows = inner / RowHeight(hwnd);
   return rows < 1 ? 1 : static_cast<int32_t>(rows);
 }
 
@@ -262,9 +262,10 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   if (!p.ok()) return;
   const RECTL& rc = p.rc;
   bool enabled = WinIsWindowEnabled(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kWindow);
+  const LONG text = Foreground(hwnd, kText);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kWindow));
   Sunken(p.hps, rc);
-  LONG h = RowHeight();
+  LONG h = RowHeight(hwnd);
   bool bar = HasBar(hwnd, lb);
   LONG left = rc.xLeft + kBorder + kPad;
   LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
@@ -286,13 +287,13 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   int32_t n = lb->items.count();
   for (int32_t i = lb->top; i < n && yTop > rc.yBottom + kBorder; ++i, yTop -= h) {
     const LbItem* it = lb->items.at(i);
-    LONG fg = enabled ? kText : kGrayText;
+    LONG fg = enabled ? text : kGrayText;
     if (it->selected) {
       Fill(p.hps, left, yTop - h, right, yTop, kHilite);
       fg = kHiliteText;
     }
     Text(p.hps, it->text, RECTL{left + 2, yTop - h, right - 1, yTop}, fg, DT_LEFT | DT_VCENTER);
-    if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, kText);
+    if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, text);
   }
   pmgpi::SetClipRect(p.hps, nullptr);
 }
@@ -318,7 +319,7 @@ int32_t RowAt(HWND hwnd, ListBox* lb, POINTL pt) {
   WinQueryWindowRect(hwnd, &rc);
   LONG fromTop = (rc.yTop - kBorder - kPad - 1) - pt.y;
   if (fromTop < 0 || pt.y < kBorder) return -1;
-  int32_t i = lb->top + static_cast<int32_t>(fromTop / RowHeight());
+  int32_t i = lb->top + static_cast<int32_t>(fromTop / RowHeight(hwnd));
   return i < lb->items.count() ? i : -1;
 }
 

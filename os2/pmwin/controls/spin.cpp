@@ -9,6 +9,7 @@
 // puts it back at once. SPBS_NUMERICONLY takes digits and a minus sign only. While the user
 // types, the window text is what the field shows.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -167,14 +168,14 @@ void PaintSpin(HWND hwnd, Spin* s) {
   bool enabled = WinIsWindowEnabled(hwnd);
   LONG aw = ArrowWidth(rc);
   RECTL field{rc.xLeft, rc.yBottom, rc.xRight - aw, rc.yTop};
-  Fill(p.hps, field.xLeft, field.yBottom, field.xRight, field.yTop, kWindow);
+  Fill(p.hps, field.xLeft, field.yBottom, field.xRight, field.yTop, Background(hwnd, kWindow));
   if (!HasStyle(hwnd, SPBS_NOBORDER)) Sunken(p.hps, field);
   ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & SPBS_JUSTCENTER;
   ULONG flags = DT_VCENTER |
                 (just == SPBS_JUSTCENTER ? DT_CENTER : just == SPBS_JUSTRIGHT ? DT_RIGHT : DT_LEFT);
   RECTL box{field.xLeft + kBorder + 2, field.yBottom + kBorder, field.xRight - kBorder - 2,
             field.yTop - kBorder};
-  Text(p.hps, Showing(s), box, enabled ? kText : kGrayText, flags);
+  Text(p.hps, Showing(s), box, enabled ? Foreground(hwnd, kText) : kGrayText, flags);
   if (s->focus) Frame(p.hps, RECTL{box.xLeft - 1, box.yBottom, box.xRight + 1, box.yTop}, kShadow);
   LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
   RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
@@ -184,6 +185,25 @@ void PaintSpin(HWND hwnd, Spin* s) {
   Arrow(p.hps, RECTL{up.xLeft + 2, up.yBottom + 1, up.xRight - 2, up.yTop - 2}, true, arrow);
   Arrow(p.hps, RECTL{down.xLeft + 2, down.yBottom + 2, down.xRight - 2, down.yTop - 1}, false,
         arrow);
+}
+
+// The control data: the limits make a numeric range, and the text limit is kept. A record
+// whose size says it holds less than the upper limit is not read.
+void StartSpin(HWND hwnd, Spin* s, MPARAM mp1, MPARAM) {
+  const void* data = PVOIDFROMMP(mp1);
+  if (data == nullptr) return;
+  SPBCDATA d{};
+  std::memcpy(&d.cbSize, data, sizeof d.cbSize);
+  if (d.cbSize < 16) return;
+  std::memcpy(&d, data, d.cbSize < sizeof d ? d.cbSize : sizeof d);
+  s->textLimit = d.ulTextLimit;
+  if (d.lUpperLimit >= d.lLowerLimit) {
+    s->hasLimits = true;
+    s->lower = d.lLowerLimit;
+    s->upper = d.lUpperLimit;
+    s->value = d.lLowerLimit;
+  }
+  Refresh(hwnd, s);
 }
 
 }  // namespace
@@ -313,7 +333,9 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Notify(hwnd, s->focus ? SPBN_SETFOCUS : SPBN_KILLFOCUS);
       return 0;
 
-    case WM_BUTTON1DOWN: {
+    // The second press of a double click is a press of its own: it spins again.
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
       WinSetFocus(HWND_DESKTOP, hwnd);
       RECTL rc;
@@ -381,7 +403,7 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
 }
 
 MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return StateProc<Spin>(hwnd, msg, mp1, mp2, nullptr, SpinButtonMessage);
+  return StateProc<Spin>(hwnd, msg, mp1, mp2, StartSpin, SpinButtonMessage);
 }
 
 }  // namespace pmwin

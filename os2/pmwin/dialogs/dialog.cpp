@@ -3,6 +3,8 @@
 #include "pmwin/dialogs/dialog.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -18,6 +20,26 @@ PFNWP ClassProcOf(HWND hwnd);
 
 namespace pmwin::dialogs {
 namespace {
+// A template's PRESPARAMS as the block WinCreateWindow takes; empty when there are none.
+std::vector<uint8_t> PresParamsBlock(const std::vector<dlgtemplate::DlgPresParam>& pp) {
+  std::vector<uint8_t> b;
+  if (pp.empty()) return b;
+  auto put = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(0);
+  for (const dlgtemplate::DlgPresParam& p : pp) {
+    put(p.id);
+    put(uint32_t(p.value.size()));
+    b.insert(b.end(), p.value.begin(), p.value.end());
+  }
+  uint32_t cb = uint32_t(b.size() - 4);
+  std::memcpy(b.data(), &cb, sizeof cb);
+  return b;
+}
+
+PVOID OrNull(std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); }
+
 void SetDialogFlag(HWND hwnd) {
   std::lock_guard<std::mutex> lock(TreeLock());
   if (Window* w = LookupLocked(hwnd)) {
@@ -39,9 +61,11 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   fcd.cb = sizeof fcd;
   fcd.flCreateFlags = t.frameFlags ? t.frameFlags : FCF_DLGBORDER;
   const LONG u = kDialogUnit;
+  std::vector<uint8_t> framePP = PresParamsBlock(t.presParams);
   HWND frame = WinCreateWindow(hwndParent, WC_FRAME, t.title.c_str(),
                                (t.style & ~WS_VISIBLE) | FS_DLGBORDER, t.x * u, t.y * u,
-                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd, nullptr);
+                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd,
+                               OrNull(framePP));
   if (!frame) {
     if (error) *error = "line " + std::to_string(t.line) + ": the dialog window cannot be made";
     return 0;
@@ -50,8 +74,11 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
   HWND focus = 0;
   for (const dlgtemplate::DlgControl& c : t.controls) {
+    std::vector<uint8_t> pp = PresParamsBlock(c.presParams);
+    std::vector<uint8_t> data = c.ctlData;
     HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
-                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
+                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, OrNull(data),
+                             OrNull(pp));
     if (!h) {
       if (error)
         *error = "line " + std::to_string(c.line) + ": a control of class " + c.cls +

@@ -152,6 +152,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
       w->cx = cx;
       w->cy = cy;
       w->queue = q;
+      // Before WM_CREATE, so a control sets itself up with its font and colours.
+      TakeCreatePresParams(w.get(), pPresParams);
       Window* raw = w.get();
       hwnd = NewSlot(t, std::move(w));
       if (!hwnd) {

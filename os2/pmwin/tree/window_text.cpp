@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "base/errors.h"
 #include "pmwin/tree/tree.h"
@@ -100,9 +101,18 @@ MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
         wp->cbCtlData = 0;
         wp->fsStatus &= ~WPM_CBCTLDATA;
       }
-      if (wp->fsStatus & WPM_CBPRESPARAMS) {
-        wp->cbPresParams = 0;
-        wp->fsStatus &= ~WPM_CBPRESPARAMS;
+      if (wp->fsStatus & (WPM_CBPRESPARAMS | WPM_PRESPARAMS)) {
+        // The window's own presentation parameters, as a PRESPARAMS block.
+        std::vector<uint8_t> block = PresParamsBlockLocked(*w);
+        if (wp->fsStatus & WPM_PRESPARAMS) {
+          size_t n = std::min(block.size(), static_cast<size_t>(wp->cbPresParams));
+          if (wp->pPresParams && n > 0) std::memcpy(wp->pPresParams, block.data(), n);
+          wp->fsStatus &= ~WPM_PRESPARAMS;
+        }
+        if (wp->fsStatus & WPM_CBPRESPARAMS) {
+          wp->cbPresParams = static_cast<ULONG>(block.size());
+          wp->fsStatus &= ~WPM_CBPRESPARAMS;
+        }
       }
       return MRFROMLONG(TRUE);
     }
