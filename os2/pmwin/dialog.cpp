@@ -25,6 +25,13 @@ void SetDialogFlag(HWND hwnd) {
 }
 }  // namespace
 
+LONG DialogUnitsToPels(int64_t units) {
+  // kDialogUnit * quarters / 4 pels a unit: the pel is floor(v * unit + 1/2), in whole
+  // numbers floor((v * kDialogUnit * quarters + 2) / 4), rounding down below zero too.
+  int64_t n = units * kDialogUnit * ScaleQuarters() + 2;
+  return LONG(n >= 0 ? n / 4 : -((-n + 3) / 4));
+}
+
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
                               const dlgtemplate::DlgTemplate& t, PVOID pCreateParams,
                               std::string* error) {
@@ -32,10 +39,15 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   FRAMECDATA fcd{};
   fcd.cb = sizeof fcd;
   fcd.flCreateFlags = t.frameFlags ? t.frameFlags : FCF_DLGBORDER;
-  const LONG u = kDialogUnit;
+  // Edges map to pels, sizes are what lies between them (DialogUnitsToPels).
+  auto at = [](int32_t v) { return DialogUnitsToPels(v); };
+  auto span = [](int32_t v, int32_t size) {
+    return DialogUnitsToPels(int64_t(v) + size) - DialogUnitsToPels(v);
+  };
   HWND frame = WinCreateWindow(hwndParent, WC_FRAME, t.title.c_str(),
-                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, t.x * u, t.y * u,
-                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd, nullptr);
+                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, at(t.x), at(t.y),
+                               span(t.x, t.cx), span(t.y, t.cy), hwndOwner, HWND_TOP, t.id,
+                               &fcd, nullptr);
   if (!frame) {
     if (error) *error = "line " + std::to_string(t.line) + ": the dialog window cannot be made";
     return 0;
@@ -44,8 +56,9 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
   HWND focus = 0;
   for (const dlgtemplate::DlgControl& c : t.controls) {
-    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
-                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
+    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, at(c.x), at(c.y),
+                             span(c.x, c.cx), span(c.y, c.cy), frame, HWND_BOTTOM, c.id,
+                             nullptr, nullptr);
     if (!h) {
       if (error)
         *error = "line " + std::to_string(c.line) + ": a control of class " + c.cls +

@@ -1,7 +1,10 @@
 #include "pmwin/controls/common.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "pmwin/display.h"
 
 namespace pmwin {
 namespace controls {
@@ -147,20 +150,25 @@ struct Meter {
   LONG lineHeight = 0;
 };
 Meter& TheMeter() {
-  // A small PS of our own for measuring, made once; never destroyed, since controls may
-  // measure on any thread until the process ends.
-  static Meter* meter = [] {
-    Meter* m = new Meter;
-    m->hdc = pmgpi::CreateMemoryDC(16, 16);
-    SIZEL size{0, 0};
-    m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
-    pmgpi::SetFont(m->hps, kFont);
-    FONTMETRICS fm{};
-    if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
-    if (m->lineHeight <= 0) m->lineHeight = 15;
-    return m;
-  }();
-  return *meter;
+  // A small PS of our own for measuring at the display's scale, made once for each scale
+  // (one in a process, but for tests that change the driver); never destroyed, since
+  // controls may measure on any thread until the process ends.
+  static std::atomic<Meter*> meters[33];
+  static std::mutex making;
+  const int q = ScaleQuarters();
+  if (Meter* m = meters[q].load(std::memory_order_acquire)) return *m;
+  std::lock_guard<std::mutex> lock(making);
+  if (Meter* m = meters[q].load(std::memory_order_acquire)) return *m;
+  Meter* m = new Meter;
+  m->hdc = pmgpi::CreateScreenDC(16, 16, PaintResolution());
+  SIZEL size{0, 0};
+  m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
+  pmgpi::SetFont(m->hps, kFont);
+  FONTMETRICS fm{};
+  if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
+  if (m->lineHeight <= 0) m->lineHeight = ScaledPels(15);
+  meters[q].store(m, std::memory_order_release);
+  return *m;
 }
 }  // namespace
 

@@ -167,8 +167,9 @@ int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
 }
 
 // The scroll bar along the right edge, there while the items do not all fit: arrows at
-// both ends and a thumb whose length and place show the visible part of the list.
-constexpr LONG kBar = 14;
+// both ends and a thumb whose length and place show the visible part of the list. Its width
+// grows with the display's scale, as the rows do.
+LONG BarWidth() { return ScaledPels(14); }
 constexpr LONG kTrack = 0xE8E8E8;
 
 struct BarParts {
@@ -178,17 +179,18 @@ struct BarParts {
 bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
 
 BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
-  LONG x0 = rc.xRight - kBorder - kBar, x1 = rc.xRight - kBorder;
+  const LONG side = BarWidth();
+  LONG x0 = rc.xRight - kBorder - side, x1 = rc.xRight - kBorder;
   LONG y0 = rc.yBottom + kBorder, y1 = rc.yTop - kBorder;
   BarParts b;
-  b.up = RECTL{x0, y1 - kBar, x1, y1};
-  b.down = RECTL{x0, y0, x1, y0 + kBar};
-  b.track = RECTL{x0, y0 + kBar, x1, y1 - kBar};
+  b.up = RECTL{x0, y1 - side, x1, y1};
+  b.down = RECTL{x0, y0, x1, y0 + side};
+  b.track = RECTL{x0, y0 + side, x1, y1 - side};
   int64_t len = b.track.yTop - b.track.yBottom;
   int64_t n = lb->items.count(), rows = VisibleRows(hwnd, lb);
   int64_t maxTop = n > rows ? n - rows : 1;
   int64_t th = len * rows / (n > 0 ? n : 1);
-  if (th < 8) th = 8;
+  if (th < ScaledPels(8)) th = ScaledPels(8);
   if (th > len) th = len;
   int64_t top = lb->top < maxTop ? lb->top : maxTop;
   int64_t pos = (len - th) * top / maxTop;
@@ -212,7 +214,7 @@ void RedrawBarIfChanged(HWND hwnd, ListBox* lb) {
     Redraw(hwnd);
     return;
   }
-  RECTL strip{rc.xRight - kBorder - kBar, rc.yBottom, rc.xRight, rc.yTop};
+  RECTL strip{rc.xRight - kBorder - BarWidth(), rc.yBottom, rc.xRight, rc.yTop};
   WinInvalidateRect(hwnd, &strip, FALSE);
 }
 
@@ -255,7 +257,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   LONG h = RowHeight();
   bool bar = HasBar(hwnd, lb);
   LONG left = rc.xLeft + kBorder + kPad;
-  LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
+  LONG right = rc.xRight - kBorder - kPad - (bar ? BarWidth() : 0);
   LONG yTop = rc.yTop - kBorder - kPad;
   lb->paintedBar = bar;
   if (bar) {
