@@ -35,7 +35,7 @@ struct ListBox {
 constexpr LONG kBorder = 2;   // the sunken field edge
 constexpr LONG kPad = 1;      // between the edge and the rows
 
-LONG RowHeight() { return LineHeight() + 2; }
+LONG RowHeight() { return LineHeight() + ScaledPels(2); }  // grows with the scale, as the font
 
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
