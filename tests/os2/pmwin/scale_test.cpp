@@ -9,7 +9,7 @@
 #include "os2gpi.h"
 #include "os2win.h"
 #include "pmwin/controls/common.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(Scale, DialogUnitsMapToTheNearestPel) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.dpi << " dpi, " << c.units << " units");
     Use(c.dpi);
-    EXPECT_EQ(pmwin::DialogUnitsToPels(c.units), c.pels);
+    EXPECT_EQ(pmwin::dialogs::DialogUnitsToPels(c.units), c.pels);
   }
 }
 
@@ -123,9 +123,9 @@ TEST_F(Scale, ControlsThatMeetInUnitsMeetInPels) {
   for (LONG dpi : {96, 120, 144, 168, 192}) {
     SCOPED_TRACE(dpi);
     Use(dpi);
-    const double unit = pmwin::kDialogUnit * pmwin::ScaleQuarters() / 4.0;
+    const double unit = pmwin::dialogs::kDialogUnit * pmwin::ScaleQuarters() / 4.0;
     std::string error;
-    HWND dlg = pmwin::CreateDialogFromTemplate(HWND_DESKTOP, 0, nullptr, RowOfButtons(), nullptr,
+    HWND dlg = pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, 0, nullptr, RowOfButtons(), nullptr,
                                                &error);
     ASSERT_NE(dlg, 0u) << error;
     SWP frame, b[3], under;
