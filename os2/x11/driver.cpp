@@ -176,7 +176,7 @@ LONG X11Driver::ReadResolution() {
   uint8_t format = 0;
   std::string db;
   if (first && Property(first->root, XCB_ATOM_RESOURCE_MANAGER, &type, &format, &db) &&
-      type == XCB_ATOM_STRING && format == 8)
+      (type == XCB_ATOM_STRING || type == a_.UTF8_STRING) && format == 8)
     if (double dpi = ResourceDpi(db); dpi > 0) return std::max<LONG>(1, std::lround(dpi));
   if (screen_->height_in_millimeters > 0)
     return std::max<LONG>(1, std::lround(screen_->height_in_pixels * 25.4 /
