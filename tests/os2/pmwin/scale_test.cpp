@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "os2ctl.h"
 #include "os2gpi.h"
@@ -182,6 +183,14 @@ TEST_F(Scale, FontsGrowWithTheScale) {
     EXPECT_NEAR(line, line96 * s, 1.5);
     EXPECT_NEAR(width, width96 * s, 0.05 * width96 * s + 1);
   }
+}
+
+TEST_F(Scale, ALostDisplayLeavesItsScale) {
+  // Dialogs opened after the display went look like the ones opened before.
+  Use(192);
+  pmwin::GoHeadless([] { return std::vector<HWND>(); });
+  EXPECT_STREQ(pmwin::Driver().Name(), "headless");
+  EXPECT_EQ(pmwin::ScaleQuarters(), 8);
 }
 
 }  // namespace
