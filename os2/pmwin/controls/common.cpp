@@ -181,7 +181,7 @@ Meter& TheMeter() {
   std::lock_guard<std::mutex> lock(making);
   if (Meter* m = meters[q].load(std::memory_order_acquire)) return *m;
   Meter* m = new Meter;
-  m->hdc = pmgpi::CreateScreenDC(16, 16, PaintResolution());
+  m->hdc = pmgpi::CreateScreenDC(16, 16, 24 * q);  // PaintResolution() at this scale
   SIZEL size{0, 0};
   m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
   pmgpi::SetFont(m->hps, kFont);

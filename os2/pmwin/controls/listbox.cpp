@@ -188,8 +188,8 @@ struct BarParts {
 bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
 
 // Computed in 64 bits, since the length of the track times a count of items may pass 2^31 for a
-// long list. The thumb never gets shorter than 8 pels, so it can still be seen and hit in a list of
-// millions.
+// long list. The thumb never gets shorter than 8 pels (at a scale of 1), so it can still be seen
+// and hit in a list of millions.
 BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
   const LONG side = BarWidth();
   LONG x0 = rc.xRight - kBorder - side, x1 = rc.xRight - kBorder;

@@ -23,8 +23,8 @@ constexpr LONG kDialogUnit = 2;
 // which need not be whole pels (2.5 at a scale of 1.25), rounded to the nearest pel, halves
 // up. A window's size is the distance between its two edges so mapped, never its size mapped
 // on its own: controls whose edges meet or line up in units meet and line up in pels, and a
-// size may differ by a pel from the same size placed elsewhere. At scales 1, 1.5 and 2 a unit
-// is a whole 2, 3 or 4 pels and nothing rounds.
+// size may differ by a pel from the same size placed elsewhere. At the scales of whole halves
+// (1, 1.5, 2, ...) a unit is a whole 2, 3, 4, ... pels and nothing rounds.
 LONG DialogUnitsToPels(int64_t units);
 
 // Creates the dialog on the calling thread (which needs a message queue): the frame with the
