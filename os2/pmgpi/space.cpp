@@ -273,7 +273,8 @@ HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolutio
 
 // Sides above kMaxImageSide and resolutions above 10000 are refused, so a size a program got wrong
 // never asks for gigabytes of pels.
-HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
+namespace {
+HDC MemoryDC(LONG cx, LONG cy, LONG resolution, bool screen) {
   if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide || resolution < 1 ||
       resolution > 10000) {
     Fail(PMERR_INV_PS_PARAMETER);
@@ -284,12 +285,20 @@ HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
     Fail(PMERR_INSUFFICIENT_MEMORY);
     return NULLHANDLE;
   }
-  // Memory DCs at a screen's resolution stand in for screens; others are pages.
-  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{},
-                            resolution <= 120);
+  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{}, screen);
   cairo_surface_destroy(s);
   if (h) Devices().Get(h)->memory = true;
   return h;
+}
+}  // namespace
+
+HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
+  // Memory DCs at a screen's usual resolution stand in for screens; others are pages.
+  return MemoryDC(cx, cy, resolution, resolution <= 120);
+}
+
+HDC CreateScreenDC(LONG cx, LONG cy, LONG resolution) {
+  return MemoryDC(cx, cy, resolution, true);
 }
 
 BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy) {

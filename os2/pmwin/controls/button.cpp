@@ -9,6 +9,7 @@
 
 #include "os2res.h"
 #include "pmwin/controls/common.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 
@@ -101,7 +102,10 @@ void PaintButton(HWND hwnd, Button* b) {
   Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
 
   if (IsCheck(kind) || IsRadio(kind)) {
-    LONG side = 13;
+    // The box, its mark and the gap to the label grow with the display's scale, as the label's
+    // font does.
+    auto S = [](LONG pels) { return ScaledPels(pels); };
+    LONG side = S(13);
     LONG y0 = rc.yBottom + ((rc.yTop - rc.yBottom) - side) / 2;
     RECTL box{rc.xLeft + 1, y0, rc.xLeft + 1 + side, y0 + side};
     if (IsRadio(kind)) {
@@ -128,15 +132,16 @@ void PaintButton(HWND hwnd, Button* b) {
       Frame(p.hps, box, kShadow);
       if (b->check == 1) {
         // A tick: a short stroke down to the right, then a long one up.
-        for (LONG i = 0; i < 3; ++i) Fill(p.hps, box.xLeft + 3 + i, box.yBottom + 6 - i,
-                                          box.xLeft + 4 + i, box.yBottom + 8 - i, fg);
-        for (LONG i = 0; i < 6; ++i) Fill(p.hps, box.xLeft + 6 + i, box.yBottom + 4 + i,
-                                          box.xLeft + 7 + i, box.yBottom + 6 + i, fg);
+        for (LONG i = 0; i < S(3); ++i) Fill(p.hps, box.xLeft + S(3) + i, box.yBottom + S(6) - i,
+                                             box.xLeft + S(3) + i + 1, box.yBottom + S(8) - i, fg);
+        for (LONG i = 0; i < S(6); ++i) Fill(p.hps, box.xLeft + S(6) + i, box.yBottom + S(4) + i,
+                                             box.xLeft + S(6) + i + 1, box.yBottom + S(6) + i, fg);
       } else if (b->check == 2) {
-        Fill(p.hps, box.xLeft + 3, box.yBottom + 3, box.xRight - 3, box.yTop - 3, kShadow);
+        Fill(p.hps, box.xLeft + S(3), box.yBottom + S(3), box.xRight - S(3), box.yTop - S(3),
+             kShadow);
       }
     }
-    RECTL label{box.xRight + 4, rc.yBottom, rc.xRight, rc.yTop};
+    RECTL label{box.xRight + S(4), rc.yBottom, rc.xRight, rc.yTop};
     Text(p.hps, text, label, fg, DT_LEFT | DT_VCENTER | DT_MNEMONIC);
     if (b->focus) Frame(p.hps, RECTL{label.xLeft - 2, rc.yBottom, rc.xRight, rc.yTop}, kShadow);
     return;

@@ -4,8 +4,11 @@
 #include "pmwin/controls/common.h"
 
 #include <cctype>
+#include <atomic>
 #include <cstring>
 #include <mutex>
+
+#include "pmwin/display.h"
 
 namespace pmwin {
 namespace controls {
@@ -242,22 +245,27 @@ struct Meter {
   LONG lineHeight = 0;
 };
 Meter& TheMeter() {
-  // A small PS of our own for measuring, made once; never destroyed, since controls may
-  // measure on any thread until the process ends.
-  static Meter* meter = [] {
-    Meter* m = new Meter;
-    m->hdc = pmgpi::CreateMemoryDC(16, 16);
-    SIZEL size{0, 0};
-    m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
-    pmgpi::SetFont(m->hps, kFont);
-    FONTMETRICS fm{};
-    if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
-    // No font at all (a machine without the font files) still leaves rows of a usable
-    // height, about what the default font gives.
-    if (m->lineHeight <= 0) m->lineHeight = 15;
-    return m;
-  }();
-  return *meter;
+  // A small PS of our own for measuring at the display's scale, made once for each scale
+  // (one in a process, but for tests that change the driver); never destroyed, since
+  // controls may measure on any thread until the process ends.
+  static std::atomic<Meter*> meters[33];
+  static std::mutex making;
+  const int q = ScaleQuarters();
+  if (Meter* m = meters[q].load(std::memory_order_acquire)) return *m;
+  std::lock_guard<std::mutex> lock(making);
+  if (Meter* m = meters[q].load(std::memory_order_acquire)) return *m;
+  Meter* m = new Meter;
+  m->hdc = pmgpi::CreateScreenDC(16, 16, 24 * q);  // PaintResolution() at this scale
+  SIZEL size{0, 0};
+  m->hps = GpiCreatePS(0, m->hdc, &size, PU_PELS | GPIA_ASSOC);
+  pmgpi::SetFont(m->hps, kFont);
+  FONTMETRICS fm{};
+  if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
+  // No font at all (a machine without the font files) still leaves rows of a usable
+  // height, about what the default font gives.
+  if (m->lineHeight <= 0) m->lineHeight = ScaledPels(15);
+  meters[q].store(m, std::memory_order_release);
+  return *m;
 }
 }  // namespace
 

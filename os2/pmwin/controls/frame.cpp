@@ -25,16 +25,18 @@ struct FrameData {
 };
 
 // The creation flags and the style both say what border a frame has (a dialog template sets the
-// style, WinCreateStdWindow the flags); the widest one named wins.
+// style, WinCreateStdWindow the flags); the widest one named wins. The border and the title row
+// grow with the display's scale, as the font and the dialog units do, so a frame is its
+// controls' layout at any scale.
 LONG BorderWidth(HWND hwnd, const FrameData* f) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return 4;
-  if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return 3;
-  if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return 1;
+  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return ScaledPels(4);
+  if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return ScaledPels(3);
+  if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return ScaledPels(1);
   return 0;
 }
 
-LONG TitleHeight() { return LineHeight() + 6; }
+LONG TitleHeight() { return LineHeight() + ScaledPels(6); }
 
 HWND FrameOf(HWND control) { return WinQueryWindow(control, QW_PARENT); }
 

@@ -35,9 +35,9 @@ struct ListBox {
 constexpr LONG kBorder = 2;   // the sunken field edge
 constexpr LONG kPad = 1;      // between the edge and the rows
 
-// A pel above and below the text, so the focus frame and the selection's fill never touch the
-// letters; the text is the window's own font.
-LONG RowHeight(HWND hwnd) { return LineHeight(hwnd) + 2; }
+// A pel above and below the text (more at a larger scale, as the font grows), so the focus
+// frame and the selection's fill never touch the letters; the text is the window's own font.
+LONG RowHeight(HWND hwnd) { return LineHeight(hwnd) + ScaledPels(2); }
 
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
@@ -176,8 +176,9 @@ int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
 }
 
 // The scroll bar along the right edge, there while the items do not all fit: arrows at
-// both ends and a thumb whose length and place show the visible part of the list.
-constexpr LONG kBar = 14;
+// both ends and a thumb whose length and place show the visible part of the list. Its width
+// grows with the display's scale, as the rows do.
+LONG BarWidth() { return ScaledPels(14); }
 constexpr LONG kTrack = 0xE8E8E8;
 
 struct BarParts {
@@ -187,20 +188,21 @@ struct BarParts {
 bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
 
 // Computed in 64 bits, since the length of the track times a count of items may pass 2^31 for a
-// long list. The thumb never gets shorter than 8 pels, so it can still be seen and hit in a list of
-// millions.
+// long list. The thumb never gets shorter than 8 pels (at a scale of 1), so it can still be seen
+// and hit in a list of millions.
 BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
-  LONG x0 = rc.xRight - kBorder - kBar, x1 = rc.xRight - kBorder;
+  const LONG side = BarWidth();
+  LONG x0 = rc.xRight - kBorder - side, x1 = rc.xRight - kBorder;
   LONG y0 = rc.yBottom + kBorder, y1 = rc.yTop - kBorder;
   BarParts b;
-  b.up = RECTL{x0, y1 - kBar, x1, y1};
-  b.down = RECTL{x0, y0, x1, y0 + kBar};
-  b.track = RECTL{x0, y0 + kBar, x1, y1 - kBar};
+  b.up = RECTL{x0, y1 - side, x1, y1};
+  b.down = RECTL{x0, y0, x1, y0 + side};
+  b.track = RECTL{x0, y0 + side, x1, y1 - side};
   int64_t len = b.track.yTop - b.track.yBottom;
   int64_t n = lb->items.count(), rows = VisibleRows(hwnd, lb);
   int64_t maxTop = n > rows ? n - rows : 1;
   int64_t th = len * rows / (n > 0 ? n : 1);
-  if (th < 8) th = 8;
+  if (th < ScaledPels(8)) th = ScaledPels(8);
   if (th > len) th = len;
   int64_t top = lb->top < maxTop ? lb->top : maxTop;
   int64_t pos = (len - th) * top / maxTop;
@@ -224,7 +226,7 @@ void RedrawBarIfChanged(HWND hwnd, ListBox* lb) {
     Redraw(hwnd);
     return;
   }
-  RECTL strip{rc.xRight - kBorder - kBar, rc.yBottom, rc.xRight, rc.yTop};
+  RECTL strip{rc.xRight - kBorder - BarWidth(), rc.yBottom, rc.xRight, rc.yTop};
   WinInvalidateRect(hwnd, &strip, FALSE);
 }
 
@@ -268,7 +270,7 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   LONG h = RowHeight(hwnd);
   bool bar = HasBar(hwnd, lb);
   LONG left = rc.xLeft + kBorder + kPad;
-  LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
+  LONG right = rc.xRight - kBorder - kPad - (bar ? BarWidth() : 0);
   LONG yTop = rc.yTop - kBorder - kPad;
   lb->paintedBar = bar;
   if (bar) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "pmwin/controls/common.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 
@@ -157,7 +158,8 @@ bool TakesChar(HWND hwnd, USHORT ch) {
 // width, so a narrow spin button still shows its value.
 LONG ArrowWidth(const RECTL& rc) {
   LONG h = rc.yTop - rc.yBottom;
-  LONG w = h < 16 ? 16 : (h > 20 ? 20 : h);
+  const LONG lo = ScaledPels(16), hi = ScaledPels(20);  // grown with the display's scale
+  LONG w = h < lo ? lo : (h > hi ? hi : h);
   return w > (rc.xRight - rc.xLeft) / 2 ? (rc.xRight - rc.xLeft) / 2 : w;
 }
 

@@ -49,6 +49,13 @@ void SetDialogFlag(HWND hwnd) {
 }
 }  // namespace
 
+LONG DialogUnitsToPels(int64_t units) {
+  // kDialogUnit * quarters / 4 pels a unit: the pel is floor(v * unit + 1/2), in whole
+  // numbers floor((v * kDialogUnit * quarters + 2) / 4), rounding down below zero too.
+  int64_t n = units * kDialogUnit * ScaleQuarters() + 2;
+  return LONG(n >= 0 ? n / 4 : -((-n + 3) / 4));
+}
+
 // The frame is made hidden and shown only at the end, so the first paint sees every control and the
 // focus already placed. Controls go in at the bottom one after another, which leaves the first
 // written on top: the order the tab keys walk. The dialog procedure is a subclass of the frame, so
@@ -60,12 +67,16 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   FRAMECDATA fcd{};
   fcd.cb = sizeof fcd;
   fcd.flCreateFlags = t.frameFlags ? t.frameFlags : FCF_DLGBORDER;
-  const LONG u = kDialogUnit;
+  // Edges map to pels, sizes are what lies between them (DialogUnitsToPels).
+  auto at = [](int32_t v) { return DialogUnitsToPels(v); };
+  auto span = [](int32_t v, int32_t size) {
+    return DialogUnitsToPels(int64_t(v) + size) - DialogUnitsToPels(v);
+  };
   std::vector<uint8_t> framePP = PresParamsBlock(t.presParams);
   HWND frame = WinCreateWindow(hwndParent, WC_FRAME, t.title.c_str(),
-                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, t.x * u, t.y * u,
-                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd,
-                               OrNull(framePP));
+                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, at(t.x), at(t.y),
+                               span(t.x, t.cx), span(t.y, t.cy), hwndOwner, HWND_TOP, t.id,
+                               &fcd, OrNull(framePP));
   if (!frame) {
     if (error) *error = "line " + std::to_string(t.line) + ": the dialog window cannot be made";
     return 0;
@@ -76,9 +87,9 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   for (const dlgtemplate::DlgControl& c : t.controls) {
     std::vector<uint8_t> pp = PresParamsBlock(c.presParams);
     std::vector<uint8_t> data = c.ctlData;
-    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
-                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, OrNull(data),
-                             OrNull(pp));
+    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, at(c.x), at(c.y),
+                             span(c.x, c.cx), span(c.y, c.cy), frame, HWND_BOTTOM, c.id,
+                             OrNull(data), OrNull(pp));
     if (!h) {
       if (error)
         *error = "line " + std::to_string(c.line) + ": a control of class " + c.cls +

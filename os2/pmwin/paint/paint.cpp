@@ -50,6 +50,8 @@ std::map<HPS, PsInfo>& Spaces() {
 // The window's rectangle in its top-level window's device, and the part of it that the
 // window's parents leave visible. False when the window has no device to paint into.
 bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
+  // Asked before the lock: the first question may open the display.
+  const LONG resolution = PaintResolution();
   std::lock_guard<std::mutex> lock(TreeLock());
   Window* w = LookupLocked(hwnd);
   if (!w) {
@@ -58,9 +60,10 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   }
   LONG dx = 0, dy = 0;
   Window* top = TopLevelLocked(w, &dx, &dy);
-  // The picture is made when it is first drawn into or read.
+  // The picture is made when it is first drawn into or read, at the display's scale, so
+  // its fonts are as many pels high as the scale makes them.
   if (top && top->parent == HWND_DESKTOP && !top->hdc && top->cx > 0 && top->cy > 0)
-    top->hdc = pmgpi::CreateMemoryDC(top->cx, top->cy);
+    top->hdc = pmgpi::CreateScreenDC(top->cx, top->cy, resolution);
   if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
     SetError(PMERR_INVALID_PARAMETERS);
     return false;
