@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/errors.h"
 #include "base/handles.h"
 #include "doscalls/module.h"
 #include "doscalls/paths.h"
@@ -341,7 +342,7 @@ void ReportObject(PSZ object, ULONG cb, const char* name) {
 
 }  // namespace
 
-APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
+static APIRET LoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
   if (phmod) *phmod = 0;
   if (pszObject && cbObject) pszObject[0] = '\0';
   if (!phmod || !pszModname || !*pszModname) {
@@ -405,6 +406,13 @@ APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE ph
   return rc;
 }
 
+// A module's path is found, and its record made, before anything shared changes: a failed
+// allocation then changes nothing (a module whose spans could not be kept stays mapped, as
+// every module does, and is taken up again by the next load).
+APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
+  return os2::Guarded([&] { return LoadModule(pszObject, cbObject, pszModname, phmod); });
+}
+
 APIRET DosFreeModule(HMODULE hmod) {
   os2::NoSuspend hold_off;
   std::lock_guard<std::mutex> hold(os2::g_lock);
@@ -445,7 +453,7 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
   return NO_ERROR;
 }
 
-APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
+static APIRET QueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
   if (!phmod) return ERROR_INVALID_PARAMETER;
   *phmod = 0;
   if (!pszModname || !*pszModname) return ERROR_INVALID_PARAMETER;
@@ -460,4 +468,8 @@ APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
     }
   }
   return ERROR_MOD_NOT_FOUND;
+}
+
+APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
+  return os2::Guarded([&] { return QueryModuleHandle(pszModname, phmod); });
 }
