@@ -33,6 +33,8 @@ std::mutex g_select;
 
 }  // namespace
 
+// Chosen once, at the first call that needs a driver, under a lock, so two threads' first windows
+// never open two connections; after that the choice is read without a lock.
 DisplayDriver& Driver() {
   DisplayDriver* d = g_driver.load(std::memory_order_acquire);
   if (d) return *d;
@@ -56,6 +58,8 @@ void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
 }
 
 namespace {
+// A fixed few slots, set and read without a lock: the driver's thread may be calling the
+// listeners while another thread registers one.
 constexpr int kListeners = 4;
 std::atomic<void (*)()> g_listeners[kListeners];
 }  // namespace
@@ -67,6 +71,9 @@ void AddDisplayLostListener(void (*listener)()) {
   }
 }
 
+// The headless driver first, so nothing asks the dead connection again; then the frames it showed
+// are marked, and only then are the listeners told, so what they ask of the tree already sees the
+// loss.
 void GoHeadless(const std::function<std::vector<HWND>()>& shown) {
   SelectDriver(std::make_unique<HeadlessDriver>());
   MarkDisplayLost(shown());

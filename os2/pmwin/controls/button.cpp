@@ -54,11 +54,16 @@ void ForEachInGroup(HWND hwnd, F f) {
   }
 }
 
+// By class name, since a group may hold any control: only buttons are asked about their check
+// state.
 bool IsButton(HWND h) {
   char cls[8] = {0};
   return WinQueryClassName(h, sizeof cls, cls) > 0 && std::string_view(cls) == "#3";
 }
 
+// A push button's command is posted, not sent: the owner may destroy the dialog in answer, and the
+// button must not be inside its own procedure when that happens. The automatic kinds change their
+// state first and notify after, so the owner reads the new state.
 void Click(HWND hwnd, Button* b, bool pointer) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   ULONG kind = style & BS_PRIMARYSTYLES;
@@ -200,6 +205,7 @@ static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM
       return MRFROMLONG(TRUE);
     case BM_QUERYCHECK:
       return MRFROMSHORT(b->check);
+    // A state above 2 is taken as checked rather than refused; the old one is the answer.
     case BM_SETCHECK: {
       USHORT old = b->check;
       USHORT v = SHORT1FROMMP(mp1);
@@ -287,6 +293,8 @@ static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM
       b->hilite = 1;
       Redraw(hwnd);
       return MRFROMLONG(TRUE);
+    // A press counts as a click only if the pointer is still over the button when it is let go:
+    // moving off the button first is how a user takes a press back.
     case WM_BUTTON1UP: {
       if (!b->pressed) return MRFROMLONG(TRUE);
       b->pressed = false;

@@ -1,3 +1,6 @@
+// What the controls share (common.h). These go through the public calls only (window words,
+// WinSendMsg, the graphics calls), never the window records, so a control is written like any
+// program's window procedure and needs no lock of the tree.
 #include "pmwin/controls/common.h"
 
 #include <cstring>
@@ -12,6 +15,8 @@ bool HasStyle(HWND hwnd, ULONG bits) {
   return (WinQueryWindowULong(hwnd, QWL_STYLE) & bits) == bits;
 }
 
+// A text "#123" names resource 123 of the program (a static's icon, a button's image). Digits only,
+// refused before the number could wrap: anything else is an ordinary text, not a failed resource.
 ULONG ResourceId(const char* text) {
   if (text == nullptr || text[0] != '#' || text[1] == '\0') return 0;
   ULONG id = 0;
@@ -22,6 +27,8 @@ ULONG ResourceId(const char* text) {
   return id;
 }
 
+// The length first, then the text, so a text of any length comes back whole; what the copy answers
+// is what counts, since a procedure may answer less than it said.
 std::string TextOf(HWND hwnd) {
   LONG n = WinQueryWindowTextLength(hwnd);
   if (n <= 0) return std::string();
@@ -33,6 +40,8 @@ std::string TextOf(HWND hwnd) {
 
 void Redraw(HWND hwnd) { WinInvalidateRect(hwnd, nullptr, FALSE); }
 
+// A control without an owner (made bare, by a program or a test) has nobody to tell: 0, as an owner
+// that does not answer.
 MRESULT Notify(HWND hwnd, USHORT code) {
   HWND owner = WinQueryWindow(hwnd, QW_OWNER);
   if (owner == 0) return 0;
@@ -53,6 +62,8 @@ Key KeyOf(MPARAM mp1, MPARAM mp2) {
   return k;
 }
 
+// Pointer positions are two signed 16-bit halves: a drag held by capture reports points left of or
+// below the window, which must stay negative.
 POINTL PointOf(MPARAM mp1) {
   POINTL p;
   p.x = static_cast<SHORT>(SHORT1FROMMP(mp1));
@@ -60,6 +71,9 @@ POINTL PointOf(MPARAM mp1) {
   return p;
 }
 
+// WM_QUERYWINDOWPARAMS for a control that keeps its own text. cchText counts the buffer with its
+// terminating zero, so one byte less is copied; the bits answered are cleared, and whatever is left
+// the control passes on to the default procedure.
 void AnswerText(WNDPARAMS* wp, std::string_view text) {
   ULONG len = text.size() > 0x7FFFFFFF ? 0x7FFFFFFF : static_cast<ULONG>(text.size());
   if (wp->fsStatus & WPM_TEXT) {
@@ -77,6 +91,8 @@ void AnswerText(WNDPARAMS* wp, std::string_view text) {
   }
 }
 
+// Every control's paint starts here: the colour table in RGB mode, so a colour is always an RGB
+// value and never an index into a table, and the one font of common.h.
 Paint::Paint(HWND hwnd) {
   RECTL update;
   hps = WinBeginPaint(hwnd, NULLHANDLE, &update);
@@ -125,6 +141,8 @@ void Text(HPS hps, std::string_view text, RECTL box, LONG color, ULONG flags) {
   pmgpi::DrawText(hps, text.data(), len, &box, color, 0, flags);
 }
 
+// Filled row by row in whole pels rather than drawn as a polygon, so its edges are never
+// blended and the same box always gives the same pixels (the tests compare pixels).
 void Arrow(HPS hps, const RECTL& box, bool up, LONG color) {
   LONG w = box.xRight - box.xLeft, h = box.yTop - box.yBottom;
   LONG half = (w < h ? w : h) / 3;  // half the base
@@ -140,6 +158,9 @@ void Arrow(HPS hps, const RECTL& box, bool up, LONG color) {
 }
 
 namespace {
+// Measuring needs a presentation space, and a control may measure outside its paint (to lay out
+// rows, to place the cursor); one space for every control, under its own lock, is cheaper than one
+// per call.
 struct Meter {
   std::mutex m;
   HDC hdc = NULLHANDLE;
@@ -157,6 +178,8 @@ Meter& TheMeter() {
     pmgpi::SetFont(m->hps, kFont);
     FONTMETRICS fm{};
     if (GpiQueryFontMetrics(m->hps, sizeof fm, &fm)) m->lineHeight = fm.lMaxBaselineExt;
+    // No font at all (a machine without the font files) still leaves rows of a usable
+    // height, about what the default font gives.
     if (m->lineHeight <= 0) m->lineHeight = 15;
     return m;
   }();

@@ -3,8 +3,8 @@
 //
 // Characters arrive as WM_CHAR: KC_CHAR with the character (a code above 0x7F is stored as
 // UTF-8, the encoding the graphics layer draws), or KC_VIRTUALKEY for the editing keys. The
-// cursor moves by characters, never into the middle of one. There is no clipboard in the
-// layer yet: EM_CUT, EM_COPY and EM_PASTE answer FALSE.
+// cursor moves by characters, never into the middle of one. The field does not use the
+// clipboard: EM_CUT, EM_COPY and EM_PASTE answer FALSE.
 #include <new>
 #include <string>
 
@@ -46,6 +46,7 @@ size_t NextChar(const std::string& s, size_t i) {
   return i;
 }
 
+// A WM_CHAR character is 16 bits, so three bytes at most.
 std::string Utf8(unsigned code) {
   std::string out;
   if (code < 0x80) {
@@ -61,6 +62,8 @@ std::string Utf8(unsigned code) {
   return out;
 }
 
+// A masked field shows one star a character, not a byte, so its length tells nothing about which
+// letters were typed.
 std::string Shown(HWND hwnd, const Entry* e) {
   if (!HasStyle(hwnd, ES_UNREADABLE)) return e->text;
   size_t n = 0;
@@ -120,6 +123,8 @@ void Scroll(HWND hwnd, Entry* e) {
   e->first = lo;
 }
 
+// The limit counts bytes, the unit of the text everywhere in the field. An insertion that would
+// pass it is refused whole, with EN_OVERFLOW to the owner, so a character is never cut in two.
 void Insert(HWND hwnd, Entry* e, const std::string& what) {
   DeleteSelection(e);
   if (e->limit != 0 && e->text.size() + what.size() > e->limit) {
@@ -230,6 +235,8 @@ void PaintEntry(HWND hwnd, Entry* e) {
   pmgpi::SetClipRect(p.hps, nullptr);
 }
 
+// A click lands on the nearer side of the character under it, as a cursor placed by hand is
+// expected to.
 size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
   LONG x = kBorder + kMargin;
   if (HasStyle(hwnd, ES_UNREADABLE) || xWanted <= x) return e->first;
@@ -288,6 +295,8 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       e->changed = false;
       return MRFROMLONG(was ? TRUE : FALSE);
     }
+    // The message's halves are 16 bits: a position past 65535 answers 65535 rather than a wrapped
+    // number.
     case EM_QUERYSEL: {
       size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
       size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
@@ -332,6 +341,7 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
+    // The field always inserts; there is no overwrite mode to switch to.
     case EM_SETINSERTMODE:
       return MRFROMLONG(TRUE);
 

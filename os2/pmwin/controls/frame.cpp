@@ -24,6 +24,8 @@ struct FrameData {
   HPOINTER icon = 0;
 };
 
+// The creation flags and the style both say what border a frame has (a dialog template sets the
+// style, WinCreateStdWindow the flags); the widest one named wins.
 LONG BorderWidth(HWND hwnd, const FrameData* f) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return 4;
@@ -36,6 +38,8 @@ LONG TitleHeight() { return LineHeight() + 6; }
 
 HWND FrameOf(HWND control) { return WinQueryWindow(control, QW_PARENT); }
 
+// The icon is the frame's state, which this window reaches only by asking (WM_QUERYICON); a frame
+// whose program answers WM_QUERYICON itself shows the program's icon.
 MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_PAINT: {
@@ -103,6 +107,8 @@ MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Only controls not there yet are made, so WM_UPDATEFRAME can be sent again with more flags and
+// never doubles a title bar.
 void MakeControls(HWND hwnd, FrameData* f, ULONG flags, PCSZ title) {
   f->flags |= flags;
   if ((flags & FCF_TITLEBAR) && WinWindowFromID(hwnd, FID_TITLEBAR) == 0)
@@ -120,6 +126,8 @@ void MakeControls(HWND hwnd, FrameData* f, ULONG flags, PCSZ title) {
   }
 }
 
+// A child already in place is not moved again: every move repaints, and the frame lays out on every
+// paint and every size.
 void Place(HWND child, LONG x, LONG y, LONG cx, LONG cy) {
   if (child == 0) return;
   if (cx < 0) cx = 0;
@@ -172,6 +180,8 @@ int CountControls(HWND hwnd) {
 
 }  // namespace
 
+// The flags are read only when the caller's FRAMECDATA is long enough to hold them, since a program
+// passes the record with its own idea of its length.
 static void StartFrame(HWND hwnd, FrameData* f, MPARAM mp1, MPARAM mp2) {
   const FRAMECDATA* fcd = static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1));
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
@@ -240,6 +250,8 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
     case WM_MINMAXFRAME:
       return MRFROMLONG(FALSE);
 
+    // The client decides whether its frame closes (it may ask the user first); a frame without one
+    // closes as any window does.
     case WM_CLOSE: {
       HWND client = WinWindowFromID(hwnd, FID_CLIENT);
       if (client != 0) return WinSendMsg(client, WM_CLOSE, mp1, mp2);

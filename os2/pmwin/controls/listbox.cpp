@@ -35,11 +35,14 @@ struct ListBox {
 constexpr LONG kBorder = 2;   // the sunken field edge
 constexpr LONG kPad = 1;      // between the edge and the rows
 
+// A pel above and below the text, so the focus frame and the selection's fill never touch the
+// letters.
 LONG RowHeight() { return LineHeight() + 2; }
 
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
 
+// At least one row, so a list box squeezed smaller than a line still has a top item and a cursor.
 int32_t MeasureRows(HWND hwnd, RECTL* out) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
@@ -70,6 +73,8 @@ bool Mark(ListBox* lb, int32_t index, bool on) {
   return true;
 }
 
+// Stops as soon as the count of selected items says none is left to clear, so deselecting in a long
+// list costs a walk only as far as the last selected item.
 bool ClearSelection(ListBox* lb, int32_t except) {
   bool changed = false;
   const LbItem* keep = except >= 0 ? lb->items.at(except) : nullptr;
@@ -105,6 +110,8 @@ void ClampTop(ListBox* lb) {
 
 void RedrawBarIfChanged(HWND hwnd, ListBox* lb);
 
+// Out of memory is LIT_MEMERROR, the answer the old callers test for. The cursor stays on the item
+// it was on.
 int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   int32_t n = lb->items.count();
   bool sorted = where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING;
@@ -150,6 +157,8 @@ bool ItemMatches(std::string_view item, std::string_view want, ULONG fl) {
   return want.size() == item.size() && same(item, want);
 }
 
+// The search includes the start item and wraps round once, so every item is looked at exactly once
+// whatever the start.
 int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
   int32_t n = lb->items.count();
   if (s == nullptr || s->pszSearch == nullptr || start < LIT_FIRST) return LIT_ERROR;
@@ -177,6 +186,9 @@ struct BarParts {
 
 bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
 
+// Computed in 64 bits, since the length of the track times a count of items may pass 2^31 for a
+// long list. The thumb never gets shorter than 8 pels, so it can still be seen and hit in a list of
+// millions.
 BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
   LONG x0 = rc.xRight - kBorder - kBar, x1 = rc.xRight - kBorder;
   LONG y0 = rc.yBottom + kBorder, y1 = rc.yTop - kBorder;
@@ -286,6 +298,8 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
 }
 
 // Pointer and keyboard: what the user does, as the display driver delivers it.
+// In a multiple-selection list box only a toggle (a press, the space bar) changes the selection;
+// moving the cursor with the keys does not.
 void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
   if (index < 0 || index >= lb->items.count()) return;
   lb->cursor = index;
@@ -298,6 +312,7 @@ void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
   if (changed) Notify(hwnd, LN_SELECT);
 }
 
+// -1 for the border and below the last item, so a press there selects nothing.
 int32_t RowAt(HWND hwnd, ListBox* lb, POINTL pt) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
@@ -482,6 +497,7 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       }
       return MRFROMLONG(TRUE);
     }
+    // An empty list has no top item: LIT_NONE, not 0, which would name an item.
     case LM_QUERYTOPINDEX:
       if (lb->items.count() == 0) return Answer(LIT_NONE);
       return Answer(lb->top);
@@ -516,6 +532,8 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (p.x < 0 || p.x >= rc.xRight || p.y < 0 || p.y >= rc.yTop) return 0;
       return ListBoxMessage(hwnd, lb, WM_BUTTON1DOWN, mp1, 0);
     }
+    // Through the list box's own messages, not its record, so a program that subclasses it sees the
+    // scroll as LM_SETTOPINDEX, as if it had asked for it.
     case WM_TV_WHEEL: {
       // The wheel scrolls by rows, as far as the first and the last item.
       LONG top = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYTOPINDEX, 0, 0));

@@ -46,6 +46,8 @@ bool HasValues(const Spin* s) {
 }
 
 // A number as the field shows it; SPBS_PADWITHZEROS fills with zeros to the text limit.
+// The magnitude is taken in 64 bits, since the lowest LONG has no positive twin in 32. Padding
+// stops at 64 characters, so a program's huge text limit cannot make every value a huge string.
 std::string NumberText(HWND hwnd, const Spin* s) {
   std::string digits = std::to_string(s->value < 0 ? -static_cast<int64_t>(s->value) : static_cast<int64_t>(s->value));
   std::string sign = s->value < 0 ? "-" : "";
@@ -63,6 +65,8 @@ void Refresh(HWND hwnd, Spin* s) {
 }
 
 // Moves by `steps` (negative: down), wrapping; answers whether the value changed.
+// In 64 bits, so a range as wide as LONG's and any count of steps a program passes wrap without
+// overflowing.
 bool SpinBy(HWND hwnd, Spin* s, int64_t steps) {
   if (!HasValues(s)) return false;
   if (s->isArray) {
@@ -94,6 +98,9 @@ void EndSpin(HWND hwnd, Spin* s) {
 }
 
 // Takes a text as the new value when it names one; answers whether it did.
+// An array value must be typed exactly as it stands. A number is read by hand rather than with
+// strtol, so blanks, a second sign or trailing letters are refused, and it gives up once the digits
+// pass 2^32.
 bool SetFromText(HWND hwnd, Spin* s, std::string_view text) {
   if (s->isArray) {
     for (size_t i = 0; i < s->values.size(); ++i) {
@@ -137,12 +144,16 @@ void Commit(HWND hwnd, Spin* s) {
   Redraw(hwnd);
 }
 
+// Latin-1 at most: a typed character is stored in two bytes of UTF-8 (below), and Backspace takes
+// back one such character whole.
 bool TakesChar(HWND hwnd, USHORT ch) {
   if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return false;
   if (HasStyle(hwnd, SPBS_NUMERICONLY)) return (ch >= '0' && ch <= '9') || ch == '-';
   return true;
 }
 
+// The arrows' column follows the height between 16 and 20 pels, and never takes more than half the
+// width, so a narrow spin button still shows its value.
 LONG ArrowWidth(const RECTL& rc) {
   LONG h = rc.yTop - rc.yBottom;
   LONG w = h < 16 ? 16 : (h > 20 ? 20 : h);
@@ -197,6 +208,8 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
     }
+    // A range set again keeps its value when it still lies in it, so a program that narrows the
+    // limits does not lose the user's choice; anything else starts at the lower limit.
     case SPBM_SETLIMITS:
     case SPBM_OVERRIDESETLIMITS: {
       LONG upper = LONGFROMMP(mp1), lower = LONGFROMMP(mp2);
@@ -234,6 +247,8 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
     }
+    // Asking for the value first takes what the user is typing, so a dialog's OK reads what the
+    // field shows. A size of 0 asks for the number (or the array index), any other for the text.
     case SPBM_QUERYVALUE: {
       Commit(hwnd, s);
       void* out = PVOIDFROMMP(mp1);
@@ -262,6 +277,7 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       s->textLimit = ULONGFROMMP(mp1);
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
+    // Kept only: there are no servant spin buttons in the layer to follow a master.
     case SPBM_SETMASTER:
       s->master = HWNDFROMMP(mp1);
       return MRFROMLONG(TRUE);

@@ -18,6 +18,7 @@ struct Static {
   ULONG handle = 0;   // icon (SS_ICON, SS_SYSICON) or bitmap (SS_BITMAP)
 };
 
+// The kind is the style's low seven bits; the DT_* bits above them place a text.
 ULONG Kind(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & 0x7F; }
 
 void PaintStatic(HWND hwnd, Static* st) {
@@ -93,6 +94,8 @@ void PaintStatic(HWND hwnd, Static* st) {
 
 }  // namespace
 
+// A resource that is not there leaves the handle 0, and the static paints as an empty one: a
+// missing image is no reason for the dialog around it to fail.
 static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
@@ -105,6 +108,7 @@ static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
 
 static MRESULT StaticMessage(HWND hwnd, Static* st, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    // The handle is the caller's: the static shows it but never frees it.
     case SM_SETHANDLE:
       st->handle = ULONGFROMMP(mp1);
       Redraw(hwnd);

@@ -12,7 +12,7 @@
 #include "os2res.h"
 #include "os2win.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 namespace {
 
@@ -219,7 +219,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
   DlgTemplate d;
   std::string error;
-  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 200, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::dialogs::LoadDlgTemplate(h, 200, &d, &error)) << error;
   EXPECT_EQ("Pick", d.title);
   EXPECT_EQ(WS_VISIBLE | FS_DLGBORDER, d.style);
   EXPECT_EQ(FCF_TITLEBAR, d.frameFlags);
@@ -227,7 +227,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   EXPECT_EQ(201u, d.controls[0].id);
   EXPECT_EQ(std::string(WC_LISTBOX), d.controls[0].cls);
   EXPECT_EQ(uint32_t(DID_OK), d.controls[1].id);
-  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 300, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::dialogs::LoadDlgTemplate(h, 300, &d, &error)) << error;
   EXPECT_EQ("Second", d.title);
   EXPECT_TRUE(d.controls.empty());
 
@@ -241,8 +241,9 @@ TEST(DlgTemplate, LoadedFromAModule) {
       {0, 200, ERROR_INVALID_PARAMETER},   // this program carries no resources
       {h + 1, 200, ERROR_INVALID_HANDLE},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.rc, pmwin::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.rc, pmwin::dialogs::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
   EXPECT_EQ(NO_ERROR, DosFreeModule(h));
-  EXPECT_EQ(ERROR_INVALID_HANDLE, pmwin::LoadDlgTemplate(h, 200, &d, &error));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, pmwin::dialogs::LoadDlgTemplate(h, 200, &d, &error));
   unsetenv("TOLVANES_MODULE_PATH");
 }

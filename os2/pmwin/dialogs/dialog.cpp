@@ -1,6 +1,6 @@
 // The dialog manager: dialogs from templates, the modal loop, dismissal and the default
 // dialog procedure.
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 #include <algorithm>
 #include <mutex>
@@ -14,7 +14,9 @@
 
 namespace pmwin {
 PFNWP ClassProcOf(HWND hwnd);
+}  // namespace pmwin
 
+namespace pmwin::dialogs {
 namespace {
 void SetDialogFlag(HWND hwnd) {
   std::lock_guard<std::mutex> lock(TreeLock());
@@ -25,6 +27,10 @@ void SetDialogFlag(HWND hwnd) {
 }
 }  // namespace
 
+// The frame is made hidden and shown only at the end, so the first paint sees every control and the
+// focus already placed. Controls go in at the bottom one after another, which leaves the first
+// written on top: the order the tab keys walk. The dialog procedure is a subclass of the frame, so
+// whatever it leaves the frame's own procedure answers (WinDefDlgProc passes it on).
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
                               const dlgtemplate::DlgTemplate& t, PVOID pCreateParams,
                               std::string* error) {
@@ -65,16 +71,19 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   return frame;
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
 
 using namespace pmwin;
+using namespace pmwin::dialogs;
 
+// A template that is there but cannot be read is PMERR_INVALID_TEMPLATE, one that is not there
+// PMERR_RESOURCE_NOT_FOUND: a program tells a damaged resource file from a wrong id.
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
   return os2::GuardedOr<HWND>(0, [&]() -> HWND {
     dlgtemplate::DlgTemplate t;
     std::string error;
-    APIRET rc = pmwin::LoadDlgTemplate(hmod, idDlg, &t, &error);
+    APIRET rc = pmwin::dialogs::LoadDlgTemplate(hmod, idDlg, &t, &error);
     if (rc != 0) {
       SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
                                                   : PMERR_RESOURCE_NOT_FOUND);
@@ -86,6 +95,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   });
 }
 
+// The modal loop runs on the dialog's own thread only (its messages arrive on that queue). Between
+// messages it looks at the thread's interrupt and at the dialog's display, since a dialog nobody
+// can answer any more must not hold its thread for ever: it is dismissed with DID_CANCEL, which is
+// what a program already handles for a dialog closed by the user.
 ULONG WinProcessDlg(HWND hwndDlg) {
   return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     auto w = Lookup(hwndDlg);
@@ -143,6 +156,8 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   });
 }
 
+// Dismissing hides the dialog and leaves it to whoever made it to destroy it (WinDlgBox does): a
+// program may read the dialog's controls after WinProcessDlg returns.
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     {
@@ -162,6 +177,8 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   });
 }
 
+// A command dismisses with its id, so OK and Cancel work without a dialog procedure; a close
+// becomes the Cancel command, posted so the dialog procedure sees it like a press of the button.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
@@ -207,6 +224,9 @@ BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
 
 namespace pmwin {
 
+// The tab stops are gathered under the tree's lock, and the focus set after it, since WinSetFocus
+// sends messages. A focus outside the frame's stops starts the walk at the first (or, backwards,
+// the last) stop.
 void MoveTabFocus(HWND frame, bool backwards) {
   std::vector<HWND> stops;
   {

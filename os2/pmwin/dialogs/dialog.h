@@ -12,7 +12,7 @@
 #include "os2win.h"
 #include "dlgtemplate/dlgtemplate.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 
 constexpr LONG kDialogUnit = 2;
 
@@ -32,4 +32,4 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
 APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out,
                        std::string* error);
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
