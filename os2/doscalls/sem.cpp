@@ -9,10 +9,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "base/handles.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
@@ -25,25 +27,24 @@ namespace {
 using store::Kind;
 using store::Object;
 
-// --- handles: per process, a slot index with a generation, so a stale or made-up number
-// answers ERROR_INVALID_HANDLE instead of reaching another semaphore. The top bit is always
-// set; a handle is never 0.
-constexpr uint32_t kHandleBit = 0x80000000u;
-constexpr uint32_t kIndexBits = 20;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kGenMask = 0x7FFu;
-
-struct Slot {
+// --- handles: per process, in the layer's handle table (base/handles.h), events and
+// mutexes each with a tag of their own, so a stale or made-up number, or a handle of the
+// other kind, answers ERROR_INVALID_HANDLE instead of reaching another semaphore. Both tags
+// set the top bit (scripts read the handles back above 2^31); a handle is never 0.
+struct SemHandle {
   Object* obj = nullptr;
-  Kind kind = Kind::kEvent;
-  uint32_t gen = 0;
   bool held = false;  // the creator's handle keeps the semaphore alive; an opened one uses it
 };
 
+// The two tables share one lock, which a fork handler takes (below) and which is held only
+// for a look-up: the store's lock is only ever taken after it.
+template <os2::HandleKind K>
+using SemTable = os2::HandleTable<SemHandle, K, os2::NoLock>;
+
 struct Handles {
   static std::mutex mu;
-  std::vector<Slot> slots;
-  std::vector<uint32_t> free;
+  SemTable<os2::HandleKind::kEvent> events;
+  SemTable<os2::HandleKind::kMutex> mutexes;
 };
 
 // A child made by fork must not inherit the table's lock held by another thread.
@@ -67,38 +68,29 @@ Handles& H() {
 void HandlesPrepare() { H().mu.lock(); }
 void HandlesRelease() { H().mu.unlock(); }
 
-APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
-  Handles& h = H();
-  std::lock_guard<std::mutex> lock(h.mu);
-  uint32_t idx;
-  if (!h.free.empty()) {
-    idx = h.free.back();
-    h.free.pop_back();
-  } else {
-    if (h.slots.size() >= kIndexMask) return ERROR_TOO_MANY_HANDLES;
-    try {
-      h.slots.emplace_back();
-    } catch (const std::bad_alloc&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    idx = uint32_t(h.slots.size() - 1);
-  }
-  Slot& s = h.slots[idx];
-  s.obj = obj;
-  s.kind = kind;
-  s.held = held;
-  *out = kHandleBit | (s.gen & kGenMask) << kIndexBits | (idx + 1);
-  return NO_ERROR;
+// Calls f with the table of a kind of semaphore (called with the lock held).
+template <class F>
+auto WithTable(Handles& h, Kind kind, F f) {
+  return kind == Kind::kEvent ? f(h.events) : f(h.mutexes);
 }
 
-Slot* FindSlot(Handles& h, uint32_t handle, Kind kind) {
-  if (!(handle & kHandleBit)) return nullptr;
-  uint32_t idx = handle & kIndexMask;
-  if (idx == 0 || idx > h.slots.size()) return nullptr;
-  Slot& s = h.slots[idx - 1];
-  if (!s.obj || s.kind != kind || (s.gen & kGenMask) != ((handle >> kIndexBits) & kGenMask))
-    return nullptr;
-  return &s;
+APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
+  Handles& h = H();
+  try {
+    auto rec = std::make_shared<SemHandle>();
+    rec->obj = obj;
+    rec->held = held;
+    std::lock_guard<std::mutex> lock(h.mu);
+    *out = WithTable(h, kind, [&](auto& t) { return t.Add(std::move(rec)); });
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return *out ? NO_ERROR : ERROR_TOO_MANY_HANDLES;
+}
+
+// The record a handle of the kind names; null otherwise. Called with the lock held.
+SemHandle* FindHandle(Handles& h, uint32_t handle, Kind kind) {
+  return WithTable(h, kind, [&](auto& t) { return t.Peek(handle); });
 }
 
 // The object behind a handle, kept open while the caller works with it even if another
@@ -108,7 +100,7 @@ class Held {
   Held(uint32_t handle, Kind kind) {
     Handles& h = H();
     std::lock_guard<std::mutex> lock(h.mu);
-    if (Slot* s = FindSlot(h, handle, kind)) {
+    if (SemHandle* s = FindHandle(h, handle, kind)) {
       o_ = s->obj;
       store::Retain(o_);
     }
@@ -123,25 +115,15 @@ class Held {
 };
 
 APIRET CloseHandle(uint32_t handle, Kind kind) {
-  Object* obj;
-  bool held;
+  std::shared_ptr<SemHandle> rec;
   {
     Handles& h = H();
     std::lock_guard<std::mutex> lock(h.mu);
-    Slot* s = FindSlot(h, handle, kind);
-    if (!s) return ERROR_INVALID_HANDLE;
-    obj = s->obj;
-    held = s->held;
-    s->obj = nullptr;
-    ++s->gen;
-    try {
-      h.free.push_back((handle & kIndexMask) - 1);
-    } catch (const std::bad_alloc&) {
-      // The slot is not used again; the handle is closed all the same.
-    }
+    rec = WithTable(h, kind, [&](auto& t) { return t.Remove(handle); });
   }
-  if (held) store::Unhold(obj);
-  else store::Release(obj);
+  if (!rec) return ERROR_INVALID_HANDLE;
+  if (rec->held) store::Unhold(rec->obj);
+  else store::Release(rec->obj);
   return NO_ERROR;
 }
 
@@ -345,8 +327,8 @@ bool SemaphoreHeld(uint32_t handle) {
   // taken after it).
   Handles& h = H();
   std::lock_guard<std::mutex> lock(h.mu);
-  Slot* s = FindSlot(h, handle, Kind::kEvent);
-  if (!s) s = FindSlot(h, handle, Kind::kMutex);
+  SemHandle* s = FindHandle(h, handle, Kind::kEvent);
+  if (!s) s = FindHandle(h, handle, Kind::kMutex);
   return s && store::Held(s->obj);
 }
 
