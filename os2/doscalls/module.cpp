@@ -414,43 +414,47 @@ APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE ph
 }
 
 APIRET DosFreeModule(HMODULE hmod) {
-  os2::NoSuspend hold_off;
-  std::lock_guard<std::mutex> hold(os2::g_lock);
-  os2::Module* m = os2::Lookup(hmod);
-  if (!m) return ERROR_INVALID_HANDLE;
-  if (--m->loads == 0) {
-    m->handle = 0;
-    os2::Loaded().Remove(hmod);  // the record stays, found again by its path
-  }
-  return NO_ERROR;
-}
-
-APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
-  if (!ppfn) return ERROR_INVALID_PARAMETER;
-  *ppfn = nullptr;
-  if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
-  os2::NoSuspend hold_off;
-  void* dl = nullptr;
-  bool own = false;
-  if (hmod == 0) {
-    dl = dlopen(nullptr, RTLD_LAZY);
-    own = true;
-  } else {
+  return os2::Guarded([&]() -> APIRET {
+    os2::NoSuspend hold_off;
     std::lock_guard<std::mutex> hold(os2::g_lock);
     os2::Module* m = os2::Lookup(hmod);
     if (!m) return ERROR_INVALID_HANDLE;
-    dl = m->dl;
-  }
-  if (!dl) {
-    os2::DropDlError();
-    return ERROR_INVALID_HANDLE;
-  }
-  void* p = dlsym(dl, pszName);
-  if (!p) os2::DropDlError();
-  if (own) dlclose(dl);
-  if (!p) return ERROR_PROC_NOT_FOUND;
-  *ppfn = reinterpret_cast<PFN>(p);
-  return NO_ERROR;
+    if (--m->loads == 0) {
+      m->handle = 0;
+      os2::Loaded().Remove(hmod);  // the record stays, found again by its path
+    }
+    return NO_ERROR;
+  });
+}
+
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
+  return os2::Guarded([&]() -> APIRET {
+    if (!ppfn) return ERROR_INVALID_PARAMETER;
+    *ppfn = nullptr;
+    if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
+    os2::NoSuspend hold_off;
+    void* dl = nullptr;
+    bool own = false;
+    if (hmod == 0) {
+      dl = dlopen(nullptr, RTLD_LAZY);
+      own = true;
+    } else {
+      std::lock_guard<std::mutex> hold(os2::g_lock);
+      os2::Module* m = os2::Lookup(hmod);
+      if (!m) return ERROR_INVALID_HANDLE;
+      dl = m->dl;
+    }
+    if (!dl) {
+      os2::DropDlError();
+      return ERROR_INVALID_HANDLE;
+    }
+    void* p = dlsym(dl, pszName);
+    if (!p) os2::DropDlError();
+    if (own) dlclose(dl);
+    if (!p) return ERROR_PROC_NOT_FOUND;
+    *ppfn = reinterpret_cast<PFN>(p);
+    return NO_ERROR;
+  });
 }
 
 static APIRET QueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
