@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "os2err.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 
 namespace pmspl {
 

@@ -28,7 +28,7 @@
 #include "os2err.h"
 #include "os2spl.h"
 #include "os2thread.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 
 namespace os2 {
 

@@ -21,7 +21,7 @@
 #include "base/errors.h"
 #include "base/syscalls.h"
 #include "os2err.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 #include "tv/columns.h"
 #include "tv/spooler.h"
 
