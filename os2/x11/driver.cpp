@@ -258,7 +258,8 @@ void X11Driver::PutMotifHints(Native& n) {
   uint32_t hints[5] = {kMwmDecorations, 0, 0, 0, 0};
   if (d.titleBar) {
     hints[0] |= kMwmFunctions;
-    hints[1] = kMwmFuncMove | (d.sizeBorder ? kMwmFuncResize : 0) |
+    // A maximize is a new size: window managers allow none without the resize function.
+    hints[1] = kMwmFuncMove | (d.sizeBorder || d.maximize ? kMwmFuncResize : 0) |
                (d.minimize ? kMwmFuncMinimize : 0) | (d.maximize ? kMwmFuncMaximize : 0) |
                (d.sysMenu ? kMwmFuncClose : 0) | n.granted;
     hints[2] = kMwmDecorBorder | kMwmDecorTitle | (d.sizeBorder ? kMwmDecorResize : 0) |
