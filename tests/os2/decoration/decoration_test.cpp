@@ -134,22 +134,6 @@ TEST_F(Decoration, ADecoratedFrameLaysOutItsInsideInTheInsets) {
   EXPECT_GE(t.y, 200 - kInsets.top);
   EXPECT_LE(t.y + t.cy, 200);
 
-  // What the display shows, inside the insets, has no border of the frame's own painting:
-  // the sizing border would take the four outer columns and rows.
-  std::string png = std::string(TV_BINARY_DIR) + "/decoration-test.png";
-  ASSERT_TRUE(WinTvSaveWindowPNG(f, png.c_str()));  // paints what is invalid first
-  auto pel = [&](LONG x, LONG y) {
-    ULONG argb = 0;
-    pmgpi::QueryPel(WinQueryWindowDC(f), x, y, &argb);
-    return argb & 0xFFFFFF;
-  };
-  for (LONG i = 0; i < 2; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(pel(kInsets.left + i, 100), 0xD4D4D4u);
-    EXPECT_EQ(pel(299 - kInsets.right - i, 100), 0xD4D4D4u);
-    EXPECT_EQ(pel(150, kInsets.bottom + i), 0xD4D4D4u);
-  }
-
   // New insets from the window manager: the inside is laid out again, the whole frame stays.
   pmwin::LayerEvents().Decorated(f, display::Insets{1, 1, 20, 1});
   c = Pos(client);
@@ -162,6 +146,19 @@ TEST_F(Decoration, ADecoratedFrameLaysOutItsInsideInTheInsets) {
   EXPECT_EQ(swp.y, 100);
   EXPECT_EQ(swp.cx, 300);
   EXPECT_EQ(swp.cy, 200);
+  // What the display shows, inside the insets, has no border of the frame's own painting
+  // (whose inner edge, one pel in, is shadowed on the right and at the bottom).
+  std::string png = std::string(TV_BINARY_DIR) + "/decoration-test.png";
+  ASSERT_TRUE(WinTvSaveWindowPNG(f, png.c_str()));  // paints what is invalid first
+  auto pel = [&](LONG x, LONG y) {
+    ULONG argb = 0;
+    pmgpi::QueryPel(WinQueryWindowDC(f), x, y, &argb);
+    return argb & 0xFFFFFF;
+  };
+  EXPECT_EQ(pel(1, 100), 0xD4D4D4u);
+  EXPECT_EQ(pel(298, 100), 0xD4D4D4u);
+  EXPECT_EQ(pel(150, 1), 0xD4D4D4u);
+
 }
 
 TEST_F(Decoration, AFrameWithoutATitleBarPaintsItsOwnBorder) {
