@@ -143,6 +143,10 @@ class DisplayDriver {
   virtual const char* Name() const = 0;
   // The desktop's size in pels: what a maximized frame takes.
   virtual SIZEL DesktopSize() = 0;
+  // The display's resolution in pels an inch, as its user set it or as its size gives it,
+  // read once when the driver opens. The layer scales dialog units and fonts by it (96 is a
+  // scale of 1); a driver without a display answers 96.
+  virtual LONG Resolution() { return 96; }
   // The part of the desktop decorated frames are kept inside (lower left origin): the
   // desktop less the panels of the window manager.
   virtual RECTL WorkArea() {

@@ -22,8 +22,8 @@
 
 namespace {
 
-using os2::store::Kind;
-using os2::store::Object;
+using store::Kind;
+using store::Object;
 
 // --- handles: per process, a slot index with a generation, so a stale or made-up number
 // answers ERROR_INVALID_HANDLE instead of reaching another semaphore. The top bit is always
@@ -57,7 +57,7 @@ Handles& H() {
     Handles* t = new Handles();
     // The store's fork handlers first: handlers registered later prepare first, so a fork
     // takes this table's lock before the store's, in the order every caller takes them.
-    os2::store::MappedCount();
+    store::MappedCount();
     pthread_atfork(HandlesPrepare, HandlesRelease, HandlesRelease);
     return t;
   }();
@@ -110,10 +110,10 @@ class Held {
     std::lock_guard<std::mutex> lock(h.mu);
     if (Slot* s = FindSlot(h, handle, kind)) {
       o_ = s->obj;
-      os2::store::Retain(o_);
+      store::Retain(o_);
     }
   }
-  ~Held() { os2::store::Release(o_); }
+  ~Held() { store::Release(o_); }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   Object* get() const { return o_; }
@@ -140,8 +140,8 @@ APIRET CloseHandle(uint32_t handle, Kind kind) {
       // The slot is not used again; the handle is closed all the same.
     }
   }
-  if (held) os2::store::Unhold(obj);
-  else os2::store::Release(obj);
+  if (held) store::Unhold(obj);
+  else store::Release(obj);
   return NO_ERROR;
 }
 
@@ -155,10 +155,10 @@ bool IsSemName(PCSZ name) {
   return true;
 }
 
-APIRET CreateSem(PCSZ name, Kind kind, size_t size, const os2::store::Init& init, Object** o) {
-  if (name == nullptr) return os2::store::CreateUnnamed(kind, size, init, o);
+APIRET CreateSem(PCSZ name, Kind kind, size_t size, const store::Init& init, Object** o) {
+  if (name == nullptr) return store::CreateUnnamed(kind, size, init, o);
   if (!IsSemName(name)) return ERROR_INVALID_NAME;
-  return os2::store::Create(name, kind, size, init, o);
+  return store::Create(name, kind, size, init, o);
 }
 
 APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
@@ -169,11 +169,11 @@ APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
   Object* o;
   // A handle opened by name only uses the semaphore: the calls that open one (a post, a
   // query) are over in a moment, and a wait that blocks holds it for as long as it waits.
-  APIRET rc = os2::store::Open(name, kind, false, &o);
+  APIRET rc = store::Open(name, kind, false, &o);
   if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SEM_NOT_FOUND;
   if (rc != NO_ERROR) return rc;
   rc = NewHandle(o, kind, false, handle);
-  if (rc != NO_ERROR) os2::store::Release(o);
+  if (rc != NO_ERROR) store::Release(o);
   return rc;
 }
 
@@ -216,7 +216,7 @@ static_assert(sizeof(std::atomic<uint64_t>) == 8, "the state is one word");
 uint32_t SeqOf(uint64_t state) { return uint32_t(state); }
 uint32_t CountOf(uint64_t state) { return uint32_t(state >> 32); }
 
-EventCell* Event(Object* o) { return static_cast<EventCell*>(os2::store::Data(o)); }
+EventCell* Event(Object* o) { return static_cast<EventCell*>(store::Data(o)); }
 
 // The futex word: the low half of the state (the machine is little-endian).
 uint32_t* SeqWord(EventCell* e) { return reinterpret_cast<uint32_t*>(&e->state); }
@@ -227,7 +227,7 @@ long Futex(uint32_t* word, int op, uint32_t val, const struct timespec* ts) {
 }
 
 void InitEvent(Object* o, void* ctx) {
-  EventCell* e = new (os2::store::Data(o)) EventCell();
+  EventCell* e = new (store::Data(o)) EventCell();
   e->state.store(uint64_t(*static_cast<BOOL32*>(ctx) ? 1 : 0) << 32);
   e->waiters.store(0);
 }
@@ -241,12 +241,12 @@ struct MutexCell {
   std::atomic<uint32_t> count;
 };
 
-MutexCell* Mutex(Object* o) { return static_cast<MutexCell*>(os2::store::Data(o)); }
+MutexCell* Mutex(Object* o) { return static_cast<MutexCell*>(store::Data(o)); }
 
 uint32_t MyTid() { return uint32_t(syscall(SYS_gettid)); }
 
 void InitMutex(Object* o, void* ctx) {
-  MutexCell* m = new (os2::store::Data(o)) MutexCell();
+  MutexCell* m = new (store::Data(o)) MutexCell();
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
@@ -266,16 +266,16 @@ void InitMutex(Object* o, void* ctx) {
 
 // While a thread of this process owns a mutex, the process holds the object, so that closing
 // the handle of the request does not let the semaphore (and the mutex under its owner) go.
-void Pin(Object* o) { os2::store::Hold(o); }
-void Unpin(Object* o) { os2::store::Unhold(o); }
+void Pin(Object* o) { store::Hold(o); }
+void Unpin(Object* o) { store::Unhold(o); }
 
 // Keeps the semaphore alive while a thread blocks on it, whatever its handle: the creator
 // may destroy it meanwhile, and it must still be there for whoever posts it.
 class HeldWhileWaiting {
  public:
-  explicit HeldWhileWaiting(Object* o) : o_(o), ok_(os2::store::Hold(o) == NO_ERROR) {}
+  explicit HeldWhileWaiting(Object* o) : o_(o), ok_(store::Hold(o) == NO_ERROR) {}
   ~HeldWhileWaiting() {
-    if (ok_) os2::store::Unhold(o_);
+    if (ok_) store::Unhold(o_);
   }
   HeldWhileWaiting(const HeldWhileWaiting&) = delete;
   HeldWhileWaiting& operator=(const HeldWhileWaiting&) = delete;
@@ -293,14 +293,14 @@ class HeldWhileWaiting {
 APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
   if (!hev) return ERROR_INVALID_PARAMETER;
   *hev = 0;
-  os2::store::Init init;
+  store::Init init;
   init.init = InitEvent;
   init.ctx = &fState;
   Object* o;
   APIRET rc = CreateSem(name, Kind::kEvent, sizeof(EventCell), init, &o);
   if (rc != NO_ERROR) return rc;
   rc = NewHandle(o, Kind::kEvent, true, hev);
-  if (rc != NO_ERROR) os2::store::Unhold(o);
+  if (rc != NO_ERROR) store::Unhold(o);
   return rc;
 }
 
@@ -420,7 +420,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
 APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
   if (!hmtx) return ERROR_INVALID_PARAMETER;
   *hmtx = 0;
-  os2::store::Init init;
+  store::Init init;
   init.init = InitMutex;
   init.ctx = &fState;
   Object* o;
@@ -433,7 +433,7 @@ APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
       pthread_mutex_unlock(&Mutex(o)->m);
       Unpin(o);
     }
-    os2::store::Unhold(o);
+    store::Unhold(o);
   }
   return rc;
 }

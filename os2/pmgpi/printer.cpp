@@ -51,6 +51,7 @@ std::shared_ptr<PrintJob> JobOf(HDC hdc) {
 }
 
 // The family fontconfig gives for "monospace": the printer's default font.
+// Asked once: the answer does not change while the process runs, and fontconfig's matching is slow.
 std::string MonospaceFamily() {
   static std::string family = [] {
     std::string name = "DejaVu Sans Mono";
@@ -70,6 +71,8 @@ std::string MonospaceFamily() {
 }
 
 // "COP=3" -> 3; a text without the prefix or digits keeps the fallback.
+// The digits are read only while the number is small, so a long run of digits cannot wrap it; a
+// figure that large is a mistake and is held at the largest count.
 ULONG Param(const char* text, const char* prefix, ULONG fallback) {
   size_t n = std::strlen(prefix);
   if (!text || std::strncmp(text, prefix, n) != 0) return fallback;
@@ -82,7 +85,8 @@ ULONG Param(const char* text, const char* prefix, ULONG fallback) {
 
 cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
 
-// The whole document into the job's file, over what cairo left there.
+// The whole document into the job's file, over what cairo left there. A short write or a
+// failed close is a failed job, never a document cut short that looks whole.
 bool WriteFile(const std::string& path, const std::string& data) {
   int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
@@ -112,6 +116,8 @@ void Discard(PrintJob& j) {
 
 using namespace pmgpi;
 
+// lCount says how many of DEVOPENSTRUC's fields the caller filled: a field past it is never read,
+// since an older caller's record may end before it.
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   return os2::GuardedOr<HDC>(0, [&]() -> HDC {
     if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
@@ -167,6 +173,8 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   });
 }
 
+// Under the device's lock, so a page or the end of the document never comes in the middle of
+// another thread's drawing on the same DC.
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount,
                PBYTE pbOutData) {
   return os2::GuardedOr<LONG>(DEVESC_ERROR, [&]() -> LONG {
@@ -232,6 +240,8 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
   });
 }
 
+// The job leaves the list first, so an escape that comes later finds no job rather than one
+// whose device is gone.
 LONG DevCloseDC(HDC hdc) {
   return os2::GuardedOr<LONG>(DEV_ERROR, [&]() -> LONG {
     std::shared_ptr<PrintJob> job;

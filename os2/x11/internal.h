@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -100,6 +101,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   SIZEL DesktopSize() override;
   RECTL WorkArea() override;
   bool Decorate(HWND hwnd, const display::Decoration& d, display::Insets* insets) override;
+  LONG Resolution() override { return dpi_; }
   void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) override;
   void DestroyNative(HWND hwnd) override;
   void SetTitle(HWND hwnd, const std::string& title) override;
@@ -192,6 +194,9 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   void OnExtents(xcb_window_t xid);
   // The window manager placed or sized the X window.
   void OnConfigure(const xcb_configure_notify_event_t* e, bool synthetic);
+  // Xft.dpi of the resource database on the first screen's root, else the screen's height in
+  // pels over its height in millimetres (as Xft reckons it), else 96.
+  LONG ReadResolution();
   // Clipboard events (clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);
   // One reading of the switch list on a connection (x11_foreign.cpp).
@@ -206,6 +211,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   xcb_ewmh_connection_t ewmh_{};
   Atoms a_{};
   bool ready_ = false;
+  LONG dpi_ = 96;  // the display's pels an inch, read at the start (ReadResolution)
 
   std::mutex m_;
   std::map<HWND, Native> natives_;
@@ -242,5 +248,10 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
 
 // Where the clipboard holder program is, or "" when it cannot be found.
 std::string HolderPath();
+
+// The pels an inch the resource database's text names (RESOURCE_MANAGER as xrdb sets it:
+// lines of "name: value"): the value of Xft.dpi (or Xft*dpi), the last one written; 0 when
+// it names none, or one that is no number above 0 and below 100000.
+double ResourceDpi(std::string_view db);
 
 }  // namespace x11

@@ -32,6 +32,12 @@ TEST(Errors, OneErrnoAnswersForTheKindOfCall) {
       {Failed::kSignal, ESRCH, ERROR_INVALID_PROCID},
       {Failed::kSignal, EINVAL, ERROR_INVALID_PARAMETER},
       {Failed::kThread, ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+      // EFBIG: a file too large, but no memory for a file whose pages are memory.
+      {Failed::kFile, EFBIG, ERROR_INVALID_PARAMETER},
+      {Failed::kMemFile, EFBIG, ERROR_NOT_ENOUGH_MEMORY},
+      {Failed::kMemFile, ENOSPC, ERROR_NOT_ENOUGH_MEMORY},
+      {Failed::kLock, ENOLCK, ERROR_NOT_ENOUGH_MEMORY},  // the system's lock table is full
+      {Failed::kNoFollow, ENOTDIR, ERROR_ACCESS_DENIED},  // a file where a folder should be
       {Failed::kFile, 0, NO_ERROR},
       {Failed::kFile, EXDEV, ERROR_INVALID_PARAMETER},  // no better match
   };
