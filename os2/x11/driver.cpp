@@ -908,14 +908,17 @@ void X11Driver::OnConfigure(const xcb_configure_notify_event_t* e, bool syntheti
     if (!n) return;
     hwnd = n->hwnd;
     const display::Insets& in = n->insets;
-    if (e->width != n->xw || e->height != n->xh) {
+    // The size from the server's own reports only: the window manager's repeat what it saw,
+    // which may be from before a size we asked for since (it sends one as it works out the
+    // decoration of a window it has not yet taken).
+    if (!synthetic && (e->width != n->xw || e->height != n->xh)) {
       n->xw = e->width;
       n->xh = e->height;
       cairo_xcb_surface_set_size(n->surface, int(n->xw), int(n->xh));
     }
-    cx = e->width + in.left + in.right;
-    cy = e->height + in.top + in.bottom;
-    sized = cx != n->cx || cy != n->cy;
+    cx = n->xw + in.left + in.right;
+    cy = n->xh + in.top + in.bottom;
+    sized = !synthetic && (cx != n->cx || cy != n->cy);
     if (sized) {
       // A frame the window manager resized keeps its top left corner, as X does; the
       // layer's Configure does the same.
