@@ -24,8 +24,9 @@ using display::SwitchItem;
 // own, outside the old platform's numbers and outside the private range (which window
 // procedures never see).
 constexpr ULONG WM_TV_WHEEL = 0x0EF0;
-// A frame's decoration on the display has new insets: mp1 the display::Insets (sent, never
-// posted). A message of the layer's own, as WM_TV_WHEEL.
+// A frame's decoration on the display has new insets: mp1 the display::Insets (sent); mp1 0
+// (posted when the display is lost): the frame is decorated no more. A message of the
+// layer's own, as WM_TV_WHEEL.
 constexpr ULONG WM_TV_DECORATED = 0x0EF1;
 // WM_MOUSEMOVE's mp2 high word: the move is a drag of the window that took the press.
 constexpr USHORT kMoveDragging = 0x8000;

@@ -273,8 +273,15 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
       // The window manager's decoration took other insets: the whole frame stays, its
       // inside is laid out again.
       const display::Insets* in = static_cast<const display::Insets*>(PVOIDFROMMP(mp1));
-      if (in == nullptr || !f->decorated) return MRFROMLONG(FALSE);
-      f->insets = *in;
+      if (!f->decorated) return MRFROMLONG(FALSE);
+      if (in == nullptr) {
+        // The display has gone: the frame paints its own title row and border again.
+        f->decorated = false;
+        f->insets = display::Insets{};
+        MarkDecorated(hwnd, false);
+      } else {
+        f->insets = *in;
+      }
       Layout(hwnd, f);
       WinInvalidateRect(hwnd, nullptr, TRUE);
       return MRFROMLONG(TRUE);

@@ -146,6 +146,7 @@ TEST_F(Decoration, ADecoratedFrameLaysOutItsInsideInTheInsets) {
   EXPECT_EQ(swp.y, 100);
   EXPECT_EQ(swp.cx, 300);
   EXPECT_EQ(swp.cy, 200);
+
   // What the display shows, inside the insets, has no border of the frame's own painting
   // (whose inner edge, one pel in, is shadowed on the right and at the bottom).
   std::string png = std::string(TV_BINARY_DIR) + "/decoration-test.png";
@@ -159,6 +160,19 @@ TEST_F(Decoration, ADecoratedFrameLaysOutItsInsideInTheInsets) {
   EXPECT_EQ(pel(298, 100), 0xD4D4D4u);
   EXPECT_EQ(pel(150, 1), 0xD4D4D4u);
 
+  // Once the display is gone, the frame lays itself out as without one: its sizing border
+  // (4) and its title row under it.
+  RECTL own{0, 0, 300, 200};
+  WinSendMsg(f, pmwin::WM_TV_DECORATED, 0, 0);  // as the lost display posts it
+  c = Pos(client);
+  EXPECT_EQ(c.x, 4);
+  EXPECT_EQ(c.y, 4);
+  EXPECT_EQ(c.cx, 292);
+  EXPECT_LT(c.y + c.cy, 200 - 4 - 10);
+  ASSERT_TRUE(LONGFROMMR(WinSendMsg(f, WM_CALCFRAMERECT, MPFROMP(&own), MPFROMLONG(TRUE))));
+  EXPECT_EQ(own.yTop, c.y + c.cy);
+  pmwin::LayerEvents().Decorated(f, display::Insets{1, 1, 20, 1});  // no longer its business
+  EXPECT_EQ(Pos(client).x, 4);
 }
 
 TEST_F(Decoration, AFrameWithoutATitleBarPaintsItsOwnBorder) {
