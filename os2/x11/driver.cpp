@@ -293,6 +293,8 @@ void X11Driver::ConfigureInside(Native& n) {
     n.xh = h;
     cairo_xcb_surface_set_size(n.surface, int(w), int(h));
   }
+  n.askedSizes.emplace_back(w, h);
+  if (n.askedSizes.size() > 8) n.askedSizes.erase(n.askedSizes.begin());
   SetSizeHints(n);
   uint32_t values[4] = {uint32_t(int32_t(n.x)), uint32_t(int32_t(DesktopSize().cy - (n.y + n.cy))),
                         uint32_t(std::min<LONG>(w, 32767)), uint32_t(std::min<LONG>(h, 32767))};
@@ -397,6 +399,7 @@ void X11Driver::OnExtents(xcb_window_t xid) {
   display::Insets now;
   if (!FrameExtents(xid, &now)) return;
   HWND hwnd = 0;
+  LONG wholeCx = 0, wholeCy = 0;
   {
     std::lock_guard<std::mutex> lock(m_);
     Native* n = FindByXid(xid);
@@ -404,13 +407,26 @@ void X11Driver::OnExtents(xcb_window_t xid) {
     knownExtents_[n->decoration.sizeBorder] = now;
     if (now == n->insets) return;
     // The whole frame keeps its place and size; the X window inside it takes what is left.
+    // A maximized one is the window manager's to size: the whole frame is what it gave and
+    // the new decoration.
     n->insets = now;
-    if (n->state == FrameState::Restored) ConfigureInside(*n);
-    else SetSizeHints(*n);
+    if (n->state == FrameState::Restored) {
+      ConfigureInside(*n);
+    } else {
+      SetSizeHints(*n);
+      LONG cx = n->xw + now.left + now.right, cy = n->xh + now.top + now.bottom;
+      if (n->state == FrameState::Maximized && (cx != n->cx || cy != n->cy)) {
+        n->cx = cx;
+        n->cy = cy;
+        wholeCx = cx;
+        wholeCy = cy;
+      }
+    }
     hwnd = n->hwnd;
   }
   xcb_flush(c_);
   sink_->Decorated(hwnd, now);
+  if (wholeCx) sink_->Configure(hwnd, wholeCx, wholeCy);
 }
 
 Native* X11Driver::FindByXid(xcb_window_t xid) {
@@ -911,14 +927,30 @@ void X11Driver::OnConfigure(const xcb_configure_notify_event_t* e, bool syntheti
     // The size from the server's own reports only: the window manager's repeat what it saw,
     // which may be from before a size we asked for since (it sends one as it works out the
     // decoration of a window it has not yet taken).
-    if (!synthetic && (e->width != n->xw || e->height != n->xh)) {
-      n->xw = e->width;
-      n->xh = e->height;
-      cairo_xcb_surface_set_size(n->surface, int(n->xw), int(n->xh));
+    bool ours = false;
+    if (!synthetic) {
+      auto asked = std::find(n->askedSizes.begin(), n->askedSizes.end(),
+                             std::make_pair(LONG(e->width), LONG(e->height)));
+      ours = asked != n->askedSizes.end();
+      if (ours) n->askedSizes.erase(n->askedSizes.begin(), asked + 1);
+      if (e->width != n->xw || e->height != n->xh) {
+        n->xw = e->width;
+        n->xh = e->height;
+        cairo_xcb_surface_set_size(n->surface, int(n->xw), int(n->xh));
+      }
     }
     cx = n->xw + in.left + in.right;
     cy = n->xh + in.top + in.bottom;
-    sized = !synthetic && (cx != n->cx || cy != n->cy);
+    // A size of ours coming back is the layer's already, even when the insets have changed
+    // since (a size for the new ones is on its way too).
+    sized = !synthetic && !ours && (cx != n->cx || cy != n->cy);
+    // The last of our sizes came back but the frame wants another by now (the window
+    // manager carried out an old request after sizing the window itself): asked again.
+    if (ours && n->askedSizes.empty() && n->mapped && n->state == FrameState::Restored &&
+        (cx != n->cx || cy != n->cy)) {
+      ConfigureInside(*n);
+      xcb_flush(c_);
+    }
     if (sized) {
       // A frame the window manager resized keeps its top left corner, as X does; the
       // layer's Configure does the same.

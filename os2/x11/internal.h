@@ -83,6 +83,9 @@ struct Native {
   // are not the user's moves. askTime is 0 when none is pending.
   LONG askX = 0, askY = 0;
   uint64_t askTime = 0;
+  // The X window's sizes we asked for and the server has not yet reported, oldest first: a
+  // report of one of them is our own change coming back, not the window manager's.
+  std::vector<std::pair<LONG, LONG>> askedSizes;
   // Where the layer last placed the frame, even while minimized: the origin that turns a
   // point in the X window into the desktop point the layer reads back.
   LONG layerX = 0, layerY = 0;
