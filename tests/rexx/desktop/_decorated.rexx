@@ -76,6 +76,19 @@ do 2000; parse value geometry(xid2) with gx gy .; if gx gy == (500 + sl) (100 + 
 parse value TvProbePos(h2) with px py pcx pcy
 do 2000 while px \== 500; call RxNap 30; parse value TvProbePos(h2) with px py pcx pcy; end
 fails = fails + check('  moved by the user: the layer reports where it went', 500 (sh - 100 - pcy), px py)
+/* maximized by the user, the decoration changes (openbox draws no border then): the whole
+   frame is the work area; restored, it comes back to where it was */
+before = TvProbePos(h2)
+call xsh 'wmctrl -r Sizable -b add,maximized_vert,maximized_horz'
+do 2000 while TvProbePos(h2) \== wx (sh - wy - wh) ww wh; call RxNap 30; end
+fails = fails + check('  maximized by the user: the whole frame is the work area', wx (sh - wy - wh) ww wh, TvProbePos(h2))
+call xsh 'wmctrl -r Sizable -b remove,maximized_vert,maximized_horz'
+do 2000 while TvProbePos(h2) \== before; call RxNap 30; end
+fails = fails + check('  restored: where and as large as before', before, TvProbePos(h2))
+call RxNap 500  /* what the window manager may still carry out */
+parse value geometry(xid2) with gx gy gw gh
+parse var before bx . bcx bcy
+fails = fails + check('  the X window with it, inside the decoration', (bx + sl) (bcx - sl - sr) (bcy - st - sb), gx gw gh)
 call TvDialogClose h2
 
 /* Without a title bar: undecorated, the X window the whole frame, its own border painted */
