@@ -108,49 +108,55 @@ APIRET CheckSharedName(PCSZ name) {
 }  // namespace
 
 APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
-  if (!base) return ERROR_INVALID_PARAMETER;
-  *base = nullptr;
-  if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
-    return ERROR_INVALID_PARAMETER;
-  Object* o;
-  APIRET rc;
-  store::Init init = CellInit();
-  if (name == nullptr) {
-    rc = store::CreateUnnamed(store::Kind::kMemory, size, init, &o);
-  } else {
-    rc = CheckSharedName(name);
+  return os2::Guarded([&]() -> APIRET {
+    if (!base) return ERROR_INVALID_PARAMETER;
+    *base = nullptr;
+    if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
+      return ERROR_INVALID_PARAMETER;
+    Object* o;
+    APIRET rc;
+    store::Init init = CellInit();
+    if (name == nullptr) {
+      rc = store::CreateUnnamed(store::Kind::kMemory, size, init, &o);
+    } else {
+      rc = CheckSharedName(name);
+      if (rc != NO_ERROR) return rc;
+      rc = store::Create(name, store::Kind::kMemory, size, init, &o);
+      if (rc == ERROR_DUPLICATE_NAME) rc = ERROR_ALREADY_EXISTS;
+    }
     if (rc != NO_ERROR) return rc;
-    rc = store::Create(name, store::Kind::kMemory, size, init, &o);
-    if (rc == ERROR_DUPLICATE_NAME) rc = ERROR_ALREADY_EXISTS;
-  }
-  if (rc != NO_ERROR) return rc;
-  *base = store::Data(o);
-  return NO_ERROR;
+    *base = store::Data(o);
+    return NO_ERROR;
+  });
 }
 
 APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
-  if (!base) return ERROR_INVALID_PARAMETER;
-  *base = nullptr;
-  if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
-  APIRET rc = CheckSharedName(name);
-  if (rc != NO_ERROR) return rc;
-  Object* o;
-  rc = store::Open(name, store::Kind::kMemory, true, &o);
-  if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
-  if (rc != NO_ERROR) return rc;
-  *base = store::Data(o);
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (!base) return ERROR_INVALID_PARAMETER;
+    *base = nullptr;
+    if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
+    APIRET rc = CheckSharedName(name);
+    if (rc != NO_ERROR) return rc;
+    Object* o;
+    rc = store::Open(name, store::Kind::kMemory, true, &o);
+    if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
+    if (rc != NO_ERROR) return rc;
+    *base = store::Data(o);
+    return NO_ERROR;
+  });
 }
 
 APIRET DosFreeMem(PVOID base) {
-  Object* o = store::FindByData(base);
-  if (!o || store::KindOf(o) != store::Kind::kMemory) {
-    store::Release(o);
-    return ERROR_INVALID_ADDRESS;
-  }
-  store::Release(o);  // the use FindByData took
-  store::Unhold(o);   // the access being given up
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    Object* o = store::FindByData(base);
+    if (!o || store::KindOf(o) != store::Kind::kMemory) {
+      store::Release(o);
+      return ERROR_INVALID_ADDRESS;
+    }
+    store::Release(o);  // the use FindByData took
+    store::Unhold(o);   // the access being given up
+    return NO_ERROR;
+  });
 }
 
 namespace os2 {

@@ -23,12 +23,12 @@ Pointer::~Pointer() {
 }
 
 // Never destroyed, like the other tables: a thread may still draw an image while the process ends.
-HandleTable<Bitmap, 3>& Bitmaps() {
-  static auto* t = new HandleTable<Bitmap, 3>;
+HandleTable<Bitmap, os2::HandleKind::kBitmap>& Bitmaps() {
+  static auto* t = new HandleTable<Bitmap, os2::HandleKind::kBitmap>;
   return *t;
 }
-HandleTable<Pointer, 4>& Pointers() {
-  static auto* t = new HandleTable<Pointer, 4>;
+HandleTable<Pointer, os2::HandleKind::kPointer>& Pointers() {
+  static auto* t = new HandleTable<Pointer, os2::HandleKind::kPointer>;
   return *t;
 }
 

@@ -125,12 +125,12 @@ bool BadParam(bool bad) {
 ULONG LastError() { return os2::PeekLastError(); }
 
 // The tables live for the whole process: threads may still draw while it exits.
-HandleTable<Device, 2>& Devices() {
-  static auto* t = new HandleTable<Device, 2>;
+HandleTable<Device, os2::HandleKind::kDevice>& Devices() {
+  static auto* t = new HandleTable<Device, os2::HandleKind::kDevice>;
   return *t;
 }
-HandleTable<Space, 1>& Spaces() {
-  static auto* t = new HandleTable<Space, 1>;
+HandleTable<Space, os2::HandleKind::kSpace>& Spaces() {
+  static auto* t = new HandleTable<Space, os2::HandleKind::kSpace>;
   return *t;
 }
 

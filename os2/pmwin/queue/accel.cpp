@@ -20,9 +20,11 @@ struct AccelTable {
   std::shared_ptr<const std::vector<ACCEL>> entries;
   USHORT codepage = 0;
 };
-// Handles carry the tag 4 in their top bits (0x4...), apart from windows (0x8...).
-os2::HandleTable<AccelTable, 4>& Tables() {
-  static auto* t = new os2::HandleTable<AccelTable, 4>;  // lives to the end, like the windows
+// Handles carry the accelerator tables' own tag (0x5...), so a pointer or a window handed
+// in their place is refused.
+using AccelTables = os2::HandleTable<AccelTable, os2::HandleKind::kAccelTable>;
+AccelTables& Tables() {
+  static auto* t = new AccelTables;  // lives to the end, like the windows
   return *t;
 }
 
