@@ -115,7 +115,8 @@ class DriverEvents {
   virtual ~DriverEvents() = default;
   virtual void Pointer(const PointerEvent& ev) = 0;
   virtual void Key(const KeyEvent& ev) = 0;
-  // The window manager or the user gave the frame a new size.
+  // The window manager or the user gave the frame a new size (the whole frame's, its
+  // decoration counted in); its top left corner stays where it was, as on the screen.
   virtual void Configure(HWND frame, LONG cx, LONG cy) = 0;
   // Part of the frame (frame coordinates, lower left origin) must be shown again; null rect:
   // all of it.
