@@ -28,6 +28,25 @@ namespace display {
 
 enum class FrameState { Restored, Minimized, Maximized };
 
+// What a top-level frame asks the display's window manager to draw and to allow, from the
+// frame controls and borders it was made with.
+struct Decoration {
+  bool titleBar = false;  // without one the window manager draws nothing around the frame
+  bool sysMenu = false;   // the window manager's menu and its close
+  bool minimize = false;
+  bool maximize = false;
+  bool sizeBorder = false;  // the user may give the frame another size
+};
+
+// How much of a whole frame, on each side, the window manager's decoration takes, in pels.
+struct Insets {
+  LONG left = 0, right = 0, top = 0, bottom = 0;
+  bool operator==(const Insets& o) const {
+    return left == o.left && right == o.right && top == o.top && bottom == o.bottom;
+  }
+  bool operator!=(const Insets& o) const { return !(*this == o); }
+};
+
 // Windows of other programs on the display, named by handles below 0x80000000. Each call
 // records its own error (os2::SetLastError): PMERR_INVALID_HWND for a window that is gone.
 // Relations and answers that name one of our own frames answer its own handle.
@@ -96,7 +115,8 @@ class DriverEvents {
   virtual ~DriverEvents() = default;
   virtual void Pointer(const PointerEvent& ev) = 0;
   virtual void Key(const KeyEvent& ev) = 0;
-  // The window manager or the user gave the frame a new size.
+  // The window manager or the user gave the frame a new size (the whole frame's, its
+  // decoration counted in); its top left corner stays where it was, as on the screen.
   virtual void Configure(HWND frame, LONG cx, LONG cy) = 0;
   // Part of the frame (frame coordinates, lower left origin) must be shown again; null rect:
   // all of it.
@@ -107,6 +127,12 @@ class DriverEvents {
   virtual void FocusOut(HWND frame) = 0;
   // The window manager minimized, maximized or restored the frame.
   virtual void StateChanged(HWND frame, FrameState state) = 0;
+  // The window manager or the user moved the frame: (x, y) is the whole frame's lower left
+  // corner on the desktop, its decoration counted in.
+  virtual void Moved(HWND frame, LONG x, LONG y) = 0;
+  // The window manager's decoration of a frame the driver decorates takes new insets. The
+  // whole frame keeps its place and size; the display shows less or more of its inside.
+  virtual void Decorated(HWND frame, const Insets& insets) = 0;
   // The connection to the display was lost: called once, from a thread that may call into
   // the layer. `shown` lists the frames the driver showed, asked once no more can be made.
   virtual void Lost(const std::function<std::vector<HWND>()>& shown) = 0;
@@ -122,13 +148,31 @@ class DisplayDriver {
   // read once when the driver opens. The layer scales dialog units and fonts by it (96 is a
   // scale of 1); a driver without a display answers 96.
   virtual LONG Resolution() { return 96; }
-  // A top-level window was made; rect in desktop coordinates (lower left origin).
+  // The part of the desktop decorated frames are kept inside (lower left origin): the
+  // desktop less the panels of the window manager.
+  virtual RECTL WorkArea() {
+    SIZEL s = DesktopSize();
+    return RECTL{0, 0, s.cx, s.cy};
+  }
+  // A top-level window was made; rect in desktop coordinates (lower left origin). Every rect
+  // the layer gives for a frame is the whole frame's, the window manager's decoration in it.
   virtual void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) = 0;
   virtual void DestroyNative(HWND hwnd) = 0;
   virtual void SetTitle(HWND hwnd, const std::string& title) = 0;
   virtual void SetIcon(HWND hwnd, HPOINTER icon) = 0;
   // The frame's owner changed: ownerFrame is the owner's top-level frame, or 0.
   virtual void OwnerChanged(HWND, HWND /*ownerFrame*/) {}
+  // Asks the window manager to decorate the frame as `d` says (before it is first shown).
+  // True when the window manager draws the decoration: the display then shows only the
+  // picture inside `*insets` (the decoration's expected size, until Decorated tells it as
+  // the window manager has it), and the layer paints no title row or border of its own.
+  // False when the display shows the whole picture as the frame paints it: no window manager
+  // draws one (none runs, or a driver without a display), or the frame has no title bar and
+  // shows undecorated.
+  virtual bool Decorate(HWND, const Decoration&, Insets* insets) {
+    *insets = Insets{};
+    return false;
+  }
   // Shown: with the owner's top-level frame as for OwnerChanged.
   virtual void SetVisible(HWND hwnd, bool visible, HWND ownerFrame) = 0;
   virtual void SetState(HWND hwnd, FrameState state) = 0;

@@ -24,6 +24,10 @@ using display::SwitchItem;
 // own, outside the old platform's numbers and outside the private range (which window
 // procedures never see).
 constexpr ULONG WM_TV_WHEEL = 0x0EF0;
+// A frame's decoration on the display has new insets: mp1 the display::Insets (sent); mp1 0
+// (posted when the display is lost): the frame is decorated no more. A message of the
+// layer's own, as WM_TV_WHEEL.
+constexpr ULONG WM_TV_DECORATED = 0x0EF1;
 // WM_MOUSEMOVE's mp2 high word: the move is a drag of the window that took the press.
 constexpr USHORT kMoveDragging = 0x8000;
 
@@ -50,6 +54,21 @@ LONG ScaledPels(LONG pels);
 DriverEvents& LayerEvents();
 // A frame went: its pointer state (capture, the last click) goes with it.
 void ForgetInput(HWND frame);
+
+// The frame learned whether the display's window manager decorates it (frame.cpp asks the
+// driver as it is made). A decorated frame is kept inside the desktop's work area.
+void MarkDecorated(HWND frame, bool decorated);
+// Moves a decorated top-level frame that is shown and neither minimized nor maximized into
+// the work area, as little as needed: the top left corner stays in view when it is larger.
+// Called for the program's own placements; the user's moves on the display are the user's.
+void KeepInWorkArea(HWND frame);
+// True while the layer follows a move or size the display reported (the user's or the
+// window manager's), which is never pushed back into the work area.
+bool FollowingDisplay();
+struct FollowDisplay {
+  FollowDisplay();
+  ~FollowDisplay();
+};
 
 // Tab and back tab: the focus to the next (previous) shown, enabled control with WS_TABSTOP
 // under the frame, in the order the dialog made them (dialog.cpp).

@@ -97,7 +97,10 @@ LONG ScaledPels(LONG pels) {
 // loss.
 void GoHeadless(const std::function<std::vector<HWND>()>& shown) {
   SelectDriver(std::make_unique<HeadlessDriver>(Driver().Resolution()));
-  MarkDisplayLost(shown());
+  std::vector<HWND> frames = shown();
+  MarkDisplayLost(frames);
+  // Nothing draws a window manager's decoration any more: each frame paints its own again.
+  for (HWND frame : frames) WinPostMsg(frame, WM_TV_DECORATED, 0, 0);
   for (auto& slot : g_listeners)
     if (void (*listener)() = slot.load()) listener();
 }

@@ -196,11 +196,28 @@ class Layer final : public DriverEvents {
 
   void Configure(HWND frame, LONG cx, LONG cy) override {
     // The window manager or the user gave the frame a new size: it is laid out again (unless
-    // it is minimized, when the layer keeps the size it will come back to) and repainted.
+    // it is minimized, when the layer keeps the size it will come back to) and repainted. Its
+    // top left corner stays where it is on the screen, as the display keeps it.
     SWP swp;
+    FollowDisplay following;
     if (WinQueryWindowPos(frame, &swp) && !(swp.fl & SWP_MINIMIZE) && (swp.cx != cx || swp.cy != cy))
-      WinSetWindowPos(frame, 0, 0, 0, cx, cy, SWP_SIZE);
+      WinSetWindowPos(frame, 0, swp.x, swp.y + swp.cy - cy, cx, cy, SWP_MOVE | SWP_SIZE);
     WinInvalidateRect(frame, nullptr, TRUE);
+  }
+
+  void Moved(HWND frame, LONG x, LONG y) override {
+    // Where the user or the window manager put the frame is where it is, even partly off
+    // the screen.
+    SWP swp;
+    FollowDisplay following;
+    if (WinQueryWindowPos(frame, &swp) && !(swp.fl & (SWP_MINIMIZE | SWP_MAXIMIZE)) &&
+        (swp.x != x || swp.y != y))
+      WinSetWindowPos(frame, 0, x, y, 0, 0, SWP_MOVE);
+  }
+
+  void Decorated(HWND frame, const display::Insets& insets) override {
+    display::Insets copy = insets;
+    WinSendMsg(frame, WM_TV_DECORATED, MPFROMP(&copy), 0);
   }
 
   void Expose(HWND frame, const RECTL* rect) override {

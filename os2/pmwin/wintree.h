@@ -52,6 +52,8 @@ struct Window {
   bool destroyed = false;
   // A top-level window that was shown on a display whose connection was lost.
   bool displayLost = false;
+  // A top-level frame whose decoration the display's window manager draws.
+  bool decorated = false;
   // Dialogs.
   bool dialog = false;
   bool dismissed = false;

@@ -18,6 +18,7 @@
 #include <cairo-xcb.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,25 @@ uint32_t Modifiers(uint16_t state) {
   return m;
 }
 
+uint64_t NowMs() {
+  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now().time_since_epoch())
+                      .count());
+}
+
+// How long the window manager is given to say how large a decoration will be before the
+// frame is first shown, and how long a report of an older place after a move of ours is
+// taken for one the window manager had sent before it saw the move.
+constexpr int kExtentsWaitMs = 500;
+constexpr uint64_t kStaleMoveMs = 1000;
+
+// _MOTIF_WM_HINTS: the fields and the bits the window managers read.
+constexpr uint32_t kMwmFunctions = 1, kMwmDecorations = 2;
+constexpr uint32_t kMwmFuncResize = 2, kMwmFuncMove = 4, kMwmFuncMinimize = 8,
+                   kMwmFuncMaximize = 16, kMwmFuncClose = 32;
+constexpr uint32_t kMwmDecorBorder = 2, kMwmDecorResize = 4, kMwmDecorTitle = 8,
+                   kMwmDecorMenu = 16, kMwmDecorMinimize = 32, kMwmDecorMaximize = 64;
+
 }  // namespace
 
 X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
@@ -59,6 +79,7 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   for (int i = 0; i < screenNum && it.rem; ++i) xcb_screen_next(&it);
   if (!it.rem) return;
   screen_ = it.data;
+  screenNum_ = screenNum;
   root_ = screen_->root;
   for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen_); d.rem && !visual_;
        xcb_depth_next(&d))
@@ -82,6 +103,7 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   a_.TEXT = Intern(c_, "TEXT");
   a_.TIMESTAMP = Intern(c_, "TIMESTAMP");
   a_.TV_CLIP = Intern(c_, "TOLVANES_CLIPBOARD");
+  a_.MOTIF_WM_HINTS = Intern(c_, "_MOTIF_WM_HINTS");
   // A window of our own to receive the clipboard's answers.
   clipWindow_ = xcb_generate_id(c_);
   uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -189,6 +211,224 @@ SIZEL X11Driver::DesktopSize() {
   return SIZEL{screen_->width_in_pixels, screen_->height_in_pixels};
 }
 
+RECTL X11Driver::WorkArea() {
+  SIZEL s = DesktopSize();
+  RECTL all{0, 0, s.cx, s.cy};
+  uint32_t desk = 0;
+  if (!xcb_ewmh_get_current_desktop_reply(&ewmh_, xcb_ewmh_get_current_desktop(&ewmh_, screenNum_),
+                                          &desk, nullptr))
+    desk = 0;
+  xcb_ewmh_get_workarea_reply_t wa{};
+  if (!xcb_ewmh_get_workarea_reply(&ewmh_, xcb_ewmh_get_workarea(&ewmh_, screenNum_), &wa, nullptr))
+    return all;
+  if (wa.workarea_len == 0) {
+    xcb_ewmh_get_workarea_reply_wipe(&wa);
+    return all;
+  }
+  if (desk >= wa.workarea_len) desk = 0;
+  xcb_ewmh_geometry_t g = wa.workarea[desk];
+  xcb_ewmh_get_workarea_reply_wipe(&wa);
+  // X counts rows from the top; the desktop from the bottom. An area outside the screen, or
+  // none at all, leaves the screen.
+  RECTL r{LONG(g.x), s.cy - LONG(g.y) - LONG(g.height), LONG(g.x) + LONG(g.width), s.cy - LONG(g.y)};
+  r.xLeft = std::max(r.xLeft, all.xLeft);
+  r.yBottom = std::max(r.yBottom, all.yBottom);
+  r.xRight = std::min(r.xRight, all.xRight);
+  r.yTop = std::min(r.yTop, all.yTop);
+  if (r.xRight <= r.xLeft || r.yTop <= r.yBottom) return all;
+  return r;
+}
+
+bool X11Driver::WmRunning() {
+  // The window the window manager names on the root names itself: one left behind by a
+  // window manager that has gone does not.
+  xcb_window_t w = 0, self = 0;
+  if (!xcb_ewmh_get_supporting_wm_check_reply(
+          &ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, root_), &w, nullptr) || !w)
+    return false;
+  return xcb_ewmh_get_supporting_wm_check_reply(&ewmh_, xcb_ewmh_get_supporting_wm_check(&ewmh_, w),
+                                                &self, nullptr) &&
+         self == w;
+}
+
+bool X11Driver::FrameExtents(xcb_window_t xid, display::Insets* insets) {
+  xcb_ewmh_get_extents_reply_t e{};
+  if (!xcb_ewmh_get_frame_extents_reply(&ewmh_, xcb_ewmh_get_frame_extents(&ewmh_, xid), &e, nullptr))
+    return false;
+  // Anything larger than the screen is no decoration.
+  SIZEL s = DesktopSize();
+  if (e.left > uint32_t(s.cx) || e.right > uint32_t(s.cx) || e.top > uint32_t(s.cy) ||
+      e.bottom > uint32_t(s.cy))
+    return false;
+  insets->left = LONG(e.left);
+  insets->right = LONG(e.right);
+  insets->top = LONG(e.top);
+  insets->bottom = LONG(e.bottom);
+  return true;
+}
+
+void X11Driver::SetSizeHints(Native& n) {
+  // Where the program put it, not where the window manager would, and that place is the
+  // whole frame's top left corner (north-west gravity): the window manager puts its
+  // decoration there and the X window inside it.
+  xcb_size_hints_t hints{};
+  xcb_icccm_size_hints_set_position(&hints, 1, int32_t(n.x), int32_t(DesktopSize().cy - (n.y + n.cy)));
+  xcb_icccm_size_hints_set_size(&hints, 1, int32_t(n.xw), int32_t(n.xh));
+  xcb_icccm_size_hints_set_win_gravity(&hints, XCB_GRAVITY_NORTH_WEST);
+  // A frame without a sizing border keeps its size; one that may be maximized is left to
+  // the window manager's functions, since a fixed size would forbid maximizing too.
+  if (n.decorated && !n.decoration.sizeBorder && !n.decoration.maximize &&
+      !(n.granted & kMwmFuncMaximize)) {
+    xcb_icccm_size_hints_set_min_size(&hints, int32_t(n.xw), int32_t(n.xh));
+    xcb_icccm_size_hints_set_max_size(&hints, int32_t(n.xw), int32_t(n.xh));
+  }
+  xcb_icccm_set_wm_normal_hints(c_, n.xid, &hints);
+}
+
+void X11Driver::ConfigureInside(Native& n) {
+  LONG w = std::max<LONG>(n.cx - n.insets.left - n.insets.right, 1);
+  LONG h = std::max<LONG>(n.cy - n.insets.top - n.insets.bottom, 1);
+  if (w != n.xw || h != n.xh) {
+    n.xw = w;
+    n.xh = h;
+    cairo_xcb_surface_set_size(n.surface, int(w), int(h));
+  }
+  n.askedSizes.emplace_back(w, h);
+  if (n.askedSizes.size() > 8) n.askedSizes.erase(n.askedSizes.begin());
+  SetSizeHints(n);
+  uint32_t values[4] = {uint32_t(int32_t(n.x)), uint32_t(int32_t(DesktopSize().cy - (n.y + n.cy))),
+                        uint32_t(std::min<LONG>(w, 32767)), uint32_t(std::min<LONG>(h, 32767))};
+  xcb_configure_window(c_, n.xid,
+                       XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                           XCB_CONFIG_WINDOW_HEIGHT,
+                       values);
+  if (n.mapped) {
+    n.askX = n.x;
+    n.askY = n.y;
+    n.askTime = NowMs();
+  }
+}
+
+void X11Driver::PutMotifHints(Native& n) {
+  // The frame's controls as the window manager's: its title and menu, its buttons, its
+  // border and what the user may do with the window. Without a title bar, nothing at all.
+  const display::Decoration& d = n.decoration;
+  uint32_t hints[5] = {kMwmDecorations, 0, 0, 0, 0};
+  if (d.titleBar) {
+    hints[0] |= kMwmFunctions;
+    // A maximize is a new size: window managers allow none without the resize function.
+    hints[1] = kMwmFuncMove | (d.sizeBorder || d.maximize ? kMwmFuncResize : 0) |
+               (d.minimize ? kMwmFuncMinimize : 0) | (d.maximize ? kMwmFuncMaximize : 0) |
+               (d.sysMenu ? kMwmFuncClose : 0) | n.granted;
+    hints[2] = kMwmDecorBorder | kMwmDecorTitle | (d.sizeBorder ? kMwmDecorResize : 0) |
+               (d.sysMenu ? kMwmDecorMenu : 0) | (d.minimize ? kMwmDecorMinimize : 0) |
+               (d.maximize ? kMwmDecorMaximize : 0);
+  }
+  xcb_change_property(c_, XCB_PROP_MODE_REPLACE, n.xid, a_.MOTIF_WM_HINTS, a_.MOTIF_WM_HINTS, 32,
+                      5, hints);
+}
+
+bool X11Driver::Decorate(HWND hwnd, const display::Decoration& d, display::Insets* insets) {
+  *insets = display::Insets{};
+  xcb_window_t xid = 0;
+  bool mapped = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return false;
+    it->second.decoration = d;
+    PutMotifHints(it->second);
+    xid = it->second.xid;
+    mapped = it->second.mapped;
+  }
+  bool decorated = d.titleBar && WmRunning();
+  display::Insets guess;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return false;
+    if (decorated) {
+      auto known = knownExtents_.find(d.sizeBorder);
+      guess = known != knownExtents_.end() ? known->second : display::Insets{1, 1, 22, 1};
+    }
+  }
+  if (decorated && !mapped) {
+    // The window manager says beforehand how large the decoration will be, when it can; the
+    // frame then shows at its size from the start.
+    xcb_ewmh_get_atoms_reply_t sup{};
+    bool asks = false;
+    if (xcb_ewmh_get_supported_reply(&ewmh_, xcb_ewmh_get_supported(&ewmh_, screenNum_), &sup, nullptr)) {
+      for (uint32_t i = 0; i < sup.atoms_len; ++i)
+        if (sup.atoms[i] == ewmh_._NET_REQUEST_FRAME_EXTENTS) asks = true;
+      xcb_ewmh_get_atoms_reply_wipe(&sup);
+    }
+    if (asks) {
+      xcb_delete_property(c_, xid, ewmh_._NET_FRAME_EXTENTS);
+      xcb_ewmh_request_frame_extents(&ewmh_, screenNum_, xid);
+      xcb_flush(c_);
+      display::Insets got;
+      for (uint64_t end = NowMs() + kExtentsWaitMs; NowMs() < end;) {
+        if (FrameExtents(xid, &got)) {
+          guess = got;
+          break;
+        }
+        usleep(2000);
+      }
+    }
+  } else if (decorated) {
+    display::Insets got;
+    if (FrameExtents(xid, &got)) guess = got;
+  }
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    auto it = natives_.find(hwnd);
+    if (it == natives_.end()) return false;
+    Native& n = it->second;
+    n.decorated = decorated;
+    n.insets = decorated ? guess : display::Insets{};
+    if (decorated) knownExtents_.emplace(d.sizeBorder, guess);
+    if (n.state == FrameState::Restored) ConfigureInside(n);
+    else SetSizeHints(n);
+    *insets = n.insets;
+  }
+  xcb_flush(c_);
+  return decorated;
+}
+
+void X11Driver::OnExtents(xcb_window_t xid) {
+  display::Insets now;
+  if (!FrameExtents(xid, &now)) return;
+  HWND hwnd = 0;
+  LONG wholeCx = 0, wholeCy = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    Native* n = FindByXid(xid);
+    if (!n || !n->decorated) return;
+    knownExtents_[n->decoration.sizeBorder] = now;
+    if (now == n->insets) return;
+    // The whole frame keeps its place and size; the X window inside it takes what is left.
+    // A maximized one is the window manager's to size: the whole frame is what it gave and
+    // the new decoration.
+    n->insets = now;
+    if (n->state == FrameState::Restored) {
+      ConfigureInside(*n);
+    } else {
+      SetSizeHints(*n);
+      LONG cx = n->xw + now.left + now.right, cy = n->xh + now.top + now.bottom;
+      if (n->state == FrameState::Maximized && (cx != n->cx || cy != n->cy)) {
+        n->cx = cx;
+        n->cy = cy;
+        wholeCx = cx;
+        wholeCy = cy;
+      }
+    }
+    hwnd = n->hwnd;
+  }
+  xcb_flush(c_);
+  sink_->Decorated(hwnd, now);
+  if (wholeCx) sink_->Configure(hwnd, wholeCx, wholeCy);
+}
+
 Native* X11Driver::FindByXid(xcb_window_t xid) {
   auto it = byXid_.find(xid);
   if (it == byXid_.end()) return nullptr;
@@ -231,11 +471,6 @@ void X11Driver::CreateNative(HWND hwnd, const RECTL& rect, const std::string& ti
   if (gethostname(host, sizeof host - 1) == 0)
     xcb_change_property(c_, XCB_PROP_MODE_REPLACE, xid, a_.WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8,
                         uint32_t(strlen(host)), host);
-  // Where the program put it, not where the window manager would.
-  xcb_size_hints_t hints{};
-  xcb_icccm_size_hints_set_position(&hints, 1, int32_t(rect.xLeft), int32_t(top));
-  xcb_icccm_size_hints_set_size(&hints, 1, int32_t(cx), int32_t(cy));
-  xcb_icccm_set_wm_normal_hints(c_, xid, &hints);
   cairo_surface_t* s = cairo_xcb_surface_create(c_, xid, visual_, int(cx), int(cy));
   {
     std::lock_guard<std::mutex> lock(m_);
@@ -247,9 +482,12 @@ void X11Driver::CreateNative(HWND hwnd, const RECTL& rect, const std::string& ti
     n.y = rect.yBottom;
     n.cx = cx;
     n.cy = cy;
+    n.xw = cx;
+    n.xh = cy;
     n.layerX = rect.xLeft;
     n.layerY = rect.yBottom;
     byXid_[xid] = hwnd;
+    SetSizeHints(n);
   }
   SetTitle(hwnd, title);
 }
@@ -386,28 +624,36 @@ void X11Driver::SetVisible(HWND hwnd, bool visible, HWND ownerFrame) {
   n.mapped = visible;
   if (visible) {
     SetTransient(n, ownerFrame);
-    xcb_icccm_wm_hints_t hints{};
-    xcb_icccm_wm_hints_set_input(&hints, 1);
-    if (n.state == FrameState::Minimized) xcb_icccm_wm_hints_set_iconic(&hints);
-    else xcb_icccm_wm_hints_set_normal(&hints);
-    xcb_icccm_set_wm_hints(c_, n.xid, &hints);
-    if (n.state == FrameState::Maximized) {
-      xcb_atom_t st[] = {ewmh_._NET_WM_STATE_MAXIMIZED_VERT, ewmh_._NET_WM_STATE_MAXIMIZED_HORZ};
-      xcb_ewmh_set_wm_state(&ewmh_, n.xid, 2, st);
-    }
-    xcb_map_window(c_, n.xid);
+    Map(n);
   } else {
-    xcb_unmap_window(c_, n.xid);
-    // A withdrawn window is announced to the window manager as ICCCM asks.
-    xcb_unmap_notify_event_t ev{};
-    ev.response_type = XCB_UNMAP_NOTIFY;
-    ev.event = root_;
-    ev.window = n.xid;
-    xcb_send_event(c_, 0, root_,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char*>(&ev));
+    Withdraw(n.xid);
   }
   xcb_flush(c_);
+}
+
+void X11Driver::Map(Native& n) {
+  xcb_icccm_wm_hints_t hints{};
+  xcb_icccm_wm_hints_set_input(&hints, 1);
+  if (n.state == FrameState::Minimized) xcb_icccm_wm_hints_set_iconic(&hints);
+  else xcb_icccm_wm_hints_set_normal(&hints);
+  xcb_icccm_set_wm_hints(c_, n.xid, &hints);
+  if (n.state == FrameState::Maximized) {
+    xcb_atom_t st[] = {ewmh_._NET_WM_STATE_MAXIMIZED_VERT, ewmh_._NET_WM_STATE_MAXIMIZED_HORZ};
+    xcb_ewmh_set_wm_state(&ewmh_, n.xid, 2, st);
+  }
+  xcb_map_window(c_, n.xid);
+}
+
+void X11Driver::Withdraw(xcb_window_t xid) {
+  xcb_unmap_window(c_, xid);
+  // A withdrawn window is announced to the window manager as ICCCM asks.
+  xcb_unmap_notify_event_t ev{};
+  ev.response_type = XCB_UNMAP_NOTIFY;
+  ev.event = root_;
+  ev.window = xid;
+  xcb_send_event(c_, 0, root_,
+                 XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                 reinterpret_cast<const char*>(&ev));
 }
 
 void X11Driver::SetState(HWND hwnd, FrameState state) {
@@ -418,6 +664,18 @@ void X11Driver::SetState(HWND hwnd, FrameState state) {
   if (n.state == state) return;
   FrameState old = n.state;
   n.state = state;
+  // The program may minimize or maximize its own frame even where the user has no button
+  // for it: the window manager is allowed to from now on.
+  uint32_t need = state == FrameState::Maximized   ? kMwmFuncMaximize
+                  : state == FrameState::Minimized ? kMwmFuncMinimize
+                                                   : 0;
+  if (n.decorated && need && !(n.granted & need) &&
+      !(need == kMwmFuncMaximize ? n.decoration.maximize : n.decoration.minimize)) {
+    // A maximize is a new size too.
+    n.granted |= need | (need == kMwmFuncMaximize ? kMwmFuncResize : 0);
+    SetSizeHints(n);
+    PutMotifHints(n);
+  }
   if (!n.mapped) return;  // SetVisible gives the state to the window manager at mapping
   auto maximize = [&](xcb_ewmh_wm_state_action_t action) {
     xcb_ewmh_request_change_wm_state(&ewmh_, 0, n.xid, action, ewmh_._NET_WM_STATE_MAXIMIZED_VERT,
@@ -451,33 +709,21 @@ void X11Driver::SetRect(HWND hwnd, const RECTL& rect) {
   n.layerY = rect.yBottom;
   // A minimized frame keeps its size in the layer; the window manager shows it as an icon.
   if (n.state == FrameState::Minimized) return;
-  uint16_t mask = 0;
-  uint32_t values[4];
-  int i = 0;
   bool moved = rect.xLeft != n.x || rect.yBottom != n.y;
   bool sized = cx != n.cx || cy != n.cy;
-  // A maximized frame is placed by the window manager; only its size is the layer's news.
-  if (moved && n.state != FrameState::Maximized) {
-    mask |= XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y;
-    values[i++] = uint32_t(int32_t(rect.xLeft));
-    values[i++] = uint32_t(int32_t(DesktopSize().cy - rect.yTop));
-  }
-  if (sized && n.state != FrameState::Maximized) {
-    mask |= XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT;
-    values[i++] = uint32_t(std::min<LONG>(cx, 32767));
-    values[i++] = uint32_t(std::min<LONG>(cy, 32767));
-  }
   n.x = rect.xLeft;
   n.y = rect.yBottom;
-  if (sized) {
-    n.cx = cx;
-    n.cy = cy;
-    cairo_xcb_surface_set_size(n.surface, int(cx), int(cy));
-  }
-  if (mask) {
-    xcb_configure_window(c_, n.xid, mask, values);
-    xcb_flush(c_);
-  }
+  n.cx = cx;
+  n.cy = cy;
+  // A maximized frame is placed and sized by the window manager; the layer's news are only
+  // what it will come back to.
+  if (n.state == FrameState::Maximized || !(moved || sized)) return;
+  // The X window is the whole frame less the decoration (when the window manager draws one),
+  // asked for at the whole frame's corner.
+  uint64_t pending = n.askTime;
+  ConfigureInside(n);
+  if (!moved) n.askTime = pending;  // a new size alone is no move to wait for
+  xcb_flush(c_);
 }
 
 void X11Driver::Invalidate(HWND, const RECTL&) {
@@ -492,11 +738,13 @@ void X11Driver::Present(HWND hwnd, cairo_surface_t* src, const RECTL& dirty) {
     if (it != natives_.end() && it->second.mapped) {
       Native& n = it->second;
       int h = cairo_image_surface_get_height(src);
+      // The X window shows the picture inside the decoration's insets.
+      const display::Insets& in = n.insets;
       cairo_t* cr = cairo_create(n.surface);
       cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-      cairo_set_source_surface(cr, src, 0, 0);
-      cairo_rectangle(cr, dirty.xLeft, h - dirty.yTop, dirty.xRight - dirty.xLeft,
-                      dirty.yTop - dirty.yBottom);
+      cairo_set_source_surface(cr, src, -in.left, -in.top);
+      cairo_rectangle(cr, dirty.xLeft - in.left, h - dirty.yTop - in.top,
+                      dirty.xRight - dirty.xLeft, dirty.yTop - dirty.yBottom);
       cairo_fill(cr);
       cairo_destroy(cr);
       cairo_surface_flush(n.surface);
@@ -567,40 +815,24 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
     case XCB_EXPOSE: {
       auto* e = reinterpret_cast<xcb_expose_event_t*>(ev);
       HWND hwnd = 0;
-      LONG cy = 0;
+      LONG top = 0, left = 0;  // the X window's top row and left column in the frame
       {
         std::lock_guard<std::mutex> lock(m_);
         if (Native* n = FindByXid(e->window)) {
           hwnd = n->hwnd;
-          cy = n->cy;
+          top = n->cy - n->insets.top;
+          left = n->insets.left;
         }
       }
       if (hwnd) {
-        RECTL r{e->x, cy - (e->y + e->height), e->x + e->width, cy - e->y};
+        RECTL r{left + e->x, top - (e->y + e->height), left + e->x + e->width, top - e->y};
         sink_->Expose(hwnd, &r);
       }
       return;
     }
-    case XCB_CONFIGURE_NOTIFY: {
-      auto* e = reinterpret_cast<xcb_configure_notify_event_t*>(ev);
-      HWND hwnd = 0;
-      LONG cx = e->width, cy = e->height;
-      bool sized = false;
-      {
-        std::lock_guard<std::mutex> lock(m_);
-        if (Native* n = FindByXid(e->window)) {
-          hwnd = n->hwnd;
-          sized = n->cx != cx || n->cy != cy;
-          if (sized) {
-            n->cx = cx;
-            n->cy = cy;
-            cairo_xcb_surface_set_size(n->surface, int(cx), int(cy));
-          }
-        }
-      }
-      if (hwnd && sized) sink_->Configure(hwnd, cx, cy);
+    case XCB_CONFIGURE_NOTIFY:
+      OnConfigure(reinterpret_cast<xcb_configure_notify_event_t*>(ev), (ev->response_type & 0x80) != 0);
       return;
-    }
     case XCB_MAP_NOTIFY: {
       auto* e = reinterpret_cast<xcb_map_notify_event_t*>(ev);
       if (HWND hwnd = FrameOf(e->window)) sink_->Expose(hwnd, nullptr);
@@ -648,6 +880,7 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
       auto* e = reinterpret_cast<xcb_property_notify_event_t*>(ev);
       if (e->window == clipWindow_) OnClipboardEvent(ev);
       else if (e->atom == a_.WM_STATE || e->atom == ewmh_._NET_WM_STATE) OnStateChanged(e->window);
+      else if (e->atom == ewmh_._NET_FRAME_EXTENTS) OnExtents(e->window);
       return;
     }
     case XCB_SELECTION_NOTIFY:
@@ -681,6 +914,75 @@ void X11Driver::OnEvent(xcb_generic_event_t* ev) {
   }
 }
 
+void X11Driver::OnConfigure(const xcb_configure_notify_event_t* e, bool synthetic) {
+  HWND hwnd = 0;
+  bool sized = false, moved = false;
+  LONG cx = 0, cy = 0, x = 0, y = 0;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    Native* n = FindByXid(e->window);
+    if (!n) return;
+    hwnd = n->hwnd;
+    const display::Insets& in = n->insets;
+    // The size from the server's own reports only: the window manager's repeat what it saw,
+    // which may be from before a size we asked for since (it sends one as it works out the
+    // decoration of a window it has not yet taken).
+    bool ours = false;
+    if (!synthetic) {
+      auto asked = std::find(n->askedSizes.begin(), n->askedSizes.end(),
+                             std::make_pair(LONG(e->width), LONG(e->height)));
+      ours = asked != n->askedSizes.end();
+      if (ours) n->askedSizes.erase(n->askedSizes.begin(), asked + 1);
+      if (e->width != n->xw || e->height != n->xh) {
+        n->xw = e->width;
+        n->xh = e->height;
+        cairo_xcb_surface_set_size(n->surface, int(n->xw), int(n->xh));
+      }
+    }
+    cx = n->xw + in.left + in.right;
+    cy = n->xh + in.top + in.bottom;
+    // A size of ours coming back is the layer's already, even when the insets have changed
+    // since (a size for the new ones is on its way too).
+    sized = !synthetic && !ours && (cx != n->cx || cy != n->cy);
+    // The last of our sizes came back but the frame wants another by now (the window
+    // manager carried out an old request after sizing the window itself): asked again.
+    if (ours && n->askedSizes.empty() && n->mapped && n->state == FrameState::Restored &&
+        (cx != n->cx || cy != n->cy)) {
+      ConfigureInside(*n);
+      xcb_flush(c_);
+    }
+    if (sized) {
+      // A frame the window manager resized keeps its top left corner, as X does; the
+      // layer's Configure does the same.
+      if (n->state == FrameState::Restored) {
+        n->y += n->cy - cy;
+        n->layerY = n->y;
+      }
+      n->cx = cx;
+      n->cy = cy;
+    }
+    // Only the window manager's own reports (sent events) give the place on the screen; the
+    // server's are relative to the window manager's frame around ours.
+    if (synthetic && n->mapped && n->state == FrameState::Restored) {
+      x = LONG(e->x) - in.left - LONG(e->border_width);
+      y = DesktopSize().cy - (LONG(e->y) - in.top) - n->cy;
+      bool stale = false;
+      if (n->askTime) {
+        if (x == n->askX && y == n->askY) n->askTime = 0;
+        else if (NowMs() - n->askTime < kStaleMoveMs) stale = true;
+        else n->askTime = 0;
+      }
+      if (!stale && (x != n->x || y != n->y)) {
+        n->x = n->layerX = x;
+        n->y = n->layerY = y;
+        moved = true;
+      }
+    }
+  }
+  if (sized) sink_->Configure(hwnd, cx, cy);
+  if (moved) sink_->Moved(hwnd, x, y);
+}
+
 void X11Driver::OnPointer(xcb_window_t xid, display::PointerEvent::Kind kind, int button, int x,
                           int y, uint16_t state, uint32_t time) {
   display::PointerEvent ev;
@@ -689,9 +991,10 @@ void X11Driver::OnPointer(xcb_window_t xid, display::PointerEvent::Kind kind, in
     Native* n = FindByXid(xid);
     if (!n) return;
     ev.frame = n->hwnd;
-    // X counts rows from the top; the desktop from the bottom.
-    ev.x = n->layerX + x;
-    ev.y = n->layerY + (n->cy - 1 - y);
+    // X counts rows from the top; the desktop from the bottom. The X window starts inside
+    // the decoration.
+    ev.x = n->layerX + n->insets.left + x;
+    ev.y = n->layerY + (n->cy - n->insets.top - 1 - y);
   }
   ev.kind = kind;
   ev.button = button;

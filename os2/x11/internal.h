@@ -55,15 +55,37 @@ constexpr int kWmAnswerMs = 3000;
 
 struct Atoms {
   xcb_atom_t UTF8_STRING, WM_PROTOCOLS, WM_DELETE_WINDOW, WM_STATE, WM_CHANGE_STATE,
-      WM_CLIENT_MACHINE, CLIPBOARD, TARGETS, INCR, TEXT, TIMESTAMP, TV_CLIP;
+      WM_CLIENT_MACHINE, CLIPBOARD, TARGETS, INCR, TEXT, TIMESTAMP, TV_CLIP, MOTIF_WM_HINTS;
 };
 
 // One top-level window of ours shown on the display.
+//
+// A frame the window manager decorates is shown as an X window of its inside only: the
+// whole frame less the decoration's insets, which the window manager draws around it. The
+// layer's rectangles are the whole frame's, so every point, size and picture crosses the
+// insets on its way.
 struct Native {
   HWND hwnd = 0;
   xcb_window_t xid = 0;
   cairo_surface_t* surface = nullptr;  // drawing onto the X window
-  LONG x = 0, y = 0, cx = 0, cy = 0;   // as last asked for or reported (desktop, lower left)
+  // The whole frame as last asked for or reported (desktop, lower left).
+  LONG x = 0, y = 0, cx = 0, cy = 0;
+  bool decorated = false;
+  display::Decoration decoration;
+  display::Insets insets;  // zero unless decorated
+  // What the program asked of the window manager for its own frame beyond what the
+  // decoration lets the user do (a maximize without a maximize button): _MOTIF_WM_HINTS
+  // function bits.
+  uint32_t granted = 0;
+  // The X window's own size.
+  LONG xw = 0, xh = 0;
+  // A move of ours the window manager has not yet carried out: its reports of older places
+  // are not the user's moves. askTime is 0 when none is pending.
+  LONG askX = 0, askY = 0;
+  uint64_t askTime = 0;
+  // The X window's sizes we asked for and the server has not yet reported, oldest first: a
+  // report of one of them is our own change coming back, not the window manager's.
+  std::vector<std::pair<LONG, LONG>> askedSizes;
   // Where the layer last placed the frame, even while minimized: the origin that turns a
   // point in the X window into the desktop point the layer reads back.
   LONG layerX = 0, layerY = 0;
@@ -80,6 +102,8 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   // DisplayDriver
   const char* Name() const override { return "x11"; }
   SIZEL DesktopSize() override;
+  RECTL WorkArea() override;
+  bool Decorate(HWND hwnd, const display::Decoration& d, display::Insets* insets) override;
   LONG Resolution() override { return dpi_; }
   void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) override;
   void DestroyNative(HWND hwnd) override;
@@ -157,6 +181,22 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   // The window manager changed the state of one of our frames: the layer follows.
   void OnStateChanged(xcb_window_t xid);
   void SetupKeyboard();
+  // Whether a window manager that follows the desktop conventions runs on the screen.
+  bool WmRunning();
+  // _NET_FRAME_EXTENTS of the X window; false when it has none.
+  bool FrameExtents(xcb_window_t xid, display::Insets* insets);
+  // Gives the X window the place and size of the whole frame less its insets, and for a
+  // frame that may not be resized, the size hints that say so (m_ held).
+  void ConfigureInside(Native& n);
+  void SetSizeHints(Native& n);  // m_ held
+  void PutMotifHints(Native& n);  // m_ held
+  // Maps the X window with its state as the window manager should take it; withdraws it.
+  void Map(Native& n);  // m_ held
+  void Withdraw(xcb_window_t xid);
+  // The window manager's extents of a decorated frame arrived or changed.
+  void OnExtents(xcb_window_t xid);
+  // The window manager placed or sized the X window.
+  void OnConfigure(const xcb_configure_notify_event_t* e, bool synthetic);
   // Xft.dpi of the resource database on the first screen's root, else the screen's height in
   // pels over its height in millimetres (as Xft reckons it), else 96.
   LONG ReadResolution();
@@ -168,6 +208,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   xcb_connection_t* c_;
   DriverEvents* sink_;
   xcb_screen_t* screen_ = nullptr;
+  int screenNum_ = 0;
   xcb_window_t root_ = 0;
   xcb_visualtype_t* visual_ = nullptr;
   xcb_ewmh_connection_t ewmh_{};
@@ -202,6 +243,10 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   std::condition_variable clipCv_;
   std::vector<std::vector<uint8_t>> clipEvents_;
   xcb_window_t clipWindow_ = 0;
+
+  // The extents the window manager gave the last frame of each kind (with and without a
+  // sizing border): the guess for the next one until the window manager tells.
+  std::map<bool, display::Insets> knownExtents_;
 };
 
 // Where the clipboard holder program is, or "" when it cannot be found.

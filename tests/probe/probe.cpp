@@ -130,8 +130,9 @@ TV_FUNCTION(TvProbeChild) {
 }
 
 // TvProbeRect(hwnd): the window's rectangle in its top-level window, counted from that
-// window's top left corner, as "left top width height": where synthesised pointer events on
-// a display should land.
+// window's top left corner, as "left top width height". On a display whose window manager
+// decorates the frame, its X window starts inside the decoration (_NET_FRAME_EXTENTS'
+// left and top): a synthesised pointer event lands there less those.
 TV_FUNCTION(TvProbeRect) {
   if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
   HWND hwnd = tv::HwndFromArg(call.Text(0));
@@ -142,5 +143,15 @@ TV_FUNCTION(TvProbeRect) {
   POINTL p{0, r.yTop};
   WinMapWindowPoints(hwnd, top, &p, 1);
   call.SetF("%ld %ld %ld %ld", long(p.x), long(t.yTop - p.y), long(r.xRight), long(r.yTop));
+  return tv::kHandled;
+}
+
+// TvProbePos(hwnd): WinQueryWindowPos as "x y cx cy" (the parent's coordinates, lower left
+// origin; for a top-level frame the whole frame on the desktop).
+TV_FUNCTION(TvProbePos) {
+  if (!call.CountIs(1) || !call.Present(0)) return tv::kIncorrectCall;
+  SWP swp;
+  if (!WinQueryWindowPos(tv::HwndFromArg(call.Text(0)), &swp)) return tv::kIncorrectCall;
+  call.SetF("%ld %ld %ld %ld", long(swp.x), long(swp.y), long(swp.cx), long(swp.cy));
   return tv::kHandled;
 }

@@ -6,6 +6,13 @@
 // The system menu and the min/max buttons are statics that the frame subclasses: a double
 // click on the system menu closes the frame, the min/max buttons minimize, maximize and
 // restore it through WinSetWindowPos.
+//
+// On a display whose window manager decorates windows, a top-level frame with a title bar
+// asks it to draw the title, menu, buttons and border (the driver's Decorate). The frame then
+// keeps its whole size, as the program set it, but lays out its inside in the insets the
+// window manager's decoration takes, paints no border, and its frame controls lie under the
+// decoration, out of the part of the picture the display shows. Without a display nothing
+// else would draw a title, so the frame paints its own.
 #include <cstddef>
 #include <new>
 #include <string>
@@ -22,6 +29,8 @@ using namespace controls;
 struct FrameData {
   ULONG flags = 0;       // FCF_* the frame was made with, and any added since
   HPOINTER icon = 0;
+  bool decorated = false;  // the display's window manager draws the decoration
+  display::Insets insets;  // what that decoration takes of the whole frame
 };
 
 // The creation flags and the style both say what border a frame has (a dialog template sets the
@@ -147,6 +156,21 @@ LONG TopRow(HWND hwnd) {
   return row ? TitleHeight() : 0;
 }
 
+// Asks the display to decorate a top-level frame as its controls and border say.
+void Decorate(HWND hwnd, FrameData* f) {
+  if (WinQueryWindow(hwnd, QW_PARENT) != HWND_DESKTOP) return;
+  display::Decoration d;
+  d.titleBar = WinWindowFromID(hwnd, FID_TITLEBAR) != 0;
+  d.sysMenu = WinWindowFromID(hwnd, FID_SYSMENU) != 0;
+  d.minimize = (f->flags & FCF_MINBUTTON) != 0;
+  d.maximize = (f->flags & FCF_MAXBUTTON) != 0;
+  d.sizeBorder = BorderWidth(hwnd, f) == 4;
+  display::Insets in;
+  f->decorated = Driver().Decorate(hwnd, d, &in);
+  f->insets = f->decorated ? in : display::Insets{};
+  MarkDecorated(hwnd, f->decorated);
+}
+
 void Layout(HWND hwnd, FrameData* f) {
   RECTL rc;
   if (!WinQueryWindowRect(hwnd, &rc)) return;
@@ -156,6 +180,23 @@ void Layout(HWND hwnd, FrameData* f) {
   HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
   HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
   HWND minmax = WinWindowFromID(hwnd, FID_MINMAX);
+  if (f->decorated) {
+    // The title row's controls under the window manager's title, the client inside.
+    const display::Insets& in = f->insets;
+    LONG th = in.top, left = in.left, right = cx - in.right;
+    if (sys != 0) {
+      Place(sys, left, cy - th, th, th);
+      left += th;
+    }
+    if (minmax != 0) {
+      Place(minmax, right - 2 * th, cy - th, 2 * th, th);
+      right -= 2 * th;
+    }
+    Place(title, left, cy - th, right - left, th);
+    Place(WinWindowFromID(hwnd, FID_CLIENT), in.left, in.bottom, cx - in.left - in.right,
+          cy - in.top - in.bottom);
+    return;
+  }
   if (title != 0 || sys != 0 || minmax != 0) {
     LONG th = TitleHeight();
     LONG left = b, right = cx - b;
@@ -191,6 +232,7 @@ static void StartFrame(HWND hwnd, FrameData* f, MPARAM mp1, MPARAM mp2) {
                     ? fcd->flCreateFlags
                     : 0;
   MakeControls(hwnd, f, flags, cs ? cs->pszText : nullptr);
+  Decorate(hwnd, f);
   Layout(hwnd, f);
 }
 
@@ -203,6 +245,7 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
     case WM_UPDATEFRAME: {
       std::string title = TextOf(hwnd);
       MakeControls(hwnd, f, ULONGFROMMP(mp1), title.c_str());
+      Decorate(hwnd, f);
       Layout(hwnd, f);
       WinInvalidateRect(hwnd, nullptr, TRUE);
       return MRFROMLONG(TRUE);
@@ -210,12 +253,37 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
     case WM_CALCFRAMERECT: {
       RECTL* r = static_cast<RECTL*>(PVOIDFROMMP(mp1));
       if (r == nullptr) return MRFROMLONG(FALSE);
-      LONG b = BorderWidth(hwnd, f), top = TopRow(hwnd);
       LONG sign = ULONGFROMMP(mp2) ? 1 : -1;
+      if (f->decorated) {
+        const display::Insets& in = f->insets;
+        r->xLeft += sign * in.left;
+        r->yBottom += sign * in.bottom;
+        r->xRight -= sign * in.right;
+        r->yTop -= sign * in.top;
+        return MRFROMLONG(TRUE);
+      }
+      LONG b = BorderWidth(hwnd, f), top = TopRow(hwnd);
       r->xLeft += sign * b;
       r->yBottom += sign * b;
       r->xRight -= sign * b;
       r->yTop -= sign * (b + top);
+      return MRFROMLONG(TRUE);
+    }
+    case WM_TV_DECORATED: {
+      // The window manager's decoration took other insets: the whole frame stays, its
+      // inside is laid out again.
+      const display::Insets* in = static_cast<const display::Insets*>(PVOIDFROMMP(mp1));
+      if (!f->decorated) return MRFROMLONG(FALSE);
+      if (in == nullptr) {
+        // The display has gone: the frame paints its own title row and border again.
+        f->decorated = false;
+        f->insets = display::Insets{};
+        MarkDecorated(hwnd, false);
+      } else {
+        f->insets = *in;
+      }
+      Layout(hwnd, f);
+      WinInvalidateRect(hwnd, nullptr, TRUE);
       return MRFROMLONG(TRUE);
     }
     case WM_QUERYFRAMECTLCOUNT:
@@ -269,6 +337,7 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
       const RECTL& rc = p.rc;
       // A dialog's background colour is its own presentation parameter.
       Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
+      if (f->decorated) return 0;  // the window manager draws the border
       LONG b = BorderWidth(hwnd, f);
       if (b >= 2) Raised(p.hps, rc);
       else if (b == 1) Frame(p.hps, rc, kShadow);

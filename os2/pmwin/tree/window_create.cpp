@@ -173,7 +173,10 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
       SetError(PMERR_INVALID_PARAMETERS);
       return 0;
     }
-    if (hwndParent == HWND_DESKTOP) NotifyTopLevel(hwnd);
+    if (hwndParent == HWND_DESKTOP) {
+      KeepInWorkArea(hwnd);
+      NotifyTopLevel(hwnd);
+    }
     InvalidateWhole(hwnd);
     return hwnd;
   });

@@ -13,6 +13,66 @@ using namespace pmwin::tree;
 
 // --- Positions and frame states ---
 
+namespace {
+
+thread_local int t_following = 0;
+
+// The work area when hwnd is a top-level frame the window manager decorates and this is a
+// placement of the program's own; else false.
+bool WorkAreaFor(HWND hwnd, RECTL* wa) {
+  if (t_following) return false;
+  {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, hwnd);
+    if (!w || w->parent != HWND_DESKTOP || !w->decorated || w->displayLost) return false;
+  }
+  // Asked without the tree's lock: the driver may ask the display.
+  *wa = Driver().WorkArea();
+  return wa->xRight > wa->xLeft && wa->yTop > wa->yBottom;
+}
+
+// Moves (x, y) as little as needed for the frame to lie in the work area; a frame larger
+// than the area keeps its top left corner in it, where its title is.
+void Clamp(const RECTL& wa, LONG* x, LONG* y, LONG cx, LONG cy) {
+  if (*x + cx > wa.xRight) *x = wa.xRight - cx;
+  if (*x < wa.xLeft) *x = wa.xLeft;
+  if (*y < wa.yBottom) *y = wa.yBottom;
+  if (*y + cy > wa.yTop) *y = wa.yTop - cy;
+}
+
+}  // namespace
+
+namespace pmwin {
+
+bool FollowingDisplay() { return t_following > 0; }
+FollowDisplay::FollowDisplay() { ++t_following; }
+FollowDisplay::~FollowDisplay() { --t_following; }
+
+void MarkDecorated(HWND frame, bool decorated) {
+  Tree& t = T();
+  std::lock_guard<std::mutex> lock(t.m);
+  if (Window* w = Find(t, frame)) w->decorated = decorated;
+}
+
+void KeepInWorkArea(HWND frame) {
+  RECTL wa;
+  if (!WorkAreaFor(frame, &wa)) return;
+  LONG x, y, nx, ny;
+  {
+    Tree& t = T();
+    std::lock_guard<std::mutex> lock(t.m);
+    Window* w = Find(t, frame);
+    if (!w || !(w->style & WS_VISIBLE) || (w->style & (WS_MINIMIZED | WS_MAXIMIZED))) return;
+    x = nx = w->x;
+    y = ny = w->y;
+    Clamp(wa, &nx, &ny, w->cx, w->cy);
+  }
+  if (nx != x || ny != y) WinSetWindowPos(frame, 0, nx, ny, 0, 0, SWP_MOVE);
+}
+
+}  // namespace pmwin
+
 // The record changes under the tree's lock, all at once; the messages that tell the window
 // (WM_MINMAXFRAME, WM_SIZE, WM_MOVE, WM_SHOW) are sent after it is released, because the
 // window's procedure answers them by calling back into the tree (a frame lays out its
@@ -22,6 +82,8 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetPos(hwnd, x, y, cx, cy, fl) ? TRUE : FALSE;
     const ULONG states = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
+    RECTL wa;
+    bool keepIn = WorkAreaFor(hwnd, &wa);
     Tree& t = T();
     LONG oldcx = 0, oldcy = 0, newcx = 0, newcy = 0;
     bool moved = false, sized = false, changed = false, shown = false, hidden = false;
@@ -112,6 +174,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
         hidden = true;
       }
       if (fl & SWP_ACTIVATE) t.active = hwnd;
+      // A decorated frame the program places or shows lies wholly in the work area.
+      if (keepIn && (w->style & WS_VISIBLE) && !(w->style & (WS_MINIMIZED | WS_MAXIMIZED)))
+        Clamp(wa, &w->x, &w->y, w->cx, w->cy);
       moved = w->x != ox || w->y != oy;
       newcx = w->cx;
       newcy = w->cy;

@@ -369,12 +369,21 @@ TEST_F(Input, WhatTheWindowManagerDid) {
   pmwin::LayerEvents().FocusIn(frame_);
   EXPECT_EQ(WinQueryFocus(HWND_DESKTOP), c_);  // a window of it had the focus: it keeps it
 
+  // A new size from the display keeps the frame's top left corner where the screen shows it.
   pmwin::LayerEvents().Configure(frame_, 320, 240);
   SWP swp;
   ASSERT_TRUE(WinQueryWindowPos(frame_, &swp));
   EXPECT_EQ(swp.cx, 320);
   EXPECT_EQ(swp.cy, 240);
   EXPECT_EQ(swp.x, kFrameX);
+  EXPECT_EQ(swp.y + swp.cy, kFrameY + 200);
+  // A move the user made is where the frame is, even partly off the desktop.
+  pmwin::LayerEvents().Moved(frame_, -30, kFrameY);
+  ASSERT_TRUE(WinQueryWindowPos(frame_, &swp));
+  EXPECT_EQ(swp.x, -30);
+  EXPECT_EQ(swp.y, kFrameY);
+  EXPECT_EQ(swp.cx, 320);
+  ASSERT_TRUE(WinSetWindowPos(frame_, 0, kFrameX, kFrameY, 300, 200, SWP_MOVE | SWP_SIZE));
 
   pmwin::LayerEvents().Close(frame_);
   Pump();

@@ -116,9 +116,13 @@ call xsh 'xdotool windowminimize --sync' dx
 call RxNap 200
 fails = fails + check('minimized by the user, restored by the script', '', RxRestore(h))
 fails = fails + check('  normal again', 1, waitprop(dx, 'WM_STATE', 'Normal'))
+/* The X window is the frame's inside: the whole frame is that and the decoration's extents.
+   (The dialog has no sizing border, but the script's maximize above let it be sized.) */
 call xsh 'xdotool windowsize' dx '520 330'
-do 2000 while subword(TvProbeRect(h), 3) \== '520 330'; call RxNap 30; end  /* a busy machine may take a while */
-fails = fails + check('resized from outside: the frame takes the new size', '520 330', subword(TvProbeRect(h), 3))
+parse value xsh('xprop -id' dx '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
+whole = (520 + el + er) (330 + et + eb)
+do 2000 while subword(TvProbeRect(h), 3) \== whole; call RxNap 30; end  /* a busy machine may take a while */
+fails = fails + check('resized from outside: the frame takes the new size', whole, subword(TvProbeRect(h), 3))
 fails = fails + check('icon on our dialog', '', RxSetIcon(h, 'tvdemo', 1))
 fails = fails + check('  _NET_WM_ICON set', 1, waitprop(dx, '_NET_WM_ICON', 'Icon'))
 fails = fails + check('our class on the display', 'WM_CLASS(STRING) = "tolvanes", "Tolvanes"', xsh('xprop -id' dx 'WM_CLASS'))

@@ -5,6 +5,7 @@ fails = 0
 h = opendlg()
 call probe
 call RxFuncAdd 'TvProbeRect', 'TolvanesProbe', 'TvProbeRect'
+call RxFuncAdd 'TvProbePos', 'TolvanesProbe', 'TvProbePos'
 do i = 1 to 30; call RxAddItemAtIndex h, 101, 0, 'item' i; end
 v.0 = 3; v.1 = 'apple'; v.2 = 'banana'; v.3 = 'cherry'
 call RxSetSpinButtonRangeFromStem h, 102, 'v.'
@@ -14,10 +15,19 @@ xid = xsh('xdotool search --sync --onlyvisible --name "^Fruit$" | head -1')
 fails = fails + check('the dialog is shown as an X window', 1, datatype(xid, 'W'))
 call xsh 'xdotool windowactivate --sync' xid
 call drain
+/* The X window shows the frame inside the window manager's decoration: where it lies on the
+   screen, against the whole frame the layer reports, is the decoration's left and top. */
+parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' . ',' et ','
+parse value TvProbePos(h) with fx fy fcx fcy
+sh = word(xsh('xdpyinfo | grep dimensions'), 2); parse var sh . 'x' sh
+ax = word(xsh('xwininfo -id' xid '| grep "Absolute upper-left X"'), 4)
+ay = word(xsh('xwininfo -id' xid '| grep "Absolute upper-left Y"'), 4)
+offx = ax - fx; offy = ay - (sh - fy - fcy)
+fails = fails + check('the X window lies inside the whole frame by the extents', el + 0 et + 0, offx offy)
 
 /* clicking the list box's first row selects it */
 parse value TvProbeRect(TvProbeChild(h, 101)) with l t w hh
-call xsh 'xdotool mousemove --window' xid (l + w % 3) (t + 4) 'click 1'
+call xsh 'xdotool mousemove --window' xid (l - offx + w % 3) (t - offy + 4) 'click 1'
 fails = fails + check('click on a list box row', 1, waitev(h, 'CONTROL 101 1'))
 fails = fails + check('  the row reads back as selected', 'item 1', RxGetItemFromListBox(h, 101))
 /* the down key moves the selection */
@@ -25,9 +35,9 @@ call xsh 'xdotool key Down'
 fails = fails + check('down key in the list box', 1, waitev(h, 'CONTROL 101 1'))
 fails = fails + check('  the next row is selected', 'item 2', RxGetItemFromListBox(h, 101))
 /* dragging down the list from the first row selects the rows it passes, ending lower */
-call xsh 'xdotool mousemove --window' xid (l + w % 3) (t + 4) 'mousedown 1'
+call xsh 'xdotool mousemove --window' xid (l - offx + w % 3) (t - offy + 4) 'mousedown 1'
 do y = t + 10 to t + hh % 2 by 8
-  call xsh 'xdotool mousemove --window' xid (l + w % 3) y
+  call xsh 'xdotool mousemove --window' xid (l - offx + w % 3) (y - offy)
 end
 call xsh 'xdotool mouseup 1'
 call waitev h, 'CONTROL 101 1'
@@ -35,13 +45,13 @@ call drain
 parse value RxGetItemFromListBox(h, 101) with . dragged
 fails = fails + check('dragging selects a row further down', 1, dragged > 2)
 /* the wheel scrolls it */
-call xsh 'xdotool mousemove --window' xid (l + w % 3) (t + hh % 2) 'click 5'
+call xsh 'xdotool mousemove --window' xid (l - offx + w % 3) (t - offy + hh % 2) 'click 5'
 fails = fails + check('wheel scrolls the list', 1, waitev(h, 'CONTROL 101 4'))
 fails = fails + check('  top index moved', 1, TvProbeSend(TvProbeChild(h, 101), 365) > 0)
 
 /* the spin button's upper arrow and the up key */
 parse value TvProbeRect(TvProbeChild(h, 102)) with l t w hh
-call xsh 'xdotool mousemove --window' xid (l + w - 3) (t + 2) 'click 1'
+call xsh 'xdotool mousemove --window' xid (l - offx + w - 3) (t - offy + 2) 'click 1'
 fails = fails + check('click on the spin arrow', 1, waitev(h, 'CONTROL 102' x2d(20A)))
 fails = fails + check('  spun up', 'banana', RxWindowQueryText(h, 102))
 call xsh 'xdotool key Up'
@@ -56,7 +66,7 @@ fails = fails + check('tab, then typing into the entry field', 'pear', waitText(
 
 /* a button pressed with the pointer, an accelerator key, closing from the window manager */
 parse value TvProbeRect(TvProbeChild(h, 1)) with l t w hh
-call xsh 'xdotool mousemove --window' xid (l + w % 2) (t + hh % 2) 'click 1'
+call xsh 'xdotool mousemove --window' xid (l - offx + w % 2) (t - offy + hh % 2) 'click 1'
 fails = fails + check('OK pressed with the pointer', 1, waitev(h, 'COMMAND 1'))
 call xsh 'xdotool key F7'
 fails = fails + check('accelerator key', 1, waitev(h, 'COMMAND 77'))

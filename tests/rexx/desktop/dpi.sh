@@ -2,7 +2,7 @@
 # A dialog on displays of other resolutions: the resource database's Xft.dpi (as xrdb sets it
 # on the root window), else the screen's size in pels and millimetres (this server says 192
 # pels an inch), scale the dialog and its fonts. 96 is the look without a display; 192 is
-# twice it on both sides, the window on the screen as much as the picture the layer keeps,
+# twice it on both sides, the frame on the screen as much as the picture the layer keeps,
 # and its text twice as tall and as wide.
 X_SCREEN_ARGS="-screen 0 1024x768x24 -dpi 192"
 . "$TV_SOURCE/tests/rexx/lib/xsession.sh"
@@ -22,7 +22,11 @@ for _ in $(seq 1 600); do
   [ -s "$1-x.png" ] && [ "$(convert "$1-x.png" -format '%[fx:mean]' info:)" != 0 ] && break
   sleep 0.1
 done
-xwininfo -id "$xid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }' >"$1-x.txt"
+# The window manager decorates it: the whole frame on the screen is the X window and the
+# decoration's extents (which keep their size at any resolution).
+ext=$(xprop -id "$xid" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
+xwininfo -id "$xid" | awk -v ext="$ext" 'BEGIN { split(ext, e, " ") }
+  /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w + e[1] + e[2] "x" h + e[3] + e[4] }' >"$1-x.txt"
 SH
 
 # The size of the dark pels of the static text "Pick one" (units 110, 70, 80 by 10 of
