@@ -1,4 +1,5 @@
-// Futex waits and wakes on 32-bit words: the one place the layer calls the kernel's futex.
+// Futex waits and wakes on 32-bit words. An event semaphore waits on the low half of its
+// 64-bit state word, with a futex call of its own (doscalls/sem.cpp).
 #pragma once
 
 #include <time.h>
