@@ -82,11 +82,13 @@ fails = fails + check('  the list box selection the keys moved', '9', selected(1
    banana 5 */
 fails = fails + check('  and the one letters moved to', 5, selected(103))
 
-/* a second dialog is active: a click or keys first activate the dialog they are meant for,
-   whose first tab stop then takes the focus */
+/* with a second dialog open (the active one), keys and clicks still go to the dialog they
+   are meant for */
 h2 = opendlg('fruit.dlg')
-fails = fails + check('keys while another dialog is active', '', TvDialogKeys(h, 'space'))
-fails = fails + check('  went to this one', 'CONTROL 101 1', events())
+fails = fails + check('keys while another dialog is open', '', TvDialogKeys(h, 'ctrl f10'))
+fails = fails + check('  went to this one', 'COMMAND 77', events())
+fails = fails + check('a click while another dialog is open', '', TvDialogClick(h, 1))
+fails = fails + check('  went to this one', 'COMMAND 1', events())
 fails = fails + check('  none to the other', '', TvDialogEvent(h2, 0))
 call TvDialogClose h2
 
