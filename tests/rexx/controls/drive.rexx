@@ -115,7 +115,8 @@ e.19 = 'TvDialogKeys(123456, ''tab'') => Error typing keys: no dialog 123456 is 
 e.20 = 'TvDialogSelected(h, 105, ''s.'') => Error reading selection: control 105 is no list box'
 e.21 = 'TvDialogSelected(h, 999, ''s.'') => Error reading selection: the dialog has no control 999'
 e.22 = 'TvDialogSelected(123456, 101, ''s.'') => Error reading selection: no dialog 123456 is open'
-e.0 = 22
+e.23 = 'TvDialogClick(h, 5) => Error clicking: control 5 is covered there by another window'
+e.0 = 23
 do i = 1 to e.0
   parse var e.i expr ' => ' want
   interpret 'got =' expr
