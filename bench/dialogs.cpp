@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "os2win.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "dlgtemplate/dlgtemplate.h"
 #include "tv/uithread.h"
 
@@ -47,23 +47,23 @@ int main(int argc, char** argv) {
   HAB hab = WinInitialize(0);
   const int kOpen = 100, kCycles = 1000;
   // One first, so what is made once (fonts, classes, tables) is not counted.
-  HWND first = pmwin::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr, t, nullptr,
-                                               &error);
+  HWND first = pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr, t,
+                                                        nullptr, &error);
   PaintAll(hab);
   WinDestroyWindow(first);
   long start = RssKb();
   std::vector<HWND> open;
   for (int i = 0; i < kOpen; ++i)
-    open.push_back(pmwin::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr, t,
-                                                   nullptr, &error));
+    open.push_back(pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr,
+                                                            t, nullptr, &error));
   long unpainted = RssKb();
   PaintAll(hab);
   long painted = RssKb();
   for (HWND h : open) WinDestroyWindow(h);
   long closed = RssKb();
   for (int i = 0; i < kCycles; ++i) {
-    HWND h = pmwin::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr, t, nullptr,
-                                             &error);
+    HWND h = pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, HWND_DESKTOP, nullptr, t,
+                                                      nullptr, &error);
     PaintAll(hab);
     WinDestroyWindow(h);
   }

@@ -99,7 +99,7 @@ void SortedBySize() {
       }
       t0 = std::chrono::steady_clock::now();
       {
-        pmwin::LbItems items;
+        pmwin::controls::LbItems items;
         for (const std::string& s : texts) items.insertSorted(s, false);
         t[1] = std::min(t[1], Seconds(t0));
       }

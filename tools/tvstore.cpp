@@ -52,12 +52,12 @@ int main(int argc, char** argv) {
     struct stat st;
     if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
       return Refuse("no such folder: " + folder);
-    os2::store::SetRootForTesting(folder);
+    store::SetRootForTesting(folder);
   }
   unsigned long count = 0;
-  os2::store::ForEachLive([&count](std::string_view name, os2::store::Kind kind) {
-    const char* k = kind == os2::store::Kind::kMemory ? "memory"
-                    : kind == os2::store::Kind::kEvent ? "event"
+  store::ForEachLive([&count](std::string_view name, store::Kind kind) {
+    const char* k = kind == store::Kind::kMemory ? "memory"
+                    : kind == store::Kind::kEvent ? "event"
                                                        : "mutex";
     std::printf("%s %.*s\n", k, int(name.size()), name.data());
     ++count;

@@ -43,9 +43,14 @@ APIRET ErrorFromErrno(Failed what, int err) {
     case Failed::kLock:
       if (err == EAGAIN || err == EACCES) return ERROR_SHARING_VIOLATION;
       if (err == EDEADLK) return ERROR_TOO_MANY_SEM_REQUESTS;
+      if (err == ENOLCK) return ERROR_NOT_ENOUGH_MEMORY;  // the system's table of locks is full
       break;
     case Failed::kMap:
       if (err == EAGAIN || err == ENOMEM || err == EOVERFLOW) return ERROR_NOT_ENOUGH_MEMORY;
+      break;
+    case Failed::kMemFile:
+      // Room in such a file is memory: a file too large is memory the system will not give.
+      if (err == EFBIG) return ERROR_NOT_ENOUGH_MEMORY;
       break;
     case Failed::kThread:
       if (err == EAGAIN) return ERROR_MAX_THRDS_REACHED;

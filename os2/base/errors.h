@@ -16,9 +16,11 @@ namespace os2 {
 
 enum class Failed {
   kFile,     // open, stat, mkdir, unlink, readlink, ftruncate: files and paths
-  kNoFollow, // an open or walk that refused to follow a link (O_NOFOLLOW, openat2)
+  kNoFollow, // an open or walk that refused to follow a link (O_NOFOLLOW, openat2), or a
+             // folder that must be ours made where a file or a link loop is in the way
   kLock,     // record locks and mutexes
   kMap,      // mmap, mremap
+  kMemFile,  // ftruncate, fallocate of a file whose pages are memory (/dev/shm)
   kThread,   // pthread_create and other thread set-up
   kSignal,   // kill, tgkill
 };

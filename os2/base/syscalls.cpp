@@ -12,6 +12,14 @@ namespace os2 {
 namespace {
 
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int RealOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  return ::openat(dirfd, path, flags, mode);
+}
+int RealFtruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+int RealFallocate(int fd, int mode, off_t offset, off_t length) {
+  return ::fallocate(fd, mode, offset, length);
+}
+int RealLock(int fd, int cmd, struct flock* fl) { return ::fcntl(fd, cmd, fl); }
 int RealSetScheduler(pid_t tid, int policy, const struct sched_param* param) {
   return ::sched_setscheduler(tid, policy, param);
 }
@@ -21,8 +29,9 @@ int RealSigaction(int sig, const struct sigaction* action, struct sigaction* old
   return ::sigaction(sig, action, old);
 }
 
-const Syscalls kReal = {RealOpen, ::mmap, RealSetScheduler, RealSetPriority, RealKill,
-                        RealSigaction};
+const Syscalls kReal = {RealOpen,         RealOpenAt,      ::mmap,   RealFtruncate,
+                        RealFallocate,    RealLock,        RealSetScheduler,
+                        RealSetPriority,  RealKill,        RealSigaction};
 
 }  // namespace
 
@@ -37,6 +46,14 @@ int RobustOpen(const char* path, int flags, mode_t mode) {
   int fd;
   do {
     fd = Sys().open(path, flags | O_CLOEXEC, mode);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int RobustOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  int fd;
+  do {
+    fd = Sys().openat(dirfd, path, flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
 }

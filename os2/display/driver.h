@@ -118,6 +118,10 @@ class DisplayDriver {
   virtual const char* Name() const = 0;
   // The desktop's size in pels: what a maximized frame takes.
   virtual SIZEL DesktopSize() = 0;
+  // The display's resolution in pels an inch, as its user set it or as its size gives it,
+  // read once when the driver opens. The layer scales dialog units and fonts by it (96 is a
+  // scale of 1); a driver without a display answers 96.
+  virtual LONG Resolution() { return 96; }
   // A top-level window was made; rect in desktop coordinates (lower left origin).
   virtual void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) = 0;
   virtual void DestroyNative(HWND hwnd) = 0;

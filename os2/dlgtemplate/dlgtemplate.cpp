@@ -70,6 +70,13 @@ const Symbol kSymbols[] = {
     TV_SYM(SPBS_MASTER), TV_SYM(SPBS_SERVANT), TV_SYM(SPBS_JUSTDEFAULT), TV_SYM(SPBS_JUSTLEFT),
     TV_SYM(SPBS_JUSTRIGHT), TV_SYM(SPBS_JUSTCENTER), TV_SYM(SPBS_NOBORDER), TV_SYM(SPBS_FASTSPIN),
     TV_SYM(SPBS_PADWITHZEROS),
+    TV_SYM(PP_FOREGROUNDCOLOR), TV_SYM(PP_FOREGROUNDCOLORINDEX), TV_SYM(PP_BACKGROUNDCOLOR),
+    TV_SYM(PP_BACKGROUNDCOLORINDEX), TV_SYM(PP_FONTNAMESIZE),
+    TV_SYM(CLR_FALSE), TV_SYM(CLR_TRUE), TV_SYM(CLR_DEFAULT), TV_SYM(CLR_WHITE), TV_SYM(CLR_BLACK),
+    TV_SYM(CLR_BACKGROUND), TV_SYM(CLR_BLUE), TV_SYM(CLR_RED), TV_SYM(CLR_PINK), TV_SYM(CLR_GREEN),
+    TV_SYM(CLR_CYAN), TV_SYM(CLR_YELLOW), TV_SYM(CLR_NEUTRAL), TV_SYM(CLR_DARKGRAY),
+    TV_SYM(CLR_DARKBLUE), TV_SYM(CLR_DARKRED), TV_SYM(CLR_DARKPINK), TV_SYM(CLR_DARKGREEN),
+    TV_SYM(CLR_DARKCYAN), TV_SYM(CLR_BROWN), TV_SYM(CLR_PALEGRAY),
 };
 #undef TV_SYM
 
@@ -100,6 +107,7 @@ struct Token {
   Tok kind = Tok::End;
   std::string text;   // the name, the text's content, or the punctuation character
   int64_t number = 0;
+  bool longNumber = false;  // written with an L: a CTLDATA value of 4 bytes, not 2
   uint32_t line = 0;
 };
 
@@ -256,8 +264,10 @@ class Lexer {
       }
     }
     // The C suffixes of long and unsigned constants, as headers write them.
-    while (at_ < s_.size() && (s_[at_] == 'L' || s_[at_] == 'l' || s_[at_] == 'U' || s_[at_] == 'u'))
+    while (at_ < s_.size() && (s_[at_] == 'L' || s_[at_] == 'l' || s_[at_] == 'U' || s_[at_] == 'u')) {
+      if (s_[at_] == 'L' || s_[at_] == 'l') t->longNumber = true;
       ++at_;
+    }
     if (at_ < s_.size() && IsNameChar(s_[at_]))
       return Fail(line_, "unexpected character " + Describe(s_[at_]) + " in a number");
     t->kind = Tok::Number;
@@ -431,6 +441,7 @@ class Parser {
   bool File(std::vector<DlgTemplate>* out) {
     std::set<uint32_t> ids;
     while (Peek().kind != Tok::End) {
+      if (IsWord(Peek(), "MENU")) return NoMenu(Peek().line);
       if (!IsWord(Peek(), "DLGTEMPLATE")) return Fail(Peek().line, "expected DLGTEMPLATE, not " + Show(Peek()));
       DlgTemplate d;
       if (!Template(&d)) return false;
@@ -525,6 +536,7 @@ class Parser {
   bool Primary(int64_t* x, int depth) {
     const Token& t = Peek();
     if (t.kind == Tok::Number) {
+      sawLong_ = sawLong_ || t.longNumber;
       *x = Take().number;
       return true;
     }
@@ -642,6 +654,7 @@ class Parser {
         if (!Style(0, &d->frameFlags)) return false;
       }
     }
+    if (!Extras(nullptr, &d->presParams, nullptr)) return false;
     if (!(IsWord(Peek(), "BEGIN") || IsPunct(Peek(), '{'))) return true;  // no controls
     uint32_t begin_line = Take().line;
     while (!AtEnd()) {
@@ -665,7 +678,7 @@ class Parser {
           !Box(&c->x, &c->y, &c->cx, &c->cy) || !Expect(','))
         return false;
       if (!Class(&c->cls)) return false;
-      return OptionalStyle(kControlStyle, &c->style);
+      return OptionalStyle(kControlStyle, &c->style) && Extras(c, &c->presParams, &c->ctlData);
     }
     for (const Shorthand& s : kShorthands) {
       if (!IsWord(head, s.word)) continue;
@@ -679,9 +692,150 @@ class Parser {
         c->text = "#" + std::to_string(icon);
       }
       if (!Id(&c->id) || !Expect(',') || !Box(&c->x, &c->y, &c->cx, &c->cy)) return false;
-      return OptionalStyle(s.style, &c->style);
+      return OptionalStyle(s.style, &c->style) && Extras(c, &c->presParams, &c->ctlData);
     }
+    if (IsWord(head, "MENU")) return NoMenu(head.line);
+    if (IsWord(head, "PRESPARAMS") || IsWord(head, "CTLDATA"))
+      return Fail(head.line, head.text + " must follow the statement of the control it is for");
     return Fail(head.line, "unknown statement " + head.text);
+  }
+
+  bool NoMenu(uint32_t line) {
+    return Fail(line, "MENU is not read: dialogs here have no menus");
+  }
+
+  // The PRESPARAMS and CTLDATA statements after a control (c) or after DIALOG (c null: no
+  // control data for a frame).
+  bool Extras(const DlgControl* c, std::vector<DlgPresParam>* pp, std::vector<uint8_t>* data) {
+    while (true) {
+      const Token& t = Peek();
+      if (IsWord(t, "PRESPARAMS")) {
+        Take();
+        if (!PresParam(pp)) return false;
+      } else if (IsWord(t, "CTLDATA")) {
+        uint32_t line = Take().line;
+        if (c == nullptr) return Fail(line, "CTLDATA is not read for a dialog");
+        if (!data->empty()) return Fail(line, "CTLDATA is given twice for one control");
+        if (!CtlData(line, *c, data)) return false;
+      } else if (IsWord(t, "MENU")) {
+        return NoMenu(t.line);
+      } else {
+        return true;
+      }
+    }
+  }
+
+  static void Put32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(uint8_t(v >> (8 * i)));
+  }
+
+  // PRESPARAMS id, value: the font ("points.face") or a colour (RGB, or a CLR_* index).
+  bool PresParam(std::vector<DlgPresParam>* pp) {
+    uint32_t line = Peek().line;
+    int64_t id = 0;
+    if (!Number(0, 0xFFFFFFFF, "a PRESPARAMS id", &id) || !Expect(',')) return false;
+    DlgPresParam p;
+    p.id = uint32_t(id);
+    uint32_t vline = Peek().line;
+    if (id == PP_FONTNAMESIZE) {
+      std::string font;
+      if (!QuotedText(&font)) return false;
+      size_t digits = 0;
+      int points = 0;
+      while (digits < font.size() && IsDigit(font[digits]) && points <= 1000)
+        points = points * 10 + (font[digits++] - '0');
+      // Whole points, 1 to 1000, as the graphics layer reads them.
+      if (digits == 0 || points < 1 || points > 1000 || digits + 1 >= font.size() ||
+          font[digits] != '.')
+        return Fail(vline, "a font is written \"points.name\", such as \"8.Helv\"");
+      p.value.assign(font.begin(), font.end());
+      p.value.push_back(0);
+    } else if (id == PP_FOREGROUNDCOLOR || id == PP_BACKGROUNDCOLOR) {
+      int64_t rgb = 0;
+      if (!Number(0, 0xFFFFFFFF, "a colour", &rgb)) return false;
+      if (rgb > 0xFFFFFF) return Fail(vline, "a colour is an RGB value from 0 to 0xFFFFFF");
+      Put32(&p.value, uint32_t(rgb));
+    } else if (id == PP_FOREGROUNDCOLORINDEX || id == PP_BACKGROUNDCOLORINDEX) {
+      int64_t index = 0;
+      if (!Number(-0x80000000ll, 0xFFFFFFFF, "a colour index", &index)) return false;
+      index = int32_t(uint32_t(index));  // the names of negative indexes are kept as 32 bits
+      if (index < CLR_FALSE || index > CLR_PALEGRAY)
+        return Fail(vline, "a colour index is one of the CLR_ names");
+      Put32(&p.value, uint32_t(int32_t(index)));
+    } else {
+      return Fail(line, "PRESPARAMS " + std::to_string(id) +
+                            " is not read: only PP_FONTNAMESIZE, PP_FOREGROUNDCOLOR, "
+                            "PP_BACKGROUNDCOLOR and their INDEX forms are");
+    }
+    if (IsPunct(Peek(), ',')) return Fail(Peek().line, "PRESPARAMS takes one value");
+    for (DlgPresParam& q : *pp) {
+      if (q.id == p.id) {
+        q.value = std::move(p.value);
+        return true;
+      }
+    }
+    pp->push_back(std::move(p));
+    return true;
+  }
+
+  // CTLDATA value, ...: words of 2 bytes, numbers written with an L of 4, texts with their
+  // ending zero; then the layout of the control's record is checked.
+  bool CtlData(uint32_t line, const DlgControl& c, std::vector<uint8_t>* data) {
+    if (IsWord(Peek(), "MENU")) return Fail(Peek().line, "CTLDATA MENU is not read: dialogs here have no menus");
+    const bool entry = c.cls == WC_ENTRYFIELD, spin = c.cls == WC_SPINBUTTON;
+    if (!entry && !spin) return Fail(line, "CTLDATA is not read for " + Kind(c.cls));
+    std::vector<uint8_t> out;
+    while (true) {
+      if (Peek().kind == Tok::Text) {
+        const std::string& t = Take().text;
+        out.insert(out.end(), t.begin(), t.end());
+        out.push_back(0);
+      } else {
+        uint32_t vline = Peek().line;
+        sawLong_ = false;
+        Value v;
+        if (!Expr(&v, 0)) return false;
+        if (v.has_not) return Fail(vline, "NOT in CTLDATA");
+        if (sawLong_) {
+          Put32(&out, uint32_t(v.value));
+        } else {
+          if (v.value < -32768 || v.value > 65535)
+            return Fail(vline, "a CTLDATA word is 16 bits: write a larger value with an L (100000L)");
+          out.push_back(uint8_t(v.value));
+          out.push_back(uint8_t(uint32_t(v.value) >> 8));
+        }
+      }
+      if (!IsPunct(Peek(), ',')) break;
+      Take();
+    }
+    // The record's first field is its size, which must cover what the control reads.
+    auto u16 = [&](size_t at) { return uint32_t(out[at]) | uint32_t(out[at + 1]) << 8; };
+    auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+    if (entry) {
+      if (out.size() < 4 || u16(0) < 4 || u16(0) > out.size())
+        return Fail(line, "CTLDATA of an entry field is its size (at least 4) and the text "
+                          "limit, with the bytes the size counts: CTLDATA 8, 32, 0, 0");
+    } else {
+      if (out.size() < 16 || u32(0) < 16 || u32(0) > out.size())
+        return Fail(line, "CTLDATA of a spin button is its size (at least 16), the text limit "
+                          "and the lower and upper limits, with the bytes the size counts: "
+                          "CTLDATA 24L, 0L, 1L, 100L, 0L, 0L");
+      int32_t lower = int32_t(u32(8)), upper = int32_t(u32(12));
+      if (upper < lower)
+        return Fail(line, "CTLDATA of a spin button: the upper limit " + std::to_string(upper) +
+                              " is below the lower one, " + std::to_string(lower));
+    }
+    *data = std::move(out);
+    return true;
+  }
+
+  static std::string Kind(const std::string& cls) {
+    if (cls == WC_BUTTON) return "a button";
+    if (cls == WC_STATIC) return "a static control";
+    if (cls == WC_LISTBOX) return "a list box";
+    if (cls == WC_FRAME) return "a frame";
+    if (cls == WC_TITLEBAR) return "a title bar";
+    return "the class " + cls;
   }
 
   bool Class(std::string* cls) {
@@ -707,6 +861,7 @@ class Parser {
   const std::vector<Token>& t_;
   size_t at_ = 0;
   Fault* fault_;
+  bool sawLong_ = false;  // a number with an L was read since it was last cleared
 };
 
 }  // namespace

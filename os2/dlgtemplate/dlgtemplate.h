@@ -16,6 +16,9 @@
 //       PUSHBUTTON / DEFPUSHBUTTON / LTEXT / CTEXT / RTEXT / ENTRYFIELD / CHECKBOX /
 //       AUTOCHECKBOX / RADIOBUTTON / AUTORADIOBUTTON / GROUPBOX "text", id, x, y, cx, cy [, style]
 //       ICON icon-id, id, x, y, cx, cy [, style]
+//         PRESPARAMS pp-id, value      (after DIALOG or a control: the font, "8.Helv", or
+//                                       a colour, RGB or CLR_* index)
+//         CTLDATA value, ...            (after an entry field or a spin button)
 //     END
 //   END
 // BEGIN/END may be written { and }. Numbers are decimal or 0x hex, with an optional minus;
@@ -33,6 +36,13 @@
 
 namespace dlgtemplate {
 
+// One PRESPARAMS statement: the PP_* id and the bytes of its value as WinSetPresParam takes
+// them (a font text with its ending zero; a colour as 4 bytes, lowest first).
+struct DlgPresParam {
+  uint32_t id = 0;
+  std::vector<uint8_t> value;
+};
+
 // One control of a dialog. Positions and sizes are dialog units with the origin at the
 // lower left of the dialog's client area, as written in the template.
 struct DlgControl {
@@ -42,6 +52,12 @@ struct DlgControl {
   int32_t x = 0, y = 0, cx = 0, cy = 0;
   uint32_t style = 0; // WS_*, and the class's own bits (BS_*, LS_*, SS_*, ...), defaults applied
   uint32_t line = 0;  // the line of the statement, for messages of the dialog manager
+  std::vector<DlgPresParam> presParams;  // in the order written; a later one of an id wins
+  // The CTLDATA bytes (words of 2 bytes, numbers written with an L of 4, lowest byte first;
+  // texts with their ending zero): the control's pCtlData. Empty when none was written. Only
+  // the entry field (ENTRYFDATA) and the spin button (SPBCDATA) take one; the reader checks
+  // the layout.
+  std::vector<uint8_t> ctlData;
 };
 
 // One DLGTEMPLATE with its DIALOG statement.
@@ -52,6 +68,7 @@ struct DlgTemplate {
   int32_t x = 0, y = 0, cx = 0, cy = 0;
   uint32_t style = 0;        // frame window style (WS_*, FS_*), defaults applied
   uint32_t frameFlags = 0;   // FCF_* frame-creation flags; 0 when none were written
+  std::vector<DlgPresParam> presParams;  // the dialog's own, which its controls take too
   std::vector<DlgControl> controls;  // in the order written: z-order and tab order
   uint32_t line = 0;
 };

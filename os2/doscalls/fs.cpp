@@ -31,9 +31,11 @@
 static std::atomic<ULONG> g_hard_errors{FERR_ENABLEHARDERR};
 
 APIRET DosError(ULONG error) {
-  if (error & ~ULONG(FERR_ENABLEHARDERR | FERR_DISABLEEXCEPTION)) return ERROR_INVALID_PARAMETER;
-  g_hard_errors.store(error, std::memory_order_relaxed);
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (error & ~ULONG(FERR_ENABLEHARDERR | FERR_DISABLEEXCEPTION)) return ERROR_INVALID_PARAMETER;
+    g_hard_errors.store(error, std::memory_order_relaxed);
+    return NO_ERROR;
+  });
 }
 
 ULONG DosErrorState() { return g_hard_errors.load(std::memory_order_relaxed); }

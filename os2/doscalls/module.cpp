@@ -6,9 +6,10 @@
 // callback), and unmapping under them would turn a script's early free into a crash.
 //
 // Each file gets one record for the life of the process, found again by its real path when
-// it is loaded again; a handle carries the record's slot and a generation that changes
-// whenever the last load is freed, so a handle kept past DosFreeModule answers
-// ERROR_INVALID_HANDLE instead of reaching the module of a later load.
+// it is loaded again. While it is loaded the record has a handle of the layer's handle table
+// (base/handles.h, the modules' own tag); the last free ends that handle and a later load
+// gets a new one, so a handle kept past DosFreeModule answers ERROR_INVALID_HANDLE instead
+// of reaching the module of a later load, and a handle of another kind is never a module.
 #include <dlfcn.h>
 #include <link.h>
 #include <sys/stat.h>
@@ -19,10 +20,13 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "base/ascii.h"
+#include "base/errors.h"
+#include "base/handles.h"
 #include "doscalls/module.h"
 #include "doscalls/paths.h"
 #include "os2err.h"
@@ -41,34 +45,47 @@ struct Module {
   const TvResourceDirectory* table = nullptr;
   Spans spans;
   uint32_t loads = 0;
-  uint32_t generation = 1;
+  HMODULE handle = 0;  // while loads > 0
 };
 
-constexpr uint32_t kSlotBits = 16;
-constexpr uint32_t kMaxSlots = (1u << kSlotBits) - 1;
-constexpr uint32_t kGenerationMask = 0x7FFF;
+// The most files a process loads modules from.
+constexpr size_t kMaxRecords = 65535;
 
 // Static storage: a suspended thread may hold it, and a suspend waits for such locks
 // (NoSuspend around every use).
 std::mutex g_lock;
-std::vector<Module*>& Records() {
-  static auto* records = new std::vector<Module*>();  // never destroyed: threads outlive exit
+// Every file ever loaded, by its path. Never destroyed: threads outlive exit.
+std::vector<std::shared_ptr<Module>>& Records() {
+  static auto* records = new std::vector<std::shared_ptr<Module>>();
   return *records;
 }
-
-HMODULE HandleOf(uint32_t slot, const Module& m) {
-  return HMODULE(((m.generation & kGenerationMask) << kSlotBits) | (slot + 1));
+// The handles of the loaded ones, used only under g_lock.
+os2::HandleTable<Module, HandleKind::kModule, NoLock>& Loaded() {
+  static auto* loaded = new os2::HandleTable<Module, HandleKind::kModule, NoLock>();
+  return *loaded;
 }
 
 // The record a handle names while it is loaded; null otherwise. Called with g_lock held.
-Module* Lookup(HMODULE hmod) {
-  uint32_t slot = (hmod & kMaxSlots);
-  if (slot == 0 || (hmod >> 31) != 0) return nullptr;
-  std::vector<Module*>& records = Records();
-  if (slot - 1 >= records.size()) return nullptr;
-  Module* m = records[slot - 1];
-  if (m->loads == 0 || HandleOf(slot - 1, *m) != hmod) return nullptr;
-  return m;
+Module* Lookup(HMODULE hmod) { return Loaded().Peek(hmod); }
+
+// One more load of a record: its handle, a new one on its first load. Called with g_lock
+// held; ERROR_TOO_MANY_OPENS when it cannot be counted, ERROR_TOO_MANY_OPEN_FILES when no
+// handle is left. A record left unloaded stays, and is found by its path next time.
+APIRET LoadRecord(const std::shared_ptr<Module>& m, PHMODULE phmod) {
+  if (m->loads == UINT32_MAX) return ERROR_TOO_MANY_OPENS;
+  if (m->loads == 0) {
+    HMODULE h;
+    try {
+      h = Loaded().Add(m);
+    } catch (const std::bad_alloc&) {
+      return ERROR_NOT_ENOUGH_MEMORY;
+    }
+    if (!h) return ERROR_TOO_MANY_OPEN_FILES;
+    m->handle = h;
+  }
+  ++m->loads;
+  *phmod = m->handle;
+  return NO_ERROR;
 }
 
 // Forgets the message a failed dl call left on this thread (taken twice, so it is freed).
@@ -325,7 +342,7 @@ void ReportObject(PSZ object, ULONG cb, const char* name) {
 
 }  // namespace
 
-APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
+static APIRET LoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
   if (phmod) *phmod = 0;
   if (pszObject && cbObject) pszObject[0] = '\0';
   if (!phmod || !pszModname || !*pszModname) {
@@ -340,18 +357,26 @@ APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE ph
     return rc;
   }
   std::lock_guard<std::mutex> hold(os2::g_lock);
-  std::vector<os2::Module*>& records = os2::Records();
-  for (uint32_t slot = 0; slot < records.size(); ++slot) {
-    os2::Module* m = records[slot];
+  auto& records = os2::Records();
+  for (const auto& m : records) {
     if (m->path != path) continue;
-    if (m->loads == UINT32_MAX) return ERROR_TOO_MANY_OPENS;
-    ++m->loads;
-    *phmod = os2::HandleOf(slot, *m);
-    return NO_ERROR;
+    rc = os2::LoadRecord(m, phmod);
+    if (rc != NO_ERROR && rc != ERROR_TOO_MANY_OPENS) ReportObject(pszObject, cbObject, pszModname);
+    return rc;
   }
-  if (records.size() >= os2::kMaxSlots) {
+  if (records.size() >= os2::kMaxRecords) {
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_TOO_MANY_OPEN_FILES;
+  }
+  // Made before the file is loaded, so that once it is, keeping its record cannot fail.
+  std::shared_ptr<os2::Module> m;
+  try {
+    m = std::make_shared<os2::Module>();
+    m->path = path;
+    if (records.size() == records.capacity()) records.reserve(records.size() * 2 + 8);
+  } catch (const std::bad_alloc&) {
+    ReportObject(pszObject, cbObject, pszModname);
+    return ERROR_NOT_ENOUGH_MEMORY;
   }
   // Held for the rest of the process (see the top of the file): never dlclose'd.
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -366,8 +391,6 @@ APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE ph
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_BAD_FORMAT;
   }
-  auto m = std::make_unique<os2::Module>();
-  m->path = path;
   m->dl = dl;
   m->spans = os2::SpansOf(lm);
   bool damaged = false;
@@ -377,53 +400,64 @@ APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE ph
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_BAD_FORMAT;
   }
-  m->loads = 1;
-  records.push_back(m.release());
-  *phmod = os2::HandleOf(uint32_t(records.size() - 1), *records.back());
-  return NO_ERROR;
+  records.push_back(m);
+  rc = os2::LoadRecord(m, phmod);
+  if (rc != NO_ERROR) ReportObject(pszObject, cbObject, pszModname);
+  return rc;
+}
+
+// A module's path is found, and its record made, before anything shared changes: a failed
+// allocation then changes nothing (a module whose spans could not be kept stays mapped, as
+// every module does, and is taken up again by the next load).
+APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
+  return os2::Guarded([&] { return LoadModule(pszObject, cbObject, pszModname, phmod); });
 }
 
 APIRET DosFreeModule(HMODULE hmod) {
-  os2::NoSuspend hold_off;
-  std::lock_guard<std::mutex> hold(os2::g_lock);
-  os2::Module* m = os2::Lookup(hmod);
-  if (!m) return ERROR_INVALID_HANDLE;
-  if (--m->loads == 0) {
-    m->generation = (m->generation + 1) & os2::kGenerationMask;
-    if (m->generation == 0) m->generation = 1;
-  }
-  return NO_ERROR;
-}
-
-APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
-  if (!ppfn) return ERROR_INVALID_PARAMETER;
-  *ppfn = nullptr;
-  if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
-  os2::NoSuspend hold_off;
-  void* dl = nullptr;
-  bool own = false;
-  if (hmod == 0) {
-    dl = dlopen(nullptr, RTLD_LAZY);
-    own = true;
-  } else {
+  return os2::Guarded([&]() -> APIRET {
+    os2::NoSuspend hold_off;
     std::lock_guard<std::mutex> hold(os2::g_lock);
     os2::Module* m = os2::Lookup(hmod);
     if (!m) return ERROR_INVALID_HANDLE;
-    dl = m->dl;
-  }
-  if (!dl) {
-    os2::DropDlError();
-    return ERROR_INVALID_HANDLE;
-  }
-  void* p = dlsym(dl, pszName);
-  if (!p) os2::DropDlError();
-  if (own) dlclose(dl);
-  if (!p) return ERROR_PROC_NOT_FOUND;
-  *ppfn = reinterpret_cast<PFN>(p);
-  return NO_ERROR;
+    if (--m->loads == 0) {
+      m->handle = 0;
+      os2::Loaded().Remove(hmod);  // the record stays, found again by its path
+    }
+    return NO_ERROR;
+  });
 }
 
-APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
+APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
+  return os2::Guarded([&]() -> APIRET {
+    if (!ppfn) return ERROR_INVALID_PARAMETER;
+    *ppfn = nullptr;
+    if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
+    os2::NoSuspend hold_off;
+    void* dl = nullptr;
+    bool own = false;
+    if (hmod == 0) {
+      dl = dlopen(nullptr, RTLD_LAZY);
+      own = true;
+    } else {
+      std::lock_guard<std::mutex> hold(os2::g_lock);
+      os2::Module* m = os2::Lookup(hmod);
+      if (!m) return ERROR_INVALID_HANDLE;
+      dl = m->dl;
+    }
+    if (!dl) {
+      os2::DropDlError();
+      return ERROR_INVALID_HANDLE;
+    }
+    void* p = dlsym(dl, pszName);
+    if (!p) os2::DropDlError();
+    if (own) dlclose(dl);
+    if (!p) return ERROR_PROC_NOT_FOUND;
+    *ppfn = reinterpret_cast<PFN>(p);
+    return NO_ERROR;
+  });
+}
+
+static APIRET QueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
   if (!phmod) return ERROR_INVALID_PARAMETER;
   *phmod = 0;
   if (!pszModname || !*pszModname) return ERROR_INVALID_PARAMETER;
@@ -431,12 +465,15 @@ APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
   std::string path;
   if (os2::ResolveModule(pszModname, &path) != NO_ERROR) return ERROR_MOD_NOT_FOUND;
   std::lock_guard<std::mutex> hold(os2::g_lock);
-  std::vector<os2::Module*>& records = os2::Records();
-  for (uint32_t slot = 0; slot < records.size(); ++slot) {
-    if (records[slot]->path == path && records[slot]->loads > 0) {
-      *phmod = os2::HandleOf(slot, *records[slot]);
+  for (const auto& m : os2::Records()) {
+    if (m->path == path && m->loads > 0) {
+      *phmod = m->handle;
       return NO_ERROR;
     }
   }
   return ERROR_MOD_NOT_FOUND;
+}
+
+APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
+  return os2::Guarded([&] { return QueryModuleHandle(pszModname, phmod); });
 }

@@ -1,18 +1,21 @@
 // Opening text files for reading, and writing a file whole: the new content goes into a file beside the old one and replaces it
 // by a rename, which the kernel makes in one step, once every byte is in.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "base/errors.h"
 #include "base/syscalls.h"
+#include "doscalls/interrupt.h"
 #include "tv/files.h"
 
 
@@ -82,6 +85,36 @@ bool CloseChecked(int fd) {
   return ::close(fd) == 0 || errno == EINTR;
 }
 
+// A FIFO or a socket is read through these, so that a reader waiting for a writer (or for
+// the writer's next bytes) can be halted or killed: the descriptor is non-blocking, and a
+// read that would block waits in poll for a slice at a time and looks at the thread's flag
+// between slices. Until a writer has opened a FIFO, Linux's poll reports nothing on it, so
+// the reader waits for the writer as a blocking open would, but can still be stopped.
+ssize_t ReadWaitingForWriter(void* cookie, char* buf, size_t size) {
+  int fd = int(reinterpret_cast<intptr_t>(cookie));
+  WatchHalts();
+  for (;;) {
+    if (InterruptPending()) {
+      errno = EINTR;
+      return -1;
+    }
+    pollfd p{fd, POLLIN, 0};
+    int ready = poll(&p, 1, kInterruptSliceMs);
+    if (ready < 0 && errno != EINTR) return -1;
+    if (ready <= 0) {
+      WatchHalts();
+      continue;
+    }
+    ssize_t n = ::read(fd, buf, size);
+    if (n >= 0) return n;
+    if (errno != EAGAIN && errno != EINTR) return -1;
+  }
+}
+
+int CloseWaitingForWriter(void* cookie) {
+  return ::close(int(reinterpret_cast<intptr_t>(cookie)));
+}
+
 }  // namespace
 
 APIRET OpenTextFile(const char* name, std::FILE** file) {
@@ -90,14 +123,23 @@ APIRET OpenTextFile(const char* name, std::FILE** file) {
   APIRET rc = HostPath(name, &host);
   if (rc != NO_ERROR) return rc;
   if (host.empty()) return ERROR_PATH_NOT_FOUND;
-  int fd = RobustOpen(host.c_str(), O_RDONLY);
+  // Non-blocking, so the open of a FIFO nobody writes to returns at once (the wait for the
+  // writer moves into the reads, where a halt can end it).
+  int fd = RobustOpen(host.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return ErrorFromErrno(errno);
   struct stat st {};
   if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode)) {
     ::close(fd);
     return ERROR_ACCESS_DENIED;
   }
-  *file = fdopen(fd, "rb");
+  if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    cookie_io_functions_t io{ReadWaitingForWriter, nullptr, nullptr, CloseWaitingForWriter};
+    *file = fopencookie(reinterpret_cast<void*>(intptr_t(fd)), "rb", io);
+  } else {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    *file = fdopen(fd, "rb");
+  }
   if (*file == nullptr) {
     ::close(fd);
     return ERROR_NOT_ENOUGH_MEMORY;

@@ -6,6 +6,7 @@
 // not there rather than as memory of someone else.
 #include <dlfcn.h>
 
+#include "base/errors.h"
 #include "doscalls/module.h"
 #include "os2err.h"
 #include "os2res.h"
@@ -64,20 +65,26 @@ APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, cons
 }  // namespace os2
 
 APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb) {
-  if (!ppb) return ERROR_INVALID_PARAMETER;
-  *ppb = nullptr;
-  const void* data = nullptr;
-  os2::NoSuspend hold_off;  // others wait for the first caller's look-up of the table
-  APIRET rc = os2::FindInModule(hmod, type, id, &data, nullptr);
-  if (rc == NO_ERROR) *ppb = const_cast<void*>(data);
-  return rc;
+  return os2::Guarded([&]() -> APIRET {
+    if (!ppb) return ERROR_INVALID_PARAMETER;
+    *ppb = nullptr;
+    const void* data = nullptr;
+    os2::NoSuspend hold_off;  // others wait for the first caller's look-up of the table
+    APIRET rc = os2::FindInModule(hmod, type, id, &data, nullptr);
+    if (rc == NO_ERROR) *ppb = const_cast<void*>(data);
+    return rc;
+  });
 }
 
 APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb) {
-  if (!pcb) return ERROR_INVALID_PARAMETER;
-  *pcb = 0;
-  os2::NoSuspend hold_off;
-  return os2::FindInModule(hmod, type, id, nullptr, pcb);
+  return os2::Guarded([&]() -> APIRET {
+    if (!pcb) return ERROR_INVALID_PARAMETER;
+    *pcb = 0;
+    os2::NoSuspend hold_off;
+    return os2::FindInModule(hmod, type, id, nullptr, pcb);
+  });
 }
 
-APIRET DosFreeResource(PVOID) { return NO_ERROR; }
+APIRET DosFreeResource(PVOID) {
+  return NO_ERROR;
+}

@@ -9,10 +9,13 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "base/errors.h"
+#include "base/handles.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
@@ -22,28 +25,27 @@
 
 namespace {
 
-using os2::store::Kind;
-using os2::store::Object;
+using store::Kind;
+using store::Object;
 
-// --- handles: per process, a slot index with a generation, so a stale or made-up number
-// answers ERROR_INVALID_HANDLE instead of reaching another semaphore. The top bit is always
-// set; a handle is never 0.
-constexpr uint32_t kHandleBit = 0x80000000u;
-constexpr uint32_t kIndexBits = 20;
-constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-constexpr uint32_t kGenMask = 0x7FFu;
-
-struct Slot {
+// --- handles: per process, in the layer's handle table (base/handles.h), events and
+// mutexes each with a tag of their own, so a stale or made-up number, or a handle of the
+// other kind, answers ERROR_INVALID_HANDLE instead of reaching another semaphore. Both tags
+// set the top bit (scripts read the handles back above 2^31); a handle is never 0.
+struct SemHandle {
   Object* obj = nullptr;
-  Kind kind = Kind::kEvent;
-  uint32_t gen = 0;
   bool held = false;  // the creator's handle keeps the semaphore alive; an opened one uses it
 };
 
+// The two tables share one lock, which a fork handler takes (below) and which is held only
+// for a look-up: the store's lock is only ever taken after it.
+template <os2::HandleKind K>
+using SemTable = os2::HandleTable<SemHandle, K, os2::NoLock>;
+
 struct Handles {
   static std::mutex mu;
-  std::vector<Slot> slots;
-  std::vector<uint32_t> free;
+  SemTable<os2::HandleKind::kEvent> events;
+  SemTable<os2::HandleKind::kMutex> mutexes;
 };
 
 // A child made by fork must not inherit the table's lock held by another thread.
@@ -57,7 +59,7 @@ Handles& H() {
     Handles* t = new Handles();
     // The store's fork handlers first: handlers registered later prepare first, so a fork
     // takes this table's lock before the store's, in the order every caller takes them.
-    os2::store::MappedCount();
+    store::MappedCount();
     pthread_atfork(HandlesPrepare, HandlesRelease, HandlesRelease);
     return t;
   }();
@@ -67,38 +69,29 @@ Handles& H() {
 void HandlesPrepare() { H().mu.lock(); }
 void HandlesRelease() { H().mu.unlock(); }
 
-APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
-  Handles& h = H();
-  std::lock_guard<std::mutex> lock(h.mu);
-  uint32_t idx;
-  if (!h.free.empty()) {
-    idx = h.free.back();
-    h.free.pop_back();
-  } else {
-    if (h.slots.size() >= kIndexMask) return ERROR_TOO_MANY_HANDLES;
-    try {
-      h.slots.emplace_back();
-    } catch (const std::bad_alloc&) {
-      return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    idx = uint32_t(h.slots.size() - 1);
-  }
-  Slot& s = h.slots[idx];
-  s.obj = obj;
-  s.kind = kind;
-  s.held = held;
-  *out = kHandleBit | (s.gen & kGenMask) << kIndexBits | (idx + 1);
-  return NO_ERROR;
+// Calls f with the table of a kind of semaphore (called with the lock held).
+template <class F>
+auto WithTable(Handles& h, Kind kind, F f) {
+  return kind == Kind::kEvent ? f(h.events) : f(h.mutexes);
 }
 
-Slot* FindSlot(Handles& h, uint32_t handle, Kind kind) {
-  if (!(handle & kHandleBit)) return nullptr;
-  uint32_t idx = handle & kIndexMask;
-  if (idx == 0 || idx > h.slots.size()) return nullptr;
-  Slot& s = h.slots[idx - 1];
-  if (!s.obj || s.kind != kind || (s.gen & kGenMask) != ((handle >> kIndexBits) & kGenMask))
-    return nullptr;
-  return &s;
+APIRET NewHandle(Object* obj, Kind kind, bool held, uint32_t* out) {
+  Handles& h = H();
+  try {
+    auto rec = std::make_shared<SemHandle>();
+    rec->obj = obj;
+    rec->held = held;
+    std::lock_guard<std::mutex> lock(h.mu);
+    *out = WithTable(h, kind, [&](auto& t) { return t.Add(std::move(rec)); });
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+  return *out ? NO_ERROR : ERROR_TOO_MANY_HANDLES;
+}
+
+// The record a handle of the kind names; null otherwise. Called with the lock held.
+SemHandle* FindHandle(Handles& h, uint32_t handle, Kind kind) {
+  return WithTable(h, kind, [&](auto& t) { return t.Peek(handle); });
 }
 
 // The object behind a handle, kept open while the caller works with it even if another
@@ -108,12 +101,12 @@ class Held {
   Held(uint32_t handle, Kind kind) {
     Handles& h = H();
     std::lock_guard<std::mutex> lock(h.mu);
-    if (Slot* s = FindSlot(h, handle, kind)) {
+    if (SemHandle* s = FindHandle(h, handle, kind)) {
       o_ = s->obj;
-      os2::store::Retain(o_);
+      store::Retain(o_);
     }
   }
-  ~Held() { os2::store::Release(o_); }
+  ~Held() { store::Release(o_); }
   Held(const Held&) = delete;
   Held& operator=(const Held&) = delete;
   Object* get() const { return o_; }
@@ -123,25 +116,15 @@ class Held {
 };
 
 APIRET CloseHandle(uint32_t handle, Kind kind) {
-  Object* obj;
-  bool held;
+  std::shared_ptr<SemHandle> rec;
   {
     Handles& h = H();
     std::lock_guard<std::mutex> lock(h.mu);
-    Slot* s = FindSlot(h, handle, kind);
-    if (!s) return ERROR_INVALID_HANDLE;
-    obj = s->obj;
-    held = s->held;
-    s->obj = nullptr;
-    ++s->gen;
-    try {
-      h.free.push_back((handle & kIndexMask) - 1);
-    } catch (const std::bad_alloc&) {
-      // The slot is not used again; the handle is closed all the same.
-    }
+    rec = WithTable(h, kind, [&](auto& t) { return t.Remove(handle); });
   }
-  if (held) os2::store::Unhold(obj);
-  else os2::store::Release(obj);
+  if (!rec) return ERROR_INVALID_HANDLE;
+  if (rec->held) store::Unhold(rec->obj);
+  else store::Release(rec->obj);
   return NO_ERROR;
 }
 
@@ -155,10 +138,10 @@ bool IsSemName(PCSZ name) {
   return true;
 }
 
-APIRET CreateSem(PCSZ name, Kind kind, size_t size, const os2::store::Init& init, Object** o) {
-  if (name == nullptr) return os2::store::CreateUnnamed(kind, size, init, o);
+APIRET CreateSem(PCSZ name, Kind kind, size_t size, const store::Init& init, Object** o) {
+  if (name == nullptr) return store::CreateUnnamed(kind, size, init, o);
   if (!IsSemName(name)) return ERROR_INVALID_NAME;
-  return os2::store::Create(name, kind, size, init, o);
+  return store::Create(name, kind, size, init, o);
 }
 
 APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
@@ -169,11 +152,11 @@ APIRET OpenSem(PCSZ name, Kind kind, uint32_t* handle) {
   Object* o;
   // A handle opened by name only uses the semaphore: the calls that open one (a post, a
   // query) are over in a moment, and a wait that blocks holds it for as long as it waits.
-  APIRET rc = os2::store::Open(name, kind, false, &o);
+  APIRET rc = store::Open(name, kind, false, &o);
   if (rc == ERROR_FILE_NOT_FOUND) rc = ERROR_SEM_NOT_FOUND;
   if (rc != NO_ERROR) return rc;
   rc = NewHandle(o, kind, false, handle);
-  if (rc != NO_ERROR) os2::store::Release(o);
+  if (rc != NO_ERROR) store::Release(o);
   return rc;
 }
 
@@ -216,7 +199,7 @@ static_assert(sizeof(std::atomic<uint64_t>) == 8, "the state is one word");
 uint32_t SeqOf(uint64_t state) { return uint32_t(state); }
 uint32_t CountOf(uint64_t state) { return uint32_t(state >> 32); }
 
-EventCell* Event(Object* o) { return static_cast<EventCell*>(os2::store::Data(o)); }
+EventCell* Event(Object* o) { return static_cast<EventCell*>(store::Data(o)); }
 
 // The futex word: the low half of the state (the machine is little-endian).
 uint32_t* SeqWord(EventCell* e) { return reinterpret_cast<uint32_t*>(&e->state); }
@@ -227,7 +210,7 @@ long Futex(uint32_t* word, int op, uint32_t val, const struct timespec* ts) {
 }
 
 void InitEvent(Object* o, void* ctx) {
-  EventCell* e = new (os2::store::Data(o)) EventCell();
+  EventCell* e = new (store::Data(o)) EventCell();
   e->state.store(uint64_t(*static_cast<BOOL32*>(ctx) ? 1 : 0) << 32);
   e->waiters.store(0);
 }
@@ -241,12 +224,12 @@ struct MutexCell {
   std::atomic<uint32_t> count;
 };
 
-MutexCell* Mutex(Object* o) { return static_cast<MutexCell*>(os2::store::Data(o)); }
+MutexCell* Mutex(Object* o) { return static_cast<MutexCell*>(store::Data(o)); }
 
 uint32_t MyTid() { return uint32_t(syscall(SYS_gettid)); }
 
 void InitMutex(Object* o, void* ctx) {
-  MutexCell* m = new (os2::store::Data(o)) MutexCell();
+  MutexCell* m = new (store::Data(o)) MutexCell();
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
@@ -266,16 +249,16 @@ void InitMutex(Object* o, void* ctx) {
 
 // While a thread of this process owns a mutex, the process holds the object, so that closing
 // the handle of the request does not let the semaphore (and the mutex under its owner) go.
-void Pin(Object* o) { os2::store::Hold(o); }
-void Unpin(Object* o) { os2::store::Unhold(o); }
+void Pin(Object* o) { store::Hold(o); }
+void Unpin(Object* o) { store::Unhold(o); }
 
 // Keeps the semaphore alive while a thread blocks on it, whatever its handle: the creator
 // may destroy it meanwhile, and it must still be there for whoever posts it.
 class HeldWhileWaiting {
  public:
-  explicit HeldWhileWaiting(Object* o) : o_(o), ok_(os2::store::Hold(o) == NO_ERROR) {}
+  explicit HeldWhileWaiting(Object* o) : o_(o), ok_(store::Hold(o) == NO_ERROR) {}
   ~HeldWhileWaiting() {
-    if (ok_) os2::store::Unhold(o_);
+    if (ok_) store::Unhold(o_);
   }
   HeldWhileWaiting(const HeldWhileWaiting&) = delete;
   HeldWhileWaiting& operator=(const HeldWhileWaiting&) = delete;
@@ -291,49 +274,59 @@ class HeldWhileWaiting {
 // ---------------------------------------------------------------- events
 
 APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
-  if (!hev) return ERROR_INVALID_PARAMETER;
-  *hev = 0;
-  os2::store::Init init;
-  init.init = InitEvent;
-  init.ctx = &fState;
-  Object* o;
-  APIRET rc = CreateSem(name, Kind::kEvent, sizeof(EventCell), init, &o);
-  if (rc != NO_ERROR) return rc;
-  rc = NewHandle(o, Kind::kEvent, true, hev);
-  if (rc != NO_ERROR) os2::store::Unhold(o);
-  return rc;
+  return os2::Guarded([&]() -> APIRET {
+    if (!hev) return ERROR_INVALID_PARAMETER;
+    *hev = 0;
+    store::Init init;
+    init.init = InitEvent;
+    init.ctx = &fState;
+    Object* o;
+    APIRET rc = CreateSem(name, Kind::kEvent, sizeof(EventCell), init, &o);
+    if (rc != NO_ERROR) return rc;
+    rc = NewHandle(o, Kind::kEvent, true, hev);
+    if (rc != NO_ERROR) store::Unhold(o);
+    return rc;
+  });
 }
 
-APIRET DosOpenEventSem(PCSZ name, HEV* hev) { return OpenSem(name, Kind::kEvent, hev); }
+APIRET DosOpenEventSem(PCSZ name, HEV* hev) {
+  return os2::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kEvent, hev); });
+}
 
-APIRET DosCloseEventSem(HEV hev) { return CloseHandle(hev, Kind::kEvent); }
+APIRET DosCloseEventSem(HEV hev) {
+  return os2::Guarded([&]() -> APIRET { return CloseHandle(hev, Kind::kEvent); });
+}
 
 APIRET DosPostEventSem(HEV hev) {
-  Held h(hev, Kind::kEvent);
-  if (!h.get()) return ERROR_INVALID_HANDLE;
-  EventCell* e = Event(h.get());
-  uint64_t state = e->state.load();
-  uint64_t next;
-  do {
-    // The count stops at its top instead of wrapping to 0, which would read as "reset".
-    uint32_t count = CountOf(state) == UINT32_MAX ? UINT32_MAX : CountOf(state) + 1;
-    next = uint64_t(count) << 32 | uint32_t(SeqOf(state) + 1);
-  } while (!e->state.compare_exchange_weak(state, next));
-  uint32_t old = CountOf(state);
-  if (e->waiters.load() > 0) Futex(SeqWord(e), FUTEX_WAKE, INT_MAX, nullptr);
-  return old == 0 ? NO_ERROR : ERROR_ALREADY_POSTED;
+  return os2::Guarded([&]() -> APIRET {
+    Held h(hev, Kind::kEvent);
+    if (!h.get()) return ERROR_INVALID_HANDLE;
+    EventCell* e = Event(h.get());
+    uint64_t state = e->state.load();
+    uint64_t next;
+    do {
+      // The count stops at its top instead of wrapping to 0, which would read as "reset".
+      uint32_t count = CountOf(state) == UINT32_MAX ? UINT32_MAX : CountOf(state) + 1;
+      next = uint64_t(count) << 32 | uint32_t(SeqOf(state) + 1);
+    } while (!e->state.compare_exchange_weak(state, next));
+    uint32_t old = CountOf(state);
+    if (e->waiters.load() > 0) Futex(SeqWord(e), FUTEX_WAKE, INT_MAX, nullptr);
+    return old == 0 ? NO_ERROR : ERROR_ALREADY_POSTED;
+  });
 }
 
 APIRET DosResetEventSem(HEV hev, ULONG* postCount) {
-  Held h(hev, Kind::kEvent);
-  if (!h.get()) return ERROR_INVALID_HANDLE;
-  EventCell* e = Event(h.get());
-  uint64_t state = e->state.load();
-  while (!e->state.compare_exchange_weak(state, uint64_t(SeqOf(state)))) {
-  }
-  uint32_t old = CountOf(state);
-  if (postCount) *postCount = old;
-  return old == 0 ? ERROR_ALREADY_RESET : NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    Held h(hev, Kind::kEvent);
+    if (!h.get()) return ERROR_INVALID_HANDLE;
+    EventCell* e = Event(h.get());
+    uint64_t state = e->state.load();
+    while (!e->state.compare_exchange_weak(state, uint64_t(SeqOf(state)))) {
+    }
+    uint32_t old = CountOf(state);
+    if (postCount) *postCount = old;
+    return old == 0 ? ERROR_ALREADY_RESET : NO_ERROR;
+  });
 }
 
 namespace os2 {
@@ -345,19 +338,21 @@ bool SemaphoreHeld(uint32_t handle) {
   // taken after it).
   Handles& h = H();
   std::lock_guard<std::mutex> lock(h.mu);
-  Slot* s = FindSlot(h, handle, Kind::kEvent);
-  if (!s) s = FindSlot(h, handle, Kind::kMutex);
+  SemHandle* s = FindHandle(h, handle, Kind::kEvent);
+  if (!s) s = FindHandle(h, handle, Kind::kMutex);
   return s && store::Held(s->obj);
 }
 
 }  // namespace os2
 
 APIRET DosQueryEventSem(HEV hev, ULONG* postCount) {
-  if (!postCount) return ERROR_INVALID_PARAMETER;
-  Held h(hev, Kind::kEvent);
-  if (!h.get()) return ERROR_INVALID_HANDLE;
-  *postCount = CountOf(Event(h.get())->state.load());
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (!postCount) return ERROR_INVALID_PARAMETER;
+    Held h(hev, Kind::kEvent);
+    if (!h.get()) return ERROR_INVALID_HANDLE;
+    *postCount = CountOf(Event(h.get())->state.load());
+    return NO_ERROR;
+  });
 }
 
 // How long a wait watches for a post before it sleeps, and whether it does: only when the
@@ -377,164 +372,178 @@ inline void CpuRelax() {
 }
 
 APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
-  Held h(hev, Kind::kEvent);
-  if (!h.get()) return ERROR_INVALID_HANDLE;
-  EventCell* e = Event(h.get());
-  uint64_t first = e->state.load();
-  uint32_t start = SeqOf(first);
-  if (CountOf(first) > 0) return NO_ERROR;
-  if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
-  HeldWhileWaiting held(h.get());
-  if (!held.ok()) return ERROR_INVALID_HANDLE;
-  int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
-  // A post while the thread is held moves the sequence, which it sees once resumed.
-  os2::InWait waiting;
-  if (SpinFirst()) {
-    // Another CPU may post within a few microseconds (a ping-pong between two programs):
-    // watching for it a moment saves the poster its wake-up call and this thread the sleep.
-    // Bounded, and never with one CPU, where spinning only keeps the poster from running.
-    int64_t until = NowNs() + kSpinNs;
-    for (int i = 1;; ++i) {
-      uint64_t now = e->state.load(std::memory_order_acquire);
-      if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
-      if (i % 64 == 0 && (NowNs() > until || os2::InterruptPending())) break;
-      CpuRelax();
-    }
-  }
-  for (;;) {
-    os2::WatchHalts();
-    if (os2::InterruptPending()) return ERROR_INTERRUPT;
-    int64_t slice = NextSlice(timeout, deadline);
-    if (slice < 0) return ERROR_TIMEOUT;
-    struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
-    e->waiters.fetch_add(1);
-    if (SeqOf(e->state.load()) == start) Futex(SeqWord(e), FUTEX_WAIT, start, &ts);
-    e->waiters.fetch_sub(1);
-    uint64_t now = e->state.load();
-    if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
-  }
-}
-
-// ---------------------------------------------------------------- mutexes
-
-APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
-  if (!hmtx) return ERROR_INVALID_PARAMETER;
-  *hmtx = 0;
-  os2::store::Init init;
-  init.init = InitMutex;
-  init.ctx = &fState;
-  Object* o;
-  APIRET rc = CreateSem(name, Kind::kMutex, sizeof(MutexCell), init, &o);
-  if (rc != NO_ERROR) return rc;
-  if (Mutex(o)->count.load() > 0) Pin(o);
-  rc = NewHandle(o, Kind::kMutex, true, hmtx);
-  if (rc != NO_ERROR) {
-    if (Mutex(o)->count.load() > 0) {
-      pthread_mutex_unlock(&Mutex(o)->m);
-      Unpin(o);
-    }
-    os2::store::Unhold(o);
-  }
-  return rc;
-}
-
-APIRET DosOpenMutexSem(PCSZ name, HMTX* hmtx) { return OpenSem(name, Kind::kMutex, hmtx); }
-
-APIRET DosCloseMutexSem(HMTX hmtx) { return CloseHandle(hmtx, Kind::kMutex); }
-
-APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
-  Held h(hmtx, Kind::kMutex);
-  Object* o = h.get();
-  if (!o) return ERROR_INVALID_HANDLE;
-  MutexCell* m = Mutex(o);
-  if (timeout != SEM_IMMEDIATE_RETURN && os2::InterruptPending()) return ERROR_INTERRUPT;
-  int r = pthread_mutex_trylock(&m->m);
-  if (r == EBUSY) {
+  return os2::Guarded([&]() -> APIRET {
+    Held h(hev, Kind::kEvent);
+    if (!h.get()) return ERROR_INVALID_HANDLE;
+    EventCell* e = Event(h.get());
+    uint64_t first = e->state.load();
+    uint32_t start = SeqOf(first);
+    if (CountOf(first) > 0) return NO_ERROR;
     if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
-    HeldWhileWaiting held(o);
+    HeldWhileWaiting held(h.get());
     if (!held.ok()) return ERROR_INVALID_HANDLE;
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+    // A post while the thread is held moves the sequence, which it sees once resumed.
     os2::InWait waiting;
+    if (SpinFirst()) {
+      // Another CPU may post within a few microseconds (a ping-pong between two programs):
+      // watching for it a moment saves the poster its wake-up call and this thread the sleep.
+      // Bounded, and never with one CPU, where spinning only keeps the poster from running.
+      int64_t until = NowNs() + kSpinNs;
+      for (int i = 1;; ++i) {
+        uint64_t now = e->state.load(std::memory_order_acquire);
+        if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
+        if (i % 64 == 0 && (NowNs() > until || os2::InterruptPending())) break;
+        CpuRelax();
+      }
+    }
     for (;;) {
       os2::WatchHalts();
       if (os2::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);
       if (slice < 0) return ERROR_TIMEOUT;
-      struct timespec until;
-      clock_gettime(CLOCK_MONOTONIC, &until);
-      until.tv_sec += time_t(slice / 1000000000);
-      until.tv_nsec += long(slice % 1000000000);
-      if (until.tv_nsec >= 1000000000L) {
-        until.tv_sec += 1;
-        until.tv_nsec -= 1000000000L;
+      struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
+      e->waiters.fetch_add(1);
+      if (SeqOf(e->state.load()) == start) Futex(SeqWord(e), FUTEX_WAIT, start, &ts);
+      e->waiters.fetch_sub(1);
+      uint64_t now = e->state.load();
+      if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
+    }
+  });
+}
+
+// ---------------------------------------------------------------- mutexes
+
+APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
+  return os2::Guarded([&]() -> APIRET {
+    if (!hmtx) return ERROR_INVALID_PARAMETER;
+    *hmtx = 0;
+    store::Init init;
+    init.init = InitMutex;
+    init.ctx = &fState;
+    Object* o;
+    APIRET rc = CreateSem(name, Kind::kMutex, sizeof(MutexCell), init, &o);
+    if (rc != NO_ERROR) return rc;
+    if (Mutex(o)->count.load() > 0) Pin(o);
+    rc = NewHandle(o, Kind::kMutex, true, hmtx);
+    if (rc != NO_ERROR) {
+      if (Mutex(o)->count.load() > 0) {
+        pthread_mutex_unlock(&Mutex(o)->m);
+        Unpin(o);
       }
-      r = pthread_mutex_clocklock(&m->m, CLOCK_MONOTONIC, &until);
-      if (r != ETIMEDOUT && r != EINTR) break;
+      store::Unhold(o);
     }
-  }
-  if (r == 0) {
-    if (m->count.load() == 0) {
-      m->pid.store(uint32_t(getpid()));
-      m->tid.store(MyTid());
-      Pin(o);
+    return rc;
+  });
+}
+
+APIRET DosOpenMutexSem(PCSZ name, HMTX* hmtx) {
+  return os2::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kMutex, hmtx); });
+}
+
+APIRET DosCloseMutexSem(HMTX hmtx) {
+  return os2::Guarded([&]() -> APIRET { return CloseHandle(hmtx, Kind::kMutex); });
+}
+
+APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
+  return os2::Guarded([&]() -> APIRET {
+    Held h(hmtx, Kind::kMutex);
+    Object* o = h.get();
+    if (!o) return ERROR_INVALID_HANDLE;
+    MutexCell* m = Mutex(o);
+    if (timeout != SEM_IMMEDIATE_RETURN && os2::InterruptPending()) return ERROR_INTERRUPT;
+    int r = pthread_mutex_trylock(&m->m);
+    if (r == EBUSY) {
+      if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
+      HeldWhileWaiting held(o);
+      if (!held.ok()) return ERROR_INVALID_HANDLE;
+      int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
+      os2::InWait waiting;
+      for (;;) {
+        os2::WatchHalts();
+        if (os2::InterruptPending()) return ERROR_INTERRUPT;
+        int64_t slice = NextSlice(timeout, deadline);
+        if (slice < 0) return ERROR_TIMEOUT;
+        struct timespec until;
+        clock_gettime(CLOCK_MONOTONIC, &until);
+        until.tv_sec += time_t(slice / 1000000000);
+        until.tv_nsec += long(slice % 1000000000);
+        if (until.tv_nsec >= 1000000000L) {
+          until.tv_sec += 1;
+          until.tv_nsec -= 1000000000L;
+        }
+        r = pthread_mutex_clocklock(&m->m, CLOCK_MONOTONIC, &until);
+        if (r != ETIMEDOUT && r != EINTR) break;
+      }
     }
-    m->count.fetch_add(1);
-    return NO_ERROR;
-  }
-  if (r == EOWNERDEAD) {
-    // The owner died holding it: what it guarded may be half done. Say so, and leave the
-    // mutex free rather than owned by a caller that was told its request failed.
-    pthread_mutex_consistent(&m->m);
-    if (m->count.load() > 0 && m->pid.load() == uint32_t(getpid())) Unpin(o);
-    m->pid.store(0);
-    m->tid.store(0);
-    m->count.store(0);
-    pthread_mutex_unlock(&m->m);
-    return ERROR_SEM_OWNER_DIED;
-  }
-  if (r == EAGAIN) return ERROR_TOO_MANY_SEM_REQUESTS;
-  return ERROR_SEM_OWNER_DIED;  // ENOTRECOVERABLE: no one can have it cleanly again
+    if (r == 0) {
+      if (m->count.load() == 0) {
+        m->pid.store(uint32_t(getpid()));
+        m->tid.store(MyTid());
+        Pin(o);
+      }
+      m->count.fetch_add(1);
+      return NO_ERROR;
+    }
+    if (r == EOWNERDEAD) {
+      // The owner died holding it: what it guarded may be half done. Say so, and leave the
+      // mutex free rather than owned by a caller that was told its request failed.
+      pthread_mutex_consistent(&m->m);
+      if (m->count.load() > 0 && m->pid.load() == uint32_t(getpid())) Unpin(o);
+      m->pid.store(0);
+      m->tid.store(0);
+      m->count.store(0);
+      pthread_mutex_unlock(&m->m);
+      return ERROR_SEM_OWNER_DIED;
+    }
+    if (r == EAGAIN) return ERROR_TOO_MANY_SEM_REQUESTS;
+    return ERROR_SEM_OWNER_DIED;  // ENOTRECOVERABLE: no one can have it cleanly again
+  });
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx) {
-  Held h(hmtx, Kind::kMutex);
-  Object* o = h.get();
-  if (!o) return ERROR_INVALID_HANDLE;
-  MutexCell* m = Mutex(o);
-  uint32_t n = m->count.load();
-  if (n == 0 || m->pid.load() != uint32_t(getpid()) || m->tid.load() != MyTid())
-    return ERROR_NOT_OWNER;
-  uint32_t pid = m->pid.load(), tid = m->tid.load();
-  if (n == 1) {
-    m->pid.store(0);
-    m->tid.store(0);
-  }
-  m->count.store(n - 1);
-  if (pthread_mutex_unlock(&m->m) != 0) {
-    // Not ours after all (a thread that died owning it had our thread id): leave it.
-    m->count.store(n);
-    m->pid.store(pid);
-    m->tid.store(tid);
-    return ERROR_NOT_OWNER;
-  }
-  if (n == 1) Unpin(o);
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    Held h(hmtx, Kind::kMutex);
+    Object* o = h.get();
+    if (!o) return ERROR_INVALID_HANDLE;
+    MutexCell* m = Mutex(o);
+    uint32_t n = m->count.load();
+    if (n == 0 || m->pid.load() != uint32_t(getpid()) || m->tid.load() != MyTid())
+      return ERROR_NOT_OWNER;
+    uint32_t pid = m->pid.load(), tid = m->tid.load();
+    if (n == 1) {
+      m->pid.store(0);
+      m->tid.store(0);
+    }
+    m->count.store(n - 1);
+    if (pthread_mutex_unlock(&m->m) != 0) {
+      // Not ours after all (a thread that died owning it had our thread id): leave it.
+      m->count.store(n);
+      m->pid.store(pid);
+      m->tid.store(tid);
+      return ERROR_NOT_OWNER;
+    }
+    if (n == 1) Unpin(o);
+    return NO_ERROR;
+  });
 }
 
 APIRET DosQueryMutexSem(HMTX hmtx, PID* pid, TID* tid, ULONG* count) {
-  if (!pid || !tid || !count) return ERROR_INVALID_PARAMETER;
-  Held h(hmtx, Kind::kMutex);
-  if (!h.get()) return ERROR_INVALID_HANDLE;
-  MutexCell* m = Mutex(h.get());
-  *count = m->count.load();
-  *pid = m->pid.load();
-  *tid = m->tid.load();
-  // An owner that died is nobody: the kernel marked the lock word when it cleaned up after
-  // it, and the next request will find the mutex free.
-  if (*count > 0 && (__atomic_load_n(&m->m.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_OWNER_DIED)) {
-    *count = 0;
-    *pid = 0;
-    *tid = 0;
-  }
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (!pid || !tid || !count) return ERROR_INVALID_PARAMETER;
+    Held h(hmtx, Kind::kMutex);
+    if (!h.get()) return ERROR_INVALID_HANDLE;
+    MutexCell* m = Mutex(h.get());
+    *count = m->count.load();
+    *pid = m->pid.load();
+    *tid = m->tid.load();
+    // An owner that died is nobody: the kernel marked the lock word when it cleaned up after
+    // it, and the next request will find the mutex free.
+    if (*count > 0 && (__atomic_load_n(&m->m.__data.__lock, __ATOMIC_ACQUIRE) & FUTEX_OWNER_DIED)) {
+      *count = 0;
+      *pid = 0;
+      *tid = 0;
+    }
+    return NO_ERROR;
+  });
 }

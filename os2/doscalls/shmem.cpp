@@ -18,7 +18,7 @@
 
 namespace {
 
-using os2::store::Object;
+using store::Object;
 
 // The text cell every shared object carries in the layer's part of its record. Short texts
 // live in one of two slots beside the cell, long ones in one of two blocks of the store's
@@ -38,13 +38,13 @@ struct TextCell {
 constexpr size_t kSlotsOffset = (sizeof(TextCell) + 63) / 64 * 64;
 constexpr size_t kCellSize = kSlotsOffset + 2 * kInlineSlot;
 
-TextCell* Cell(Object* o) { return static_cast<TextCell*>(os2::store::LayerArea(o)); }
+TextCell* Cell(Object* o) { return static_cast<TextCell*>(store::LayerArea(o)); }
 char* InlineSlot(Object* o, unsigned slot) {
-  return static_cast<char*>(os2::store::LayerArea(o)) + kSlotsOffset + slot * kInlineSlot;
+  return static_cast<char*>(store::LayerArea(o)) + kSlotsOffset + slot * kInlineSlot;
 }
 
 void InitCell(Object* o, void*) {
-  TextCell* c = new (os2::store::LayerArea(o)) TextCell();
+  TextCell* c = new (store::LayerArea(o)) TextCell();
   pthread_mutexattr_t a;
   pthread_mutexattr_init(&a);
   pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED);
@@ -55,8 +55,8 @@ void InitCell(Object* o, void*) {
   c->stores.store(0);
 }
 
-os2::store::Init CellInit() {
-  os2::store::Init init;
+store::Init CellInit() {
+  store::Init init;
   init.init = InitCell;
   init.layer_size = kCellSize;
   return init;
@@ -108,49 +108,55 @@ APIRET CheckSharedName(PCSZ name) {
 }  // namespace
 
 APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
-  if (!base) return ERROR_INVALID_PARAMETER;
-  *base = nullptr;
-  if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
-    return ERROR_INVALID_PARAMETER;
-  Object* o;
-  APIRET rc;
-  os2::store::Init init = CellInit();
-  if (name == nullptr) {
-    rc = os2::store::CreateUnnamed(os2::store::Kind::kMemory, size, init, &o);
-  } else {
-    rc = CheckSharedName(name);
+  return os2::Guarded([&]() -> APIRET {
+    if (!base) return ERROR_INVALID_PARAMETER;
+    *base = nullptr;
+    if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
+      return ERROR_INVALID_PARAMETER;
+    Object* o;
+    APIRET rc;
+    store::Init init = CellInit();
+    if (name == nullptr) {
+      rc = store::CreateUnnamed(store::Kind::kMemory, size, init, &o);
+    } else {
+      rc = CheckSharedName(name);
+      if (rc != NO_ERROR) return rc;
+      rc = store::Create(name, store::Kind::kMemory, size, init, &o);
+      if (rc == ERROR_DUPLICATE_NAME) rc = ERROR_ALREADY_EXISTS;
+    }
     if (rc != NO_ERROR) return rc;
-    rc = os2::store::Create(name, os2::store::Kind::kMemory, size, init, &o);
-    if (rc == ERROR_DUPLICATE_NAME) rc = ERROR_ALREADY_EXISTS;
-  }
-  if (rc != NO_ERROR) return rc;
-  *base = os2::store::Data(o);
-  return NO_ERROR;
+    *base = store::Data(o);
+    return NO_ERROR;
+  });
 }
 
 APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
-  if (!base) return ERROR_INVALID_PARAMETER;
-  *base = nullptr;
-  if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
-  APIRET rc = CheckSharedName(name);
-  if (rc != NO_ERROR) return rc;
-  Object* o;
-  rc = os2::store::Open(name, os2::store::Kind::kMemory, true, &o);
-  if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
-  if (rc != NO_ERROR) return rc;
-  *base = os2::store::Data(o);
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (!base) return ERROR_INVALID_PARAMETER;
+    *base = nullptr;
+    if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
+    APIRET rc = CheckSharedName(name);
+    if (rc != NO_ERROR) return rc;
+    Object* o;
+    rc = store::Open(name, store::Kind::kMemory, true, &o);
+    if (rc == ERROR_INVALID_HANDLE) rc = ERROR_FILE_NOT_FOUND;
+    if (rc != NO_ERROR) return rc;
+    *base = store::Data(o);
+    return NO_ERROR;
+  });
 }
 
 APIRET DosFreeMem(PVOID base) {
-  Object* o = os2::store::FindByData(base);
-  if (!o || os2::store::KindOf(o) != os2::store::Kind::kMemory) {
-    os2::store::Release(o);
-    return ERROR_INVALID_ADDRESS;
-  }
-  os2::store::Release(o);  // the use FindByData took
-  os2::store::Unhold(o);   // the access being given up
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    Object* o = store::FindByData(base);
+    if (!o || store::KindOf(o) != store::Kind::kMemory) {
+      store::Release(o);
+      return ERROR_INVALID_ADDRESS;
+    }
+    store::Release(o);  // the use FindByData took
+    store::Unhold(o);   // the access being given up
+    return NO_ERROR;
+  });
 }
 
 namespace os2 {

@@ -6,31 +6,34 @@
 #include <cerrno>
 
 #include "base/clock.h"
+#include "base/errors.h"
 #include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
 
 APIRET DosSleep(ULONG msec) {
-  if (os2::InterruptPending()) return ERROR_INTERRUPT;
-  if (msec == 0) {
-    sched_yield();
-    return NO_ERROR;
-  }
-  struct timespec now, deadline;
-  clock_gettime(CLOCK_MONOTONIC, &deadline);
-  deadline = os2::PlusMs(deadline, msec);
-  os2::WatchHalts();
-  os2::InWait waiting;
-  for (;;) {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    if (!os2::Before(now, deadline)) return NO_ERROR;
-    struct timespec slice = os2::PlusMs(now, os2::kInterruptSliceMs);
-    if (os2::Before(deadline, slice)) slice = deadline;
-    // EINTR (a kill, or a resume: a suspend holds the thread inside the signal's handler)
-    // just brings us back to look at the flag and the clock.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
+  return os2::Guarded([&]() -> APIRET {
     if (os2::InterruptPending()) return ERROR_INTERRUPT;
+    if (msec == 0) {
+      sched_yield();
+      return NO_ERROR;
+    }
+    struct timespec now, deadline;
+    clock_gettime(CLOCK_MONOTONIC, &deadline);
+    deadline = os2::PlusMs(deadline, msec);
     os2::WatchHalts();
-  }
+    os2::InWait waiting;
+    for (;;) {
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (!os2::Before(now, deadline)) return NO_ERROR;
+      struct timespec slice = os2::PlusMs(now, os2::kInterruptSliceMs);
+      if (os2::Before(deadline, slice)) slice = deadline;
+      // EINTR (a kill, or a resume: a suspend holds the thread inside the signal's handler)
+      // just brings us back to look at the flag and the clock.
+      clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
+      if (os2::InterruptPending()) return ERROR_INTERRUPT;
+      os2::WatchHalts();
+    }
+  });
 }

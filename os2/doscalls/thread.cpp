@@ -426,73 +426,79 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 }
 
 APIRET DosSuspendThread(TID tid) {
-  if (tid == 0) return ERROR_INVALID_THREADID;
-  TrackImports();  // normally done at the first thread's start; a no-op then
-  std::shared_ptr<ThreadEntry> e;
-  {
-    ThreadsLock lock;
-    ThreadEntry* found = FindThreadLocked(tid);
-    if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
-    if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
-    e = T().live[tid];
-    bool first = e->suspend.fetch_add(1) == 0;
-    // Not started yet: it looks at the count before it runs anything.
-    if (!e->started.load()) return NO_ERROR;
-    if (first) SignalThread(e->ktid, SuspendSignal());
-  }
-  // Answer once the thread is held, so that "suspended" is true when the caller hears it.
-  // A thread whose hold is noted but that sleeps in the kernel meanwhile (a read of a FIFO,
-  // a long external command) is answered for at once: it holds as soon as that call
-  // returns, before it runs more of its program. A thread that ends meanwhile was never
-  // suspended; one resumed or killed meanwhile ends the wait, and one in code of no one's
-  // (the host's own, another package) is answered for after 5 s: its hold still comes at
-  // its next hold point.
-  for (int waited = 0; waited < 5000; waited += 10) {
-    int32_t state = e->state.load();
-    if (state == kGone) return ERROR_INVALID_THREADID;
-    if (state == kHeld || !Suspended(*e)) break;
-    if (state == kNoted && SleepsInKernel(e->ktid.load())) break;
-    // Neither held nor noted: the signal came where the thread could not be told safe (a
-    // leaf call of the C library, which is not bracketed). The next one most likely finds
-    // it in the interpreter's own code; one that sleeps in the kernel is left alone.
-    if (waited > 0 && state == kRunning && !SleepsInKernel(e->ktid.load()))
-      SignalThread(e->ktid, SuspendSignal());
-    FutexWait(&e->state, state, 10);
-  }
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (tid == 0) return ERROR_INVALID_THREADID;
+    TrackImports();  // normally done at the first thread's start; a no-op then
+    std::shared_ptr<ThreadEntry> e;
+    {
+      ThreadsLock lock;
+      ThreadEntry* found = FindThreadLocked(tid);
+      if (!found || found->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+      if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
+      e = T().live[tid];
+      bool first = e->suspend.fetch_add(1) == 0;
+      // Not started yet: it looks at the count before it runs anything.
+      if (!e->started.load()) return NO_ERROR;
+      if (first) SignalThread(e->ktid, SuspendSignal());
+    }
+    // Answer once the thread is held, so that "suspended" is true when the caller hears it.
+    // A thread whose hold is noted but that sleeps in the kernel meanwhile (a read of a FIFO,
+    // a long external command) is answered for at once: it holds as soon as that call
+    // returns, before it runs more of its program. A thread that ends meanwhile was never
+    // suspended; one resumed or killed meanwhile ends the wait, and one in code of no one's
+    // (the host's own, another package) is answered for after 5 s: its hold still comes at
+    // its next hold point.
+    for (int waited = 0; waited < 5000; waited += 10) {
+      int32_t state = e->state.load();
+      if (state == kGone) return ERROR_INVALID_THREADID;
+      if (state == kHeld || !Suspended(*e)) break;
+      if (state == kNoted && SleepsInKernel(e->ktid.load())) break;
+      // Neither held nor noted: the signal came where the thread could not be told safe (a
+      // leaf call of the C library, which is not bracketed). The next one most likely finds
+      // it in the interpreter's own code; one that sleeps in the kernel is left alone.
+      if (waited > 0 && state == kRunning && !SleepsInKernel(e->ktid.load()))
+        SignalThread(e->ktid, SuspendSignal());
+      FutexWait(&e->state, state, 10);
+    }
+    return NO_ERROR;
+  });
 }
 
 APIRET DosResumeThread(TID tid) {
-  if (tid == 0) return ERROR_INVALID_THREADID;
-  ThreadsLock lock;
-  ThreadEntry* e = FindThreadLocked(tid);
-  if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
-  int32_t n = e->suspend.load();
-  if (n <= 0) return ERROR_NOT_FROZEN;
-  if (e->suspend.fetch_sub(1) == 1) {
-    // A noted suspend that never reached its hold point is simply over; the next suspend
-    // waits for a hold of its own. A held thread marks itself running as it leaves.
-    int32_t noted = kNoted;
-    e->state.compare_exchange_strong(noted, kRunning);
-    Wake(*e);
-  }
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (tid == 0) return ERROR_INVALID_THREADID;
+    ThreadsLock lock;
+    ThreadEntry* e = FindThreadLocked(tid);
+    if (!e || e->ktid.load() == KernelTid()) return ERROR_INVALID_THREADID;
+    int32_t n = e->suspend.load();
+    if (n <= 0) return ERROR_NOT_FROZEN;
+    if (e->suspend.fetch_sub(1) == 1) {
+      // A noted suspend that never reached its hold point is simply over; the next suspend
+      // waits for a hold of its own. A held thread marks itself running as it leaves.
+      int32_t noted = kNoted;
+      e->state.compare_exchange_strong(noted, kRunning);
+      Wake(*e);
+    }
+    return NO_ERROR;
+  });
 }
 
 APIRET DosKillThread(TID tid) {
-  if (tid == 0) return ERROR_INVALID_THREADID;
-  ThreadsLock lock;
-  ThreadEntry* e = FindThreadLocked(tid);
-  if (!e) return ERROR_INVALID_THREADID;
-  if (!e->created) return ERROR_BUSY;
-  if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
-  e->killed.store(true);
-  Wake(*e);  // a suspended thread must run again to end
-  if (e->started.load()) {
-    e->interrupt->store(true, std::memory_order_release);
-    SignalThread(e->ktid, InterruptSignal());
-  }
-  return NO_ERROR;
+  return os2::Guarded([&]() -> APIRET {
+    if (tid == 0) return ERROR_INVALID_THREADID;
+    ThreadsLock lock;
+    ThreadEntry* e = FindThreadLocked(tid);
+    if (!e) return ERROR_INVALID_THREADID;
+    if (!e->created) return ERROR_BUSY;
+    if (!T().handlers) return ERROR_INVALID_PARAMETER;  // the signal would end the process
+    e->killed.store(true);
+    Wake(*e);  // a suspended thread must run again to end
+    if (e->started.load()) {
+      e->interrupt->store(true, std::memory_order_release);
+      SignalThread(e->ktid, InterruptSignal());
+    }
+    return NO_ERROR;
+  });
 }
 
 void DosRexxThread(BOOL32 on) {

@@ -138,6 +138,20 @@ static_assert(sizeof(BTNCDATA) == 10, "BTNCDATA is 10 bytes");
 #define EM_SETREADONLY    0x014B
 #define EM_SETINSERTMODE  0x014C
 
+// The control data of an entry field (pCtlData of WinCreateWindow, CTLDATA of a template):
+// 8 bytes, packed, as programs of the old platform lay it out. cb is the bytes that count:
+// at least 4 (the text limit), 8 with the selection (byte offsets of its ends).
+#pragma pack(push, 2)
+typedef struct _ENTRYFDATA {
+  USHORT cb;
+  USHORT cchEditLimit;  // as EM_SETTEXTLIMIT; 0 is no limit
+  USHORT ichMinSel;
+  USHORT ichMaxSel;
+} ENTRYFDATA;
+#pragma pack(pop)
+typedef ENTRYFDATA* PENTRYFDATA;
+static_assert(sizeof(ENTRYFDATA) == 8, "ENTRYFDATA is 8 bytes");
+
 #define EN_SETFOCUS  0x0001
 #define EN_KILLFOCUS 0x0002
 #define EN_CHANGE    0x0004
@@ -262,6 +276,24 @@ typedef LBSEARCH* PLBSEARCH;
 // current value. A count of 0 leaves the spin button with no values and an empty text; a null
 // array with a count above 0 is refused (FALSE) and changes nothing; a null entry reads as an
 // empty text. The count is read as 32 bits: no value is lost to a 16-bit cut.
+
+// The control data of a spin button (pCtlData of WinCreateWindow, CTLDATA of a template):
+// 24 bytes, packed, as programs of the old platform lay it out. cbSize is the bytes that
+// count: at least 16 (up to the upper limit). The limits make a numeric range as
+// SPBM_SETLIMITS does (none when upper is below lower); the text limit is SPBM_SETTEXTLIMIT's.
+// idMasterSpb and the last field are kept by nobody.
+#pragma pack(push, 2)
+typedef struct _SPBCDATA {
+  uint32_t cbSize;
+  uint32_t ulTextLimit;
+  int32_t lLowerLimit;
+  int32_t lUpperLimit;
+  uint32_t idMasterSpb;
+  uint32_t pHWXCtlData;
+} SPBCDATA;
+#pragma pack(pop)
+typedef SPBCDATA* PSPBCDATA;
+static_assert(sizeof(SPBCDATA) == 24, "SPBCDATA is 24 bytes");
 
 #define SPBN_UPARROW   0x020A
 #define SPBN_DOWNARROW 0x020B

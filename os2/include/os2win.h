@@ -96,6 +96,7 @@ typedef MRESULT (*PFNWP)(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2);
 #define WM_BUTTON1UP 0x0072
 #define WM_BUTTON1DBLCLK 0x0073
 #define WM_CHAR 0x007A            // see the KC_* flags below
+#define WM_PRESPARAMCHANGED 0x001E // mp1 the PP_* id that was set or removed
 #define WM_USER 0x1000
 // Ours: a request of the layer to its own procedures; never seen by a window procedure.
 #define WM_TV_PRIVATE_FIRST 0x0F00
@@ -236,7 +237,9 @@ typedef struct _CREATESTRUCT {
 
 // WM_QUERYWINDOWPARAMS / WM_SETWINDOWPARAMS. WinQueryWindowText, WinSetWindowText and
 // WinQueryWindowTextLength go through these, so a control can answer a text of its own
-// (a spin button its current value). WinDefWindowProc answers the window's stored text.
+// (a spin button its current value). WinDefWindowProc answers the window's stored text, and
+// its own presentation parameters as a PRESPARAMS block (WPM_CBPRESPARAMS its size;
+// WPM_PRESPARAMS copies at most cbPresParams bytes of it).
 #define WPM_TEXT 0x0001
 #define WPM_CTLDATA 0x0002
 #define WPM_PRESPARAMS 0x0004
@@ -500,6 +503,47 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index);
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p);
 // Sets the bits of flMask in the word to those of flData (QWL_STYLE or a 32-bit word).
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask);
+
+// Presentation parameters: a window's own font and colours, each kept under a PP_* id as the
+// bytes it was given. A window without one of its own takes its owner's (and so on up the
+// owners), so the parameters of a dialog hold for its controls unless a control sets its own.
+// The font is a text "points.face" ("8.Helv", "10.System Monospaced"); a colour is a 4-byte
+// RGB value 0xRRGGBB, or with the ...INDEX ids a 4-byte CLR_* index.
+#define PP_FOREGROUNDCOLOR 1L
+#define PP_FOREGROUNDCOLORINDEX 2L
+#define PP_BACKGROUNDCOLOR 3L
+#define PP_BACKGROUNDCOLORINDEX 4L
+#define PP_FONTNAMESIZE 15L
+// WinQueryPresParam options: the owners are not searched; id1 (id2) is an index form whose
+// value is answered as the RGB value it stands for; only an RGB value is wanted (accepted).
+#define QPF_NOINHERIT 0x0001
+#define QPF_ID1COLORINDEX 0x0002
+#define QPF_ID2COLORINDEX 0x0004
+#define QPF_PURERGBCOLOR 0x0008
+#define QPF_VALIDFLAGS 0x000F
+// The pPresParams of WinCreateWindow: cb bytes of PARAM records, each 8 bytes and its cb
+// bytes (packed one after the other).
+// The fields are 32 bits, as the old platform laid them out.
+typedef struct _PARAM {
+  uint32_t id;
+  uint32_t cb;
+  UCHAR ab[1];
+} PARAM, *PPARAM;
+typedef struct _PRESPARAMS {
+  uint32_t cb;
+  PARAM aparam[1];
+} PRESPARAMS, *PPRESPARAMS;
+// Sets (replaces) one parameter and sends WM_PRESPARAMCHANGED; the window and every window
+// below it are painted again. FALSE for a window that is not there or an empty parameter.
+BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam);
+// Looks for id1 or id2 (0: only id1) in the window, then in its owners (unless
+// QPF_NOINHERIT); in one window id1 is taken before id2. Copies at most cbBuf bytes of the
+// first one found into pbBuf, sets *pulId (when not null) to its id and answers the bytes
+// copied; 0, and *pulId 0, when none is found.
+ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf,
+                        PVOID pbBuf, ULONG fs);
+// FALSE when the window has no such parameter of its own.
+BOOL WinRemovePresParam(HWND hwnd, ULONG id);
 
 // Positions, sizes, z-order and the frame states. SWP_MINIMIZE, SWP_MAXIMIZE and
 // SWP_RESTORE apply to frames only (PMERR_CANNOT_MAXIMIZE elsewhere); a frame remembers its

@@ -22,12 +22,13 @@ Pointer::~Pointer() {
   for (cairo_surface_t* s : images) cairo_surface_destroy(s);
 }
 
-HandleTable<Bitmap, 3>& Bitmaps() {
-  static auto* t = new HandleTable<Bitmap, 3>;
+// Never destroyed, like the other tables: a thread may still draw an image while the process ends.
+HandleTable<Bitmap, os2::HandleKind::kBitmap>& Bitmaps() {
+  static auto* t = new HandleTable<Bitmap, os2::HandleKind::kBitmap>;
   return *t;
 }
-HandleTable<Pointer, 4>& Pointers() {
-  static auto* t = new HandleTable<Pointer, 4>;
+HandleTable<Pointer, os2::HandleKind::kPointer>& Pointers() {
+  static auto* t = new HandleTable<Pointer, os2::HandleKind::kPointer>;
   return *t;
 }
 
@@ -51,6 +52,7 @@ HBITMAP AddBitmap(cairo_surface_t* image, cairo_surface_t* mask) {
   return h;
 }
 
+// Smallest first, so Nearest finds the size to draw by walking up.
 HPOINTER AddPointer(std::vector<cairo_surface_t*> images, LONG hotX, LONG hotY) {
   std::sort(images.begin(), images.end(), [](cairo_surface_t* a, cairo_surface_t* b) {
     return cairo_image_surface_get_width(a) < cairo_image_surface_get_width(b);
@@ -64,6 +66,8 @@ HPOINTER AddPointer(std::vector<cairo_surface_t*> images, LONG hotX, LONG hotY) 
   return h;
 }
 
+// The type is told by the bytes, not by the resource type: a resource tool may store a PNG where a
+// bitmap or an icon is expected, and it is shown all the same.
 bool IsPng(const uint8_t* d, size_t n) { return n >= 8 && d[0] == 0x89 && d[1] == 'P'; }
 
 // A copy of the image scaled to cx by cy.
@@ -187,6 +191,8 @@ cairo_surface_t* Nearest(const Pointer& p, int size) {
   return p.images.back();
 }
 
+// Without a rectangle the pointer is drawn at the icon size in device pels whatever the page units,
+// as a screen shows an icon; with one, the image nearest that size is scaled into it.
 BOOL32 DrawPointerAt(HPS hps, HPOINTER hptr, const RECTL* rect, LONG x, LONG y, ULONG fs) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
@@ -226,6 +232,8 @@ BOOL32 DrawPointerAt(HPS hps, HPOINTER hptr, const RECTL* rect, LONG x, LONG y, 
 
 }  // namespace
 
+// Bytes that are no image answer PMERR_RESOURCE_NOT_FOUND, the error a caller of GpiLoadBitmap
+// already handles for a missing one.
 HBITMAP CreateBitmapFromBytes(const void* data, size_t size) {
   const auto* d = static_cast<const uint8_t*>(data);
   cairo_surface_t* mask = nullptr;
@@ -423,6 +431,8 @@ using pmgpi::Fail;
 using pmgpi::LockedSpace;
 using pmgpi::LockSpace;
 
+// The resource is given back as soon as it is decoded: the bitmap keeps a decoded copy of its own,
+// not the module's bytes.
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight) {
   return os2::GuardedOr<HBITMAP>(0, [&]() -> HBITMAP {
     if (hps && !pmgpi::Spaces().Get(hps)) {
@@ -463,6 +473,8 @@ BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
   });
 }
 
+// A monochrome bitmap answers one bit a pel, since a program draws it with two colours of its
+// choice; every other one answers 32 bits, the form it is kept in.
 BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     auto b = pmgpi::Bitmaps().Get(hbm);
@@ -535,6 +547,8 @@ BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
   });
 }
 
+// A pointer loaded from a module is shared by every load of the same image: destroying one load
+// only drops it, and the image goes with the last.
 BOOL32 WinDestroyPointer(HPOINTER hptr) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     if (!pmgpi::Pointers().Get(hptr)) {

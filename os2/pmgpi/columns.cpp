@@ -1,9 +1,14 @@
+// How many columns a character takes on a character screen (tv/columns.h), for the text
+// functions that line up columns: by glib's tables of wide and zero-width characters, the ones
+// pango draws by.
 #include "tv/columns.h"
 
 #include <glib.h>
 
 namespace os2 {
 
+// A byte that starts no valid UTF-8 sequence is taken as one character of one column, so a
+// damaged text still advances and the count never stops.
 size_t NextCharacter(std::string_view text, int* columns) {
   *columns = 1;
   if (text.empty()) return 0;

@@ -13,6 +13,8 @@
 namespace pmgpi {
 namespace {
 
+// Numbers are read byte by byte: the files are little-endian (PNG's big-endian) whatever the
+// machine, and a field need not be aligned in a resource.
 uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 uint32_t U32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -23,6 +25,8 @@ uint32_t B32(const uint8_t* p) {
          static_cast<uint32_t>(p[2]) << 8 | static_cast<uint32_t>(p[3]);
 }
 
+// Every decoder makes its image here, so the bounds on a picture's size hold for all of them,
+// before a pel is allocated.
 cairo_surface_t* NewImage(cairo_format_t format, LONG cx, LONG cy) {
   if (!ImageSizeOk(cx, cy)) return nullptr;
   cairo_surface_t* s = cairo_image_surface_create(format, static_cast<int>(cx),
@@ -34,6 +38,8 @@ cairo_surface_t* NewImage(cairo_format_t format, LONG cx, LONG cy) {
   return s;
 }
 
+// cairo keeps colours multiplied by their alpha; rounded to the nearest, so an opaque pel keeps its
+// colour exactly.
 uint32_t Premultiply(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
   r = (r * a + 127) / 255;
   g = (g * a + 127) / 255;
@@ -323,6 +329,8 @@ std::vector<cairo_surface_t*> DecodeIco(const uint8_t* data, size_t size, LONG* 
   return out;
 }
 
+// The pel as a program would have stored it, not as cairo keeps it: the alpha divided out again,
+// rounded to the nearest. Outside the image: 0.
 ULONG ReadPel(cairo_surface_t* image, LONG x, LONG y) {
   int w = cairo_image_surface_get_width(image), h = cairo_image_surface_get_height(image);
   if (x < 0 || y < 0 || x >= w || y >= h) return 0;

@@ -35,8 +35,8 @@ void Fail(ULONG code);
 bool BadParam(bool bad);
 
 // The layer's handle table (os2/base/handles.h): a tag, a generation and a slot.
-template <class T, uint32_t Tag>
-using HandleTable = os2::HandleTable<T, Tag>;
+template <class T, os2::HandleKind Kind>
+using HandleTable = os2::HandleTable<T, Kind>;
 
 class PrintedText;
 
@@ -53,6 +53,7 @@ struct Device {
   // A printer's text written straight into its PDF while the job draws only text; anything
   // that opens a canvas on the device turns the job to its cairo surface first.
   std::shared_ptr<PrintedText> printed;
+  uint32_t job = 0;                 // a queued DC's print job (printer.cpp), under m
   bool closed = false;
   ~Device();
 };
@@ -108,10 +109,10 @@ struct Pointer {
 // the same image still hold it.
 bool ReleaseSharedPointer(HPOINTER hptr);
 
-HandleTable<Device, 2>& Devices();
-HandleTable<Space, 1>& Spaces();
-HandleTable<Bitmap, 3>& Bitmaps();
-HandleTable<Pointer, 4>& Pointers();
+HandleTable<Device, os2::HandleKind::kDevice>& Devices();
+HandleTable<Space, os2::HandleKind::kSpace>& Spaces();
+HandleTable<Bitmap, os2::HandleKind::kBitmap>& Bitmaps();
+HandleTable<Pointer, os2::HandleKind::kPointer>& Pointers();
 // The device or bitmap a handle names, or null once PMERR_INVALID_HDC or PMERR_INVALID_HBITMAP
 // is set, so each caller only answers its own failure value.
 std::shared_ptr<Device> DeviceOf(HDC hdc);

@@ -25,6 +25,8 @@ constexpr uint32_t kCatalog = 1, kPages = 2, kResources = 3, kInfo = 4;
 // into the page as they are.
 bool Unsafe(unsigned b) { return b == '(' || b == ')' || b == '\\' || b == '\r'; }
 
+// Positions are written to a thousandth of a point, far below what a printer resolves; fewer digits
+// make smaller pages.
 double Round3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
 void AppendHex4(std::string* out, uint32_t v) {
@@ -94,6 +96,8 @@ bool Deflate(const std::string& in, std::string* out) {
   return true;
 }
 
+// Which outline a font carries decides how it is embedded (TrueType glyf as FontFile2, CFF as
+// FontFile3).
 bool HasTable(hb_face_t* face, hb_tag_t tag) {
   hb_blob_t* b = hb_face_reference_table(face, tag);
   bool has = hb_blob_get_length(b) > 0;
@@ -101,6 +105,8 @@ bool HasTable(hb_face_t* face, hb_tag_t tag) {
   return has;
 }
 
+// A font table too short for the field reads 0, so a damaged font gives a wrong bounding box, never
+// a read past the table.
 int16_t ReadS16(hb_blob_t* b, unsigned at) {
   unsigned len = 0;
   const char* d = hb_blob_get_data(b, &len);
@@ -110,6 +116,9 @@ int16_t ReadS16(hb_blob_t* b, unsigned at) {
 
 }  // namespace
 
+// Numbers by hand, not with printf: the locale may make the decimal point a comma, which no PDF
+// reader takes, and this is the writer's inner loop. A value that is no number is written as 0 so
+// the page stays readable.
 void AppendNumber(std::string* out, double v) {
   if (!std::isfinite(v)) v = 0;
   long long m = std::llround(v * 1000.0);
@@ -136,6 +145,8 @@ void AppendNumber(std::string* out, double v) {
   out->append(p, static_cast<size_t>(end - p));
 }
 
+// Codes are given in the order glyphs are first drawn, so the common letters of a job get the
+// one-byte codes.
 struct PdfWriter::FontData {
   hb_blob_t* blob = nullptr;
   hb_face_t* face = nullptr;
@@ -171,6 +182,8 @@ struct PdfWriter::FontData {
   }
 };
 
+// The second line's bytes above 127 tell file tools the document is binary. The four fixed objects
+// are numbered now and written last, once everything they list is known.
 PdfWriter::PdfWriter(double width_pt, double height_pt) : width_(width_pt), height_(height_pt) {
   body_ = "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n";
   offsets_.assign(4, 0);
@@ -189,6 +202,8 @@ void PdfWriter::StartObject(uint32_t n) {
   body_ += " 0 obj\n";
 }
 
+// A font is opened once a job, by file and face; one that cannot be embedded here (no outlines we
+// know, or colour glyphs) answers -1, and the job's text is then drawn by cairo instead, which can.
 int PdfWriter::Font(const std::string& file, unsigned index) {
   std::string key = file + '\0' + std::to_string(index);
   auto it = font_by_file_.find(key);
@@ -257,6 +272,9 @@ void PdfWriter::Move(double x, double y) {
   ty_ += dy;
 }
 
+// The colour, the font and the size are written only when they change, so a page of one font in
+// black costs a few bytes a line beyond its letters. A glyph id the font does not have is drawn as
+// glyph 0, the font's own missing-glyph shape.
 void PdfWriter::Run(int font, double points, double x, double y, const uint32_t* gids, size_t count) {
   if (count == 0) return;
   FontData& f = *fonts_[static_cast<size_t>(font)];
@@ -303,6 +321,7 @@ void PdfWriter::Run(int font, double points, double x, double y, const uint32_t*
   content_.append(buf, size_t(out + 5 - buf));
 }
 
+// A page whose content cannot be packed is written as it is: larger, but whole.
 void PdfWriter::EndPage() {
   if (in_text_) content_ += "ET\n";
   std::string packed;
@@ -334,6 +353,10 @@ bool PdfWriter::Full() const {
   return false;
 }
 
+// A job that ran out of codes answers false, and the caller draws the job again through cairo: a
+// document that lost glyphs would print wrong letters without telling. Each font gets two maps: the
+// codes to glyph ids (the encoding), and the glyphs to the text they stand for (ToUnicode), so text
+// copied out of the PDF is the text printed.
 bool PdfWriter::Finish(std::string* out) {
   EndPage();
   if (Full()) return false;

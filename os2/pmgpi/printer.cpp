@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -39,18 +38,15 @@ struct PrintJob {
   bool started = false, ended = false;
 };
 
-std::mutex g_jobs_mutex;
-std::map<HDC, std::shared_ptr<PrintJob>>& Jobs() {
-  static auto* jobs = new std::map<HDC, std::shared_ptr<PrintJob>>;
+// A queued DC carries its job's handle (Device::job): a DC of any other kind has none, and
+// once the DC is closed its job's handle names nothing, whatever a caller still holds.
+HandleTable<PrintJob, os2::HandleKind::kPrintJob>& Jobs() {
+  static auto* jobs = new HandleTable<PrintJob, os2::HandleKind::kPrintJob>;  // for the process
   return *jobs;
-}
-std::shared_ptr<PrintJob> JobOf(HDC hdc) {
-  std::lock_guard<std::mutex> lock(g_jobs_mutex);
-  auto it = Jobs().find(hdc);
-  return it == Jobs().end() ? nullptr : it->second;
 }
 
 // The family fontconfig gives for "monospace": the printer's default font.
+// Asked once: the answer does not change while the process runs, and fontconfig's matching is slow.
 std::string MonospaceFamily() {
   static std::string family = [] {
     std::string name = "DejaVu Sans Mono";
@@ -70,6 +66,8 @@ std::string MonospaceFamily() {
 }
 
 // "COP=3" -> 3; a text without the prefix or digits keeps the fallback.
+// The digits are read only while the number is small, so a long run of digits cannot wrap it; a
+// figure that large is a mistake and is held at the largest count.
 ULONG Param(const char* text, const char* prefix, ULONG fallback) {
   size_t n = std::strlen(prefix);
   if (!text || std::strncmp(text, prefix, n) != 0) return fallback;
@@ -82,7 +80,8 @@ ULONG Param(const char* text, const char* prefix, ULONG fallback) {
 
 cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO_STATUS_SUCCESS; }
 
-// The whole document into the job's file, over what cairo left there.
+// The whole document into the job's file, over what cairo left there. A short write or a
+// failed close is a failed job, never a document cut short that looks whole.
 bool WriteFile(const std::string& path, const std::string& data) {
   int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
@@ -112,6 +111,8 @@ void Discard(PrintJob& j) {
 
 using namespace pmgpi;
 
+// lCount says how many of DEVOPENSTRUC's fields the caller filled: a field past it is never read,
+// since an older caller's record may end before it.
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
   return os2::GuardedOr<HDC>(0, [&]() -> HDC {
     if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
@@ -121,6 +122,21 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
       return DEV_ERROR;
     }
     auto job = std::make_shared<PrintJob>();
+    // A handle first, so that nothing can fail once the job has a DC.
+    uint32_t handle = Jobs().Add(job);
+    if (!handle) {
+      Fail(PMERR_INSUFFICIENT_MEMORY);  // a million jobs open: no handle is left
+      return DEV_ERROR;
+    }
+    // Ends the job's handle on every way out but success, and its surface and draft with it.
+    struct Unless {
+      uint32_t handle;
+      bool done = false;
+      ~Unless() {
+        if (done) return;
+        if (auto j = Jobs().Remove(handle)) Discard(*j);
+      }
+    } undo{handle};
     job->job.queue = dop->pszLogAddress;
     if (lCount >= 5 && dop->pszComment) job->job.name = dop->pszComment;
     if (lCount >= 7) job->job.copies = Param(dop->pszQueueProcParams, "COP=", 1);
@@ -140,7 +156,6 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
                        ? cairo_pdf_surface_create_for_stream(Nowhere, nullptr, w, h)
                        : cairo_pdf_surface_create(job->spool->draft().c_str(), w, h);
     if (cairo_surface_status(job->surface) != CAIRO_STATUS_SUCCESS) {
-      Discard(*job);
       Fail(PMERR_SPL_CANNOT_WRITE);
       return DEV_ERROR;
     }
@@ -152,31 +167,42 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
     h -= paper.top + paper.bottom;
     std::string font = "10." + MonospaceFamily();
     LONG cx = LONG(w * kResolution / 72.0 + 0.5), cy = LONG(h * kResolution / 72.0 + 0.5);
+    // Text goes straight into the document until the job draws something else.
+    auto printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
+                                                 paper.left, paper.top);
     HDC hdc = CreateDCOnSurface(job->surface, cx, cy, kResolution, font.c_str(), DeviceHooks{});
-    if (!hdc) {
-      Discard(*job);
+    if (!hdc) return DEV_ERROR;
+    auto dev = Devices().Get(hdc);
+    if (!dev) {  // closed already by a caller that guessed the handle
+      Fail(PMERR_INVALID_HDC);
       return DEV_ERROR;
     }
-    // Text goes straight into the document until the job draws something else.
-    if (auto dev = Devices().Get(hdc))
-      dev->printed = std::make_shared<PrintedText>(paper.width, paper.height, kResolution,
-                                                   paper.left, paper.top);
-    std::lock_guard<std::mutex> lock(g_jobs_mutex);
-    Jobs()[hdc] = job;
+    {
+      std::lock_guard<std::mutex> lock(dev->m);
+      dev->printed = std::move(printed);
+      dev->job = handle;
+    }
+    undo.done = true;
     return hdc;
   });
 }
 
+// Under the device's lock, so a page or the end of the document never comes in the middle of
+// another thread's drawing on the same DC.
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount,
                PBYTE pbOutData) {
   return os2::GuardedOr<LONG>(DEVESC_ERROR, [&]() -> LONG {
-    auto job = JobOf(hdc);
     auto dev = Devices().Get(hdc);
-    if (!job || !dev) {
+    if (!dev) {
       Fail(PMERR_INVALID_HDC);
       return DEVESC_ERROR;
     }
     std::unique_lock<std::mutex> lock(dev->m);
+    auto job = Jobs().Get(dev->job);
+    if (!job) {
+      Fail(PMERR_INVALID_HDC);
+      return DEVESC_ERROR;
+    }
     switch (lCode) {
       case DEVESC_STARTDOC: {
         if (job->started) { Fail(PMERR_SPL_INV_HSPL); return DEVESC_ERROR; }
@@ -232,16 +258,15 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
   });
 }
 
+// The job leaves the list first, so an escape that comes later finds no job rather than one
+// whose device is gone.
 LONG DevCloseDC(HDC hdc) {
   return os2::GuardedOr<LONG>(DEV_ERROR, [&]() -> LONG {
     std::shared_ptr<PrintJob> job;
-    {
-      std::lock_guard<std::mutex> lock(g_jobs_mutex);
-      auto it = Jobs().find(hdc);
-      if (it != Jobs().end()) {
-        job = it->second;
-        Jobs().erase(it);
-      }
+    if (auto dev = Devices().Get(hdc)) {
+      std::lock_guard<std::mutex> lock(dev->m);
+      job = Jobs().Remove(dev->job);
+      dev->job = 0;
     }
     if (!DestroyDC(hdc)) return DEV_ERROR;
     // A job that was not ended is abandoned: its file goes.

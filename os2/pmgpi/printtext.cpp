@@ -81,6 +81,8 @@ uint32_t Decode(const unsigned char* p, size_t left, size_t* len) {
   return (c & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
 }
 
+// A font fontconfig slants or emboldens itself (no italic or bold file of its own) is drawn by
+// cairo, which applies that; the writer embeds fonts only as their files are.
 bool IdentityMatrix(FcPattern* p) {
   FcMatrix* m = nullptr;
   if (FcPatternGetMatrix(p, FC_MATRIX, 0, &m) != FcResultMatch || !m) return true;
@@ -117,6 +119,7 @@ PrintedText::PrintedText(double width_pt, double height_pt, double resolution, d
 
 PrintedText::~PrintedText() = default;
 
+// A printed stem draws line after line in one font, so the last face is tried before the list.
 PrintedText::Face& PrintedText::FaceOf(const FontChoice& f) {
   if (Face* last = last_face_)
     if (last->choice.points == f.points && last->choice.bold == f.bold &&
@@ -176,6 +179,9 @@ bool PrintedText::Plain(int font) {
   return plain;
 }
 
+// The first font of the sorted set that has the character, as pango picks it, so a page written
+// here and a page drawn by cairo use the same fonts. A font once found unusable stays so for the
+// job.
 PrintedText::Glyph PrintedText::Resolve(Face& face, uint32_t cp) {
   Glyph g;
   g.kind = KindOf(cp);
@@ -249,6 +255,8 @@ const PrintedText::Glyph& PrintedText::SpaceIn(Face& face, const Glyph& space, i
   return spaces_.emplace(key, g).first->second;
 }
 
+// ASCII from an array, everything else from a map: nearly every character of a printed stem is
+// ASCII.
 const PrintedText::Glyph& PrintedText::Lookup(Face& face, uint32_t cp) {
   if (cp < 128) {
     Glyph& g = face.ascii[cp];
@@ -260,6 +268,8 @@ const PrintedText::Glyph& PrintedText::Lookup(Face& face, uint32_t cp) {
   return face.others.emplace(cp, Resolve(face, cp)).first->second;
 }
 
+// False leaves the text to the caller, who draws it on the cairo canvas (which turns the job to
+// cairo first). Faces are counted in 16 bits in the record of each text, hence the bound on them.
 bool PrintedText::Text(const FontChoice& f, const double rgb[3], double x, double y,
                        const std::string& utf8, double* advance) {
   if (!active_ || recorded_ + utf8.size() > kMaxRecorded || faces_.size() >= 0xFFFF) return false;
@@ -345,6 +355,9 @@ bool PrintedText::Text(const FontChoice& f, const double rgb[3], double x, doubl
   return true;
 }
 
+// Every text is kept as well as written, so that a job that turns to cairo later can draw it all
+// again in order. The texts go into chunks of a megabyte, so keeping a long job costs no
+// reallocation of what is kept already.
 void PrintedText::Record(uint16_t face, uint32_t rgb, double x, double y, const std::string& utf8) {
   constexpr size_t kChunk = size_t(1) << 20;
   if (chunks_.empty() || chunks_.back().size() + utf8.size() > chunks_.back().capacity()) {
@@ -431,6 +444,8 @@ void PrintedText::NewPage() {
   ++page_;
 }
 
+// From here on the job is cairo's: every text so far is drawn again on the cairo surface, page by
+// page, and the writer and what was kept for it are freed.
 void PrintedText::ToCairo(cairo_surface_t* surface) {
   if (!active_) return;
   active_ = false;
@@ -453,6 +468,8 @@ void PrintedText::ToCairo(cairo_surface_t* surface) {
   faces_.clear();
 }
 
+// False when the writer cannot make the document (ToCairo is then still possible, since nothing was
+// dropped).
 bool PrintedText::Finish(const std::string& title, std::string* pdf) {
   if (!active_) return false;
   writer_->SetTitle(title);

@@ -22,6 +22,8 @@ namespace {
 
 
 // The sixteen indexed colours and the specials, as 0xRRGGBB.
+// The table the old platform's programs were written against, so CLR_BLUE is the blue they expect.
+// An unknown index draws in the default colour rather than failing the drawing call.
 uint32_t IndexColor(LONG c, bool background) {
   static const uint32_t kTable[16] = {
       0xFFFFFF, 0x0000FF, 0xFF0000, 0xFF00FF, 0x00FF00, 0x00FFFF, 0xFFFF00, 0x000000,
@@ -36,6 +38,7 @@ uint32_t IndexColor(LONG c, bool background) {
   }
 }
 
+// PU_ARBITRARY is accepted and drawn as pels: nothing here scales a space to fit its device.
 bool ValidUnits(ULONG u) {
   switch (u) {
     case PU_ARBITRARY: case PU_PELS: case PU_LOMETRIC: case PU_HIMETRIC:
@@ -99,6 +102,8 @@ cairo_surface_t* WhiteImage(LONG cx, LONG cy) {
   return s;
 }
 
+// An empty result keeps a valid rectangle (right at left, top at bottom), so callers can test it
+// for being empty without meeting an upside-down one.
 void Intersect(RECTL* a, const RECTL& b) {
   a->xLeft = std::max(a->xLeft, b.xLeft);
   a->yBottom = std::max(a->yBottom, b.yBottom);
@@ -120,12 +125,12 @@ bool BadParam(bool bad) {
 ULONG LastError() { return os2::PeekLastError(); }
 
 // The tables live for the whole process: threads may still draw while it exits.
-HandleTable<Device, 2>& Devices() {
-  static auto* t = new HandleTable<Device, 2>;
+HandleTable<Device, os2::HandleKind::kDevice>& Devices() {
+  static auto* t = new HandleTable<Device, os2::HandleKind::kDevice>;
   return *t;
 }
-HandleTable<Space, 1>& Spaces() {
-  static auto* t = new HandleTable<Space, 1>;
+HandleTable<Space, os2::HandleKind::kSpace>& Spaces() {
+  static auto* t = new HandleTable<Space, os2::HandleKind::kSpace>;
   return *t;
 }
 
@@ -188,6 +193,10 @@ Canvas::~Canvas() {
   }
 }
 
+// The order of the locks (the space's is held by the caller, then the device's here) is the one
+// internal.h names. A device closed while a space still names it leaves the space unassociated, as
+// if GpiAssociate had been called with 0. A window's space draws from its window's corner and is
+// clipped to what its parents leave visible; a space's own clip comes on top of that.
 bool OpenCanvas(Space& ps, Canvas* c) {
   if (!ps.hdc) {
     Fail(PMERR_PS_NOT_ASSOCIATED);
@@ -236,6 +245,9 @@ bool OpenCanvas(Space& ps, Canvas* c) {
 
 // --- Device contexts ---
 
+// The surface is the caller's (a driver's window, a printer's PDF); the device takes a reference of
+// its own and calls the hooks to flush or close it, so the layer never needs to know what kind of
+// surface it is.
 HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolution,
                       const char* font, const DeviceHooks& hooks, bool screen) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS || cx < 1 || cy < 1 ||
@@ -259,7 +271,10 @@ HDC CreateDCOnSurface(cairo_surface_t* surface, LONG cx, LONG cy, LONG resolutio
   return h;
 }
 
-HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
+// Sides above kMaxImageSide and resolutions above 10000 are refused, so a size a program got wrong
+// never asks for gigabytes of pels.
+namespace {
+HDC MemoryDC(LONG cx, LONG cy, LONG resolution, bool screen) {
   if (cx < 1 || cy < 1 || cx > kMaxImageSide || cy > kMaxImageSide || resolution < 1 ||
       resolution > 10000) {
     Fail(PMERR_INV_PS_PARAMETER);
@@ -270,12 +285,20 @@ HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
     Fail(PMERR_INSUFFICIENT_MEMORY);
     return NULLHANDLE;
   }
-  // Memory DCs at a screen's resolution stand in for screens; others are pages.
-  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{},
-                            resolution <= 120);
+  HDC h = CreateDCOnSurface(s, cx, cy, resolution, "9.DejaVu Sans", DeviceHooks{}, screen);
   cairo_surface_destroy(s);
   if (h) Devices().Get(h)->memory = true;
   return h;
+}
+}  // namespace
+
+HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution) {
+  // Memory DCs at a screen's usual resolution stand in for screens; others are pages.
+  return MemoryDC(cx, cy, resolution, resolution <= 120);
+}
+
+HDC CreateScreenDC(LONG cx, LONG cy, LONG resolution) {
+  return MemoryDC(cx, cy, resolution, true);
 }
 
 BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy) {
@@ -303,6 +326,8 @@ BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy) {
   return TRUE;
 }
 
+// The handle goes at once; the device itself lives on until the last space drawing on it lets go of
+// its reference, and is marked closed so none draws on it again.
 BOOL32 DestroyDC(HDC hdc) {
   auto d = Devices().Remove(hdc);
   if (!d) {
@@ -345,6 +370,8 @@ BOOL32 QueryPel(HDC hdc, LONG x, LONG y, ULONG* argb) {
   return TRUE;
 }
 
+// The temporary name carries the process and an address of this call's stack, so two threads saving
+// to the same path never write into one temporary file.
 BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
   auto d = DeviceOf(hdc);
   if (!d) return FALSE;
@@ -376,6 +403,8 @@ BOOL32 SavePNG(HDC hdc, const RECTL* rect, const char* path) {
   return TRUE;
 }
 
+// A printer job still written as text is turned to its cairo surface first, so whoever reads the
+// surface sees everything drawn so far.
 cairo_surface_t* DCSurface(HDC hdc) {
   auto d = DeviceOf(hdc);
   if (!d) return nullptr;
@@ -407,6 +436,8 @@ HPS CreateWindowPS(HDC hdc, const RECTL* window, const RECTL* clip) {
   return h;
 }
 
+// A window painted onto a page: its paint code keeps counting in its own pels, and text is laid out
+// as on the screen's resolution scaled up, so lines break where they break on the screen.
 HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale,
                          const RECTL* clip, double pel_resolution) {
   if (BadParam(!(scale > 0) || cx < 0 || cy < 0)) return NULLHANDLE;
@@ -455,6 +486,7 @@ BOOL32 FillRect(HPS hps, const RECTL* rect, LONG color) {
   return TRUE;
 }
 
+// A border wider than half the rectangle is narrowed to fit, so the two colours never overlap.
 BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomRight,
                     LONG width) {
   LockedSpace l = LockSpace(hps);
@@ -490,6 +522,8 @@ BOOL32 Draw3DBorder(HPS hps, const RECTL* rect, LONG clrTopLeft, LONG clrBottomR
   return TRUE;
 }
 
+ULONG RgbOfIndex(LONG index) { return IndexColor(index, false); }
+
 }  // namespace pmgpi
 
 using pmgpi::Canvas;
@@ -499,6 +533,8 @@ using pmgpi::LockSpace;
 
 // --- Presentation spaces ---
 
+// A size of 0 by 0 means the device's size in the space's units, taken again whenever the space is
+// associated with another device.
 HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
   return os2::GuardedOr<HPS>(0, [&]() -> HPS {
     ULONG units = flOptions & 0x00FC;
@@ -542,6 +578,8 @@ BOOL32 GpiDestroyPS(HPS hps) {
   });
 }
 
+// A space whose device was destroyed counts as free: it may be associated again without first being
+// told to let go.
 BOOL32 GpiAssociate(HPS hps, HDC hdc) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
@@ -621,6 +659,8 @@ LONG GpiQueryBackColor(HPS hps) {
   });
 }
 
+// Only the switch between indexed and RGB colours is kept; a table of a program's own colours is
+// refused rather than taken and ignored.
 BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                               PLONG alTable) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
@@ -660,6 +700,8 @@ BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
   });
 }
 
+// A line covers the units it passes through, both ends included, at least a pel wide at any
+// scale, so a line drawn on from the end of the last one joins it without a gap.
 LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
   return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
@@ -682,6 +724,8 @@ LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
   });
 }
 
+// The corners are inclusive, as for lines. Rounded corners are not drawn: the last two arguments
+// are taken and ignored.
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
   return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);

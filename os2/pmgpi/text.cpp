@@ -39,6 +39,8 @@ PangoContext* Context(bool hinted) {  // with TextLock held
   return hinted ? screen : exact;
 }
 
+// The size is set in device units (absolute), not points, so pango never applies a resolution of
+// its own on top of the device's.
 PangoFontDescription* Describe(const FontChoice& f, double resolution) {
   PangoFontDescription* d = pango_font_description_new();
   pango_font_description_set_family(d, f.family.c_str());
@@ -53,6 +55,8 @@ std::string Key(const FontChoice& f, double resolution, bool hinted);
 
 std::atomic<size_t> g_longestLaidOut{0};
 
+// The longest text laid out since it was last asked: the tests read it to prove that drawing a huge
+// item lays out only what shows.
 void NoteLaidOut(size_t bytes) {
   size_t seen = g_longestLaidOut.load(std::memory_order_relaxed);
   while (bytes > seen &&
@@ -87,6 +91,8 @@ PangoLayout* Layout(const FontChoice& f, double resolution, bool hinted, const s
 
 double Units(int pango) { return static_cast<double>(pango) / PANGO_SCALE; }
 
+// Everything that changes a layout's glyphs or metrics is in the key, so a layout kept for a screen
+// is never handed to a page.
 std::string Key(const FontChoice& f, double resolution, bool hinted) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "|%g|%d%d|%g|%d", f.points, f.bold, f.italic, resolution,
@@ -118,6 +124,7 @@ LONG Round(double v) { return static_cast<LONG>(std::lround(v)); }
 
 }  // namespace
 
+// Never destroyed: a thread may still measure text while the process ends.
 std::mutex& TextLock() {
   static auto* m = new std::mutex;
   return *m;
@@ -149,6 +156,9 @@ bool ParseFont(const char* spec, FontChoice* out) {
   return true;
 }
 
+// The old platform's texts are bytes of a code page, today's UTF-8: a text that is valid UTF-8
+// is taken as it is, anything else byte by byte as Latin-1, so no text is ever refused and no
+// byte is lost. A zero byte becomes U+FFFD, since pango takes no zero inside a text.
 std::string ToUtf8(const char* text, size_t len) {
   if (len == 0) return std::string();
   if (g_utf8_validate(text, static_cast<gssize>(len), nullptr)) return std::string(text, len);
@@ -290,6 +300,7 @@ void DrawPageText(cairo_t* cr, const FontChoice& f, double resolution, const std
   pango_cairo_show_layout(cr, layout);
 }
 
+// The device's lock is taken here, inside the space's the caller holds: the order internal.h names.
 bool PrintText(Space& ps, const std::string& utf8) {
   // Clipped text and windows drawn on a page keep cairo's clipping.
   if (!ps.hdc || ps.hasClip || ps.window) return false;
@@ -341,6 +352,8 @@ double ScaleOf(Space& ps, double resolution) {
 
 }  // namespace
 
+// Measured in the space's own units, rounded once at the end, so a measure and a drawing of the
+// same text agree to the unit.
 BOOL32 QueryTextExtent(HPS hps, PCCH text, LONG len, LONG* width, LONG* ascent, LONG* descent) {
   LockedSpace l = LockSpace(hps);
   if (!l) return FALSE;
@@ -499,6 +512,10 @@ LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
   });
 }
 
+// Fields the fonts have no figure for are filled with the usual proportions (sub- and
+// superscripts two thirds of the em), since programs divide by them. The record is filled whole
+// and copied up to the length asked for, so a caller with an older, shorter record gets its
+// fields and nothing past them.
 BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
   return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);

@@ -24,6 +24,8 @@ constexpr double kAnswerSeconds = 3.0;
 int GiveUp(http_t*, void*) { return 0; }
 
 // A connection to the user's CUPS server, or none.
+// One connection a request, opened and closed around it: a connection kept between calls would have
+// to be shared by threads (libcups' http_t is not) and would go stale when the server restarts.
 class Connection {
  public:
   Connection() {
@@ -69,6 +71,8 @@ std::string DestOption(cups_dest_t* d, const char* name) {
 
 namespace {
 
+// The driver field is "CUPS.<model>", so the part before the period names the source (DevOpenDC's
+// driver name picks CUPS with it) and the part after is what a person reads.
 Queue FromDest(cups_dest_t* d) {
   Queue q;
   q.cups = true;
@@ -108,6 +112,8 @@ bool CupsQueue(const std::string& name, Queue* queue) {
   return true;
 }
 
+// The user's default (lpoptions), written through libcups: the server's own default needs an
+// administrator and would change it for everyone.
 bool CupsSetDefault(const std::string& queue) {
   Connection c;
   if (!c.get()) return false;
@@ -119,6 +125,8 @@ bool CupsSetDefault(const std::string& queue) {
   return cupsSetDests2(c.get(), dests.count(), dests.get()) == 0;
 }
 
+// A job that fails half way is cancelled, so the server never prints part of it; every failure is
+// PMERR_SPL_PRINT_ABORT, the one answer the old callers have for a job the spooler could not take.
 ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
   Connection c;
   if (!c.get()) return PMERR_SPL_PRINT_ABORT;
@@ -154,6 +162,7 @@ ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
 
 namespace {
 
+// CUPS counts in hundredths of a millimetre.
 void FromSize(const cups_size_t& size, Paper* paper) {
   auto pt = [](int hundredths_mm) { return hundredths_mm * 72.0 / 2540.0; };
   paper->width = pt(size.width);
@@ -206,6 +215,9 @@ bool CupsPaper(const Queue& queue, Paper* paper) {
   return found;
 }
 
+// The options the job-properties dialog shows: the three a person picks most, with the choices the
+// printer says it takes, and copies. An option the printer says nothing about is left out, not
+// shown empty.
 std::vector<pmspl::Option> CupsOptions(const std::string& queue) {
   std::vector<pmspl::Option> out;
   Connection c;

@@ -34,9 +34,12 @@ namespace os2 {
 
 namespace {
 
+// Where the last damaged profile was put aside, so the package can tell the user
+// (PrfTvRecoveredProfile).
 std::mutex g_recovered_mutex;
 std::string g_recovered;
 
+// The XDG place for a user's settings, as every desktop program keeps them.
 std::string ConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg && xdg[0] == '/') return std::string(xdg) + "/tolvanes";
@@ -69,6 +72,8 @@ bool Storable(const char* name, bool group) {
 }
 
 // Loads the profile. *damaged when the file is there but does not parse.
+// A file that is not there is an empty profile, not a damaged one; comments are kept, so a profile
+// the user edited by hand keeps its notes through our writes.
 GKeyFile* Load(const std::string& path, bool* damaged) {
   GKeyFile* file = g_key_file_new();
   GError* error = nullptr;
@@ -118,6 +123,9 @@ struct GlibFree {
 using GlibText = std::unique_ptr<gchar, GlibFree>;
 using KeyFile = std::unique_ptr<GKeyFile, GlibFree>;
 
+// Synced before the rename, so a crash leaves the old profile or the new one, never an empty file
+// under the profile's name. The temporary name is fixed: only the holder of the write lock writes
+// it.
 bool Save(GKeyFile* file, const std::string& path) {
   gsize size = 0;
   gchar* data = g_key_file_to_data(file, &size, nullptr);
@@ -153,6 +161,8 @@ GKeyFile* LoadOwn(const std::string& path, bool* damaged) {
 
 // Keeps a damaged profile under a name of its own (profile.ini.damaged-<time>, then -2, -3
 // ...), never over an earlier one. "" when it could not be kept.
+// A hard link, not a copy or a rename: the damaged bytes are kept exactly, and the profile's own
+// name stays until the new file replaces it.
 std::string KeepAside(const std::string& path) {
   std::string base = path + ".damaged-" + std::to_string(long(std::time(nullptr)));
   for (int n = 1; n < 10000; ++n) {
@@ -177,6 +187,8 @@ std::string PrfTvRecoveredProfile() {
 
 }  // namespace os2
 
+// A name the file cannot hold can never have been written, so it reads as missing (the default)
+// rather than failing. The answer counts the terminating zero, as the old callers expect.
 ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
                             PVOID pBuffer, ULONG cchBufferMax) {
   return os2::GuardedOr(ULONG(0), [&]() -> ULONG {
@@ -231,6 +243,7 @@ BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) 
   });
 }
 
+// Keys in the file's order, which is the order of the queues the user wrote.
 std::vector<std::pair<std::string, std::string>> pmspl::ProfileSection(const char* app) {
   std::vector<std::pair<std::string, std::string>> out;
   if (!os2::Storable(app, true)) return out;

@@ -57,6 +57,9 @@ Queue MakeEmbedded(const std::string& name, const std::string& folder, const std
 }
 
 // The snapshot a size query took, for the filling call that follows it on the same thread.
+// A program asks for the size first and fills the buffer in a second call; the queues may change
+// between the two (a CUPS printer comes or goes), so the second call fills in what the first one
+// measured, as long as it comes within ten seconds on the same thread.
 struct Snapshot {
   std::vector<Queue> queues;
   std::chrono::steady_clock::time_point taken;
@@ -67,6 +70,8 @@ thread_local Snapshot t_snapshot;
 
 size_t Align(size_t n) { return (n + 7) & ~size_t(7); }
 
+// Each record's driver data starts on an 8-byte boundary, so a caller can read its LONG fields in
+// place on any machine.
 size_t TextsSize(const Queue& q) {
   size_t n = q.name.size() + q.comment.size() + q.processor.size() + q.printers.size() +
              q.driver.size() + 6;  // each with its null, and the empty separator-file text
@@ -74,6 +79,7 @@ size_t TextsSize(const Queue& q) {
 }
 
 // Page sizes by name, in points.
+// The ISO sizes to a thousandth of a point (millimetres don't come out whole in points).
 bool NamedPageSize(std::string name, double* w, double* h) {
   for (char& c : name) c = char(std::tolower((unsigned char)c));
   struct Size { const char* name; double w, h; };
@@ -128,6 +134,7 @@ std::string CleanName(const std::string& text, size_t most) {
   return out;
 }
 
+// At most 200 bytes, so the number and the extension Submit adds still fit in a file name.
 std::string SafeFileName(const std::string& text) {
   std::string out = ReplaceControls(os2::TextAsUtf8(text), true);
   size_t start = out.find_first_not_of(". ");
@@ -161,6 +168,9 @@ void MakeFolders(const std::string& path) {
 
 }  // namespace
 
+// The folder is opened first and checked through the descriptor, and the job's files are made
+// relative to that descriptor, so a folder swapped for a link after the check is never written
+// into. Only a folder of the user's that nobody else may write to is taken.
 int OpenOwnFolder(const std::string& path, bool make) {
   if (path.empty() || path[0] != '/') {
     errno = ENOENT;
@@ -219,6 +229,8 @@ void Remember(const std::vector<Queue>& queues) {
 
 }  // namespace
 
+// A CUPS queue found in the last five seconds is taken from this thread's memory: a job asks for
+// its queue several times as it starts, and each question to CUPS is a round trip to the server.
 bool FindQueue(const std::string& driver, const std::string& name, Queue* queue) {
   if (driver != "CUPS") {
     // The embedded queues cost a read of the profile, so they are always taken afresh.
@@ -275,9 +287,10 @@ ULONG CheckJob(const Job& job) {
 namespace {
 
 // Writes a whole file in the folder under a temporary name beside it and renames it into place.
+// Synced before the rename, so after a crash the file is either the old one, absent, or whole.
 bool WriteWhole(int folder, const std::string& name, const std::string& data) {
   std::string temp = name + ".part";
-  int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+  int fd = os2::RobustOpenAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < data.size();) {
@@ -304,7 +317,7 @@ void SweepDrafts(int folder, const std::string& prefix) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    int fd = openat(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = os2::RobustOpenAt(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
@@ -316,12 +329,14 @@ void SweepDrafts(int folder, const std::string& prefix) {
 }
 
 // A new draft in the folder, locked for the life of the job. -1 when none could be made.
+// The name carries the process and a counter, and O_EXCL refuses one that is there; a hundred tries
+// is far more than two processes' counters can collide.
 int MakeDraft(int folder, const std::string& prefix, std::string* name) {
   static std::atomic<unsigned> counter{0};
   SweepDrafts(folder, prefix);
   for (int tries = 0; tries < 100; ++tries) {
     std::string n = prefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
-    int fd = openat(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = os2::RobustOpenAt(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -339,6 +354,8 @@ int MakeDraft(int folder, const std::string& prefix, std::string* name) {
 }
 
 // Where a CUPS job is drawn: the user's runtime folder, else the temporary folder.
+// The runtime folder is the user's alone and in memory; the temporary folder is the fallback for a
+// session without one (the draft's name is made with O_EXCL there, so nobody's file is taken over).
 int CupsDraftFolder(std::string* path) {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
   std::string candidates[] = {runtime && runtime[0] == '/' ? runtime : "",
@@ -376,6 +393,8 @@ void EmbeddedMargins(const std::string& text, Paper* paper) {
   paper->top = m[3] * kPointsPerMm;
 }
 
+// setlocale is put back at once: the process's other threads and the interpreter read the locale
+// too. Only Letter and A4 are told apart, which covers every locale glibc knows.
 void LocalePaper(double* width_pt, double* height_pt) {
   // The locale's paper: glibc knows it in millimetres.
   const char* old = std::setlocale(LC_PAPER, nullptr);
@@ -446,6 +465,8 @@ ULONG Spool::Open(const std::string& driver, const std::string& queue,
   return NO_ERROR;
 }
 
+// For an embedded queue the job is the PDF under its final name plus a record beside it; the draft
+// is linked, not copied, to the name, and unlinked after either way.
 ULONG Spool::Submit(const Job& job) {
   SpoolState& st = *state_;
   if (st.draft_fd < 0) return PMERR_SPL_CANNOT_WRITE;
@@ -500,6 +521,7 @@ ULONG Spool::Submit(const Job& job) {
   return rc;
 }
 
+// The file is the spooler's once it is handed over, so it goes whatever happens.
 ULONG SubmitJob(const Job& job, const std::string& pdf_path) {
   std::unique_ptr<Spool> spool;
   ULONG rc = Spool::Open("", job.queue, &spool);
@@ -545,6 +567,9 @@ std::vector<Option> QueueOptions(const std::string& driver, const std::string& q
 
 namespace {
 
+// Whole records only: a record whose texts do not fit is left out, never cut, and ERROR_MORE_DATA
+// says so. The texts follow all the records that fit, so the buffer is one block a caller may copy
+// or free whole.
 SPLERR EnumQueues(ULONG sources, PVOID pBuf, ULONG cbBuf, PULONG pcReturned, PULONG pcTotal,
                   PULONG pcbNeeded) {
   using namespace pmspl;

@@ -1,4 +1,6 @@
-// Inside the spooler: the queue list both sources add to.
+// Inside the spooler: the queue list both sources (the embedded queues and CUPS) add to, and
+// what the spooler and the profile share. Nothing above the spooler needs these, so they stay
+// out of os2/include (the graphics and window layers use tv/spooler.h).
 #pragma once
 
 #include <string>

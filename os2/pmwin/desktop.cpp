@@ -35,6 +35,9 @@ namespace {
 
 // The frames of this process, the topmost first, with their titles; with `shownOnly` only
 // those shown.
+// The frames are listed under the tree's lock and their titles read after it, through the windows'
+// procedures (a title is what a frame answers). A title that grew between asking its length and
+// reading it is read again, so a title is never cut short.
 std::vector<SwitchItem> OwnFrames(bool shownOnly) {
   std::vector<SwitchItem> items;
   std::vector<HWND> frames;
@@ -91,6 +94,9 @@ std::vector<SwitchItem> ReadSwitchList() {
 // --- Clipboard ---
 
 // The user's clipboard folder, made when missing; "" when it cannot be trusted.
+// XDG_RUNTIME_DIR is the user's own by design; the fallback in /tmp is anyone's to make first, so a
+// folder that is not ours, or that others may enter, is refused rather than used (someone else
+// could read or replace the clipboard there).
 std::string ClipFolder() {
   std::string dir;
   const char* xdg = getenv("XDG_RUNTIME_DIR");
@@ -104,6 +110,10 @@ std::string ClipFolder() {
   return dir;
 }
 
+// The clipboard is held by one thread at a time, as the old platform had it: the open takes this
+// process's turn (threads wait on the condition variable) and then the user's (an exclusive flock
+// on a file beside the clipboard, which the kernel drops with a process that dies holding it). A
+// thread may open it again while it holds it; the count says when the last close lets go.
 struct ClipState {
   std::mutex m;
   std::condition_variable cv;
@@ -118,6 +128,7 @@ ClipState& CS() {
 }
 
 // The text WinQueryClipbrdData answered this thread, kept until it closes the clipboard.
+// Kept as separate strings, so an earlier answer stays where it is when a later query adds one.
 thread_local std::vector<std::unique_ptr<std::string>> t_queried;
 
 bool HoldsClipboard() {
@@ -154,6 +165,8 @@ bool ReadFileText(const std::string& path, std::string* text, bool* has) {
   return true;
 }
 
+// The temporary name is the process's and the thread's own, so two writers never write into one
+// file; the rename replaces the old text in one step.
 bool WriteFileText(const std::string& dir, const std::string* text) {
   std::string path = dir + "/clipboard";
   if (!text) return unlink(path.c_str()) == 0 || errno == ENOENT;
@@ -185,6 +198,9 @@ bool WriteFileText(const std::string& dir, const std::string* text) {
 
 using namespace pmwin;
 
+// The answer is always the size the whole list needs, so a caller with a short buffer learns how
+// much to give; what is filled in is only whole entries, each with its whole title, and the count
+// says how many.
 ULONG WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG cbBuf) {
   return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
     std::vector<SwitchItem> items = ReadSwitchList();
@@ -249,6 +265,9 @@ ULONG WinSwitchToProgram(HSWITCH hswitch) {
   });
 }
 
+// Ten seconds, then FALSE: a process that keeps the clipboard open (hung, or stopped in a debugger)
+// must not hold every other user of it for ever. The file lock is tried without blocking and again
+// every 5 ms, since a blocking flock could not be given up at the deadline.
 BOOL WinOpenClipbrd(HAB) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     ClipState& s = CS();
@@ -327,6 +346,8 @@ BOOL WinSetClipbrdData(HAB, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {
   });
 }
 
+// The answer is a pointer the caller reads until it closes the clipboard, as the old platform's
+// callers expect; the text is cut at its first zero, the end a CF_TEXT reader sees.
 ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
   return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (!HoldsClipboard() || fmt != CF_TEXT) return 0;

@@ -36,6 +36,18 @@ DisplayDriver& Driver();
 // Replaces the driver; windows made before keep no native window on the new one.
 void SelectDriver(std::unique_ptr<DisplayDriver> driver);
 
+// The display's scale, from the driver's resolution: its pels an inch over 96, to the nearest
+// quarter, from 1 to 8 (a display of fewer pels an inch is not made smaller, and one that
+// claims thousands gets no pictures beyond reason). Counted in quarters: 4 is 1, without a
+// display always. Quarters keep a display that is nearly 96 (the 100 that X servers often
+// report) at exactly the look it has without one.
+int ScaleQuarters();
+// The pels an inch windows paint at, 24 a quarter (96, 120, 144, ..., 192): fonts are sized
+// by it, so a 9-point font is 12 pels high at a scale of 1 and 24 at 2.
+LONG PaintResolution();
+// A distance of the look at scale 1, in pels at the display's scale (to the nearest pel).
+LONG ScaledPels(LONG pels);
+
 // Where every driver hands its events: the layer's rules of input (hit-testing, capture,
 // double clicks, tab order, the wheel) turn them into messages. Tests without a display hand
 // it the raw events a display would.

@@ -1,7 +1,9 @@
 // The headless display driver: no display at all. Windows keep painting into memory, so
 // tests, servers and the tour run the same as with a screen. It hands up no events of its
 // own (there is no device); the rules of input are the layer's, the same over any driver.
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -13,7 +15,11 @@ namespace {
 
 class HeadlessDriver final : public DisplayDriver {
  public:
+  // The resolution of the display it stands in for, when one was lost: the frames made then
+  // keep their look, and the ones made after look like them.
+  explicit HeadlessDriver(LONG resolution = 96) : resolution_(resolution) {}
   const char* Name() const override { return "headless"; }
+  LONG Resolution() override { return resolution_; }
   // A common screen size, so that maximized frames have a size a person would expect.
   SIZEL DesktopSize() override { return SIZEL{1024, 768}; }
   void CreateNative(HWND, const RECTL&, const std::string&) override {}
@@ -25,6 +31,9 @@ class HeadlessDriver final : public DisplayDriver {
   void SetRect(HWND, const RECTL&) override {}
   void Invalidate(HWND, const RECTL&) override {}
   void Present(HWND, cairo_surface_t*, const RECTL&) override {}
+
+ private:
+  LONG resolution_;
 };
 
 // Never destroyed: threads may still paint while the process ends.
@@ -33,6 +42,8 @@ std::mutex g_select;
 
 }  // namespace
 
+// Chosen once, at the first call that needs a driver, under a lock, so two threads' first windows
+// never open two connections; after that the choice is read without a lock.
 DisplayDriver& Driver() {
   DisplayDriver* d = g_driver.load(std::memory_order_acquire);
   if (d) return *d;
@@ -56,6 +67,8 @@ void SelectDriver(std::unique_ptr<DisplayDriver> driver) {
 }
 
 namespace {
+// A fixed few slots, set and read without a lock: the driver's thread may be calling the
+// listeners while another thread registers one.
 constexpr int kListeners = 4;
 std::atomic<void (*)()> g_listeners[kListeners];
 }  // namespace
@@ -67,8 +80,23 @@ void AddDisplayLostListener(void (*listener)()) {
   }
 }
 
+int ScaleQuarters() {
+  LONG dpi = Driver().Resolution();
+  long q = std::lround(double(dpi) / 24.0);
+  return int(std::clamp<long>(q, 4, 32));
+}
+
+LONG PaintResolution() { return 24 * ScaleQuarters(); }
+
+LONG ScaledPels(LONG pels) {
+  return LONG(std::lround(double(pels) * ScaleQuarters() / 4.0));
+}
+
+// The headless driver first, so nothing asks the dead connection again; then the frames it showed
+// are marked, and only then are the listeners told, so what they ask of the tree already sees the
+// loss.
 void GoHeadless(const std::function<std::vector<HWND>()>& shown) {
-  SelectDriver(std::make_unique<HeadlessDriver>());
+  SelectDriver(std::make_unique<HeadlessDriver>(Driver().Resolution()));
   MarkDisplayLost(shown());
   for (auto& slot : g_listeners)
     if (void (*listener)() = slot.load()) listener();

@@ -133,6 +133,9 @@ USHORT HeldKeys(uint32_t modifiers) {
   return fs;
 }
 
+// Everything here is posted, never sent: the events come on the driver's thread, which must not
+// wait for a window procedure (a procedure that asks the display something would wait for that same
+// thread).
 class Layer final : public DriverEvents {
  public:
   void Pointer(const PointerEvent& ev) override {
@@ -180,6 +183,9 @@ class Layer final : public DriverEvents {
                MPFROM2SHORT(0, HeldKeys(ev.modifiers)));
   }
 
+  // A character is what the key typed, when it is one a USHORT holds and no control character
+  // (those keys come as virtual keys). Each event is one key stroke: the repeat count is 1, and a
+  // held key arrives as many presses. Tab with Ctrl or Alt is left to the program.
   void Key(const KeyEvent& ev) override {
     USHORT fs = 0, ch = 0, vk = VirtualKey(ev.keysym);
     if (vk) fs |= KC_VIRTUALKEY;
@@ -219,6 +225,8 @@ class Layer final : public DriverEvents {
 
   void Close(HWND frame) override { WinPostMsg(frame, WM_CLOSE, 0, 0); }
 
+  // A frame that comes forward with no focus inside it gives it to its first tab stop, so typing
+  // goes somewhere at once.
   void FocusIn(HWND frame) override {
     WinSetActiveWindow(HWND_DESKTOP, frame);
     if (!Within(frame, WinQueryFocus(HWND_DESKTOP))) MoveTabFocus(frame, false);

@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os2win.h"
@@ -41,6 +42,8 @@ struct Window {
   LONG sx = 0, sy = 0, scx = 0, scy = 0;
   std::vector<uint8_t> words;
   void* ctlData = nullptr;
+  // Presentation parameters (presparam.cpp): the PP_* id and its bytes, in the order set.
+  std::vector<std::pair<ULONG, std::vector<uint8_t>>> presParams;
   std::shared_ptr<Queue> queue;  // the owning thread's; null for the desktop and object window
   HACCEL accel = 0;
   bool invalid = false;
@@ -123,6 +126,13 @@ ULONG NowMs();
 // Stopped (nothing in *pqmsg) once stop() holds.
 enum class Got { Msg, Quit, Stopped };
 Got GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>& stop);
+
+// --- Presentation parameters (presparam.cpp) ---
+// Keeps the PRESPARAMS of WinCreateWindow (cb bytes of PARAM records, read no further than
+// cb, a record that runs past the end dropped) as the new window's own. Tree lock held.
+void TakeCreatePresParams(Window* w, const void* presParams);
+// The window's own parameters as such a block (empty when it has none). Tree lock held.
+std::vector<uint8_t> PresParamsBlockLocked(const Window& w);
 
 // --- A lost display (window.cpp) ---
 // Marks top-level windows as shown on a display that has gone.

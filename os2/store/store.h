@@ -25,7 +25,7 @@
 
 #include "os2def.h"
 
-namespace os2::store {
+namespace store {
 
 enum class Kind : uint32_t { kMemory = 1, kEvent = 2, kMutex = 3 };
 
@@ -116,4 +116,4 @@ uint64_t HeapInUse();
 // Makes every heap allocation fail, to check what callers do then.
 void FailAllocationsForTesting(bool fail);
 
-}  // namespace os2::store
+}  // namespace store

@@ -18,6 +18,7 @@
 #include <cairo-xcb.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -87,6 +88,7 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   xcb_create_window(c_, XCB_COPY_FROM_PARENT, clipWindow_, root_, -10, -10, 1, 1, 0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
   SetupKeyboard();
+  dpi_ = ReadResolution();
   xcb_flush(c_);
   ready_ = true;
   worker_ = std::thread([this] { WorkLoop(); });
@@ -126,6 +128,60 @@ void X11Driver::SetupKeyboard() {
                         XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
                         XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
   xcb_xkb_select_events(c_, uint16_t(kbDevice_), events, 0, events, maps, maps, nullptr);
+}
+
+double ResourceDpi(std::string_view db) {
+  double found = 0;
+  while (!db.empty()) {
+    size_t eol = db.find('\n');
+    std::string_view line = db.substr(0, eol);
+    db = eol == std::string_view::npos ? std::string_view() : db.substr(eol + 1);
+    auto trim = [](std::string_view t) {
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
+      return t;
+    };
+    size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string_view name = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
+    if (name != "Xft.dpi" && name != "Xft*dpi") continue;
+    // Digits with an optional fraction, read by hand: the C library's reading follows the
+    // locale's decimal point, and the database's never does.
+    double v = 0, scale = 0;
+    size_t i = 0, digits = 0;
+    for (; i < value.size(); ++i) {
+      char ch = value[i];
+      if (ch == '.' && scale == 0) {
+        scale = 1;
+        continue;
+      }
+      if (ch < '0' || ch > '9' || v >= 100000) break;
+      if (scale != 0) v += (ch - '0') * (scale /= 10);
+      else v = v * 10 + (ch - '0');
+      ++digits;
+    }
+    // A value the database cannot mean (no digits, text after them, out of reason) is as if
+    // it were not written: the later fallback still applies.
+    if (digits == 0 || i != value.size() || !(v > 0) || v >= 100000) continue;
+    found = v;
+  }
+  return found;
+}
+
+LONG X11Driver::ReadResolution() {
+  const xcb_setup_t* setup = xcb_get_setup(c_);
+  xcb_screen_t* first = xcb_setup_roots_iterator(setup).data;
+  xcb_atom_t type = XCB_NONE;
+  uint8_t format = 0;
+  std::string db;
+  if (first && Property(first->root, XCB_ATOM_RESOURCE_MANAGER, &type, &format, &db) &&
+      (type == XCB_ATOM_STRING || type == a_.UTF8_STRING) && format == 8)
+    if (double dpi = ResourceDpi(db); dpi > 0) return std::max<LONG>(1, std::lround(dpi));
+  if (screen_->height_in_millimeters > 0)
+    return std::max<LONG>(1, std::lround(screen_->height_in_pixels * 25.4 /
+                                         screen_->height_in_millimeters));
+  return 96;
 }
 
 SIZEL X11Driver::DesktopSize() {

@@ -28,6 +28,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -79,6 +80,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   // DisplayDriver
   const char* Name() const override { return "x11"; }
   SIZEL DesktopSize() override;
+  LONG Resolution() override { return dpi_; }
   void CreateNative(HWND hwnd, const RECTL& rect, const std::string& title) override;
   void DestroyNative(HWND hwnd) override;
   void SetTitle(HWND hwnd, const std::string& title) override;
@@ -155,6 +157,9 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   // The window manager changed the state of one of our frames: the layer follows.
   void OnStateChanged(xcb_window_t xid);
   void SetupKeyboard();
+  // Xft.dpi of the resource database on the first screen's root, else the screen's height in
+  // pels over its height in millimetres (as Xft reckons it), else 96.
+  LONG ReadResolution();
   // Clipboard events (clipboard.cpp).
   void OnClipboardEvent(xcb_generic_event_t* ev);
   // One reading of the switch list on a connection (x11_foreign.cpp).
@@ -168,6 +173,7 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
   xcb_ewmh_connection_t ewmh_{};
   Atoms a_{};
   bool ready_ = false;
+  LONG dpi_ = 96;  // the display's pels an inch, read at the start (ReadResolution)
 
   std::mutex m_;
   std::map<HWND, Native> natives_;
@@ -200,5 +206,10 @@ class X11Driver final : public DisplayDriver, public ForeignWindows {
 
 // Where the clipboard holder program is, or "" when it cannot be found.
 std::string HolderPath();
+
+// The pels an inch the resource database's text names (RESOURCE_MANAGER as xrdb sets it:
+// lines of "name: value"): the value of Xft.dpi (or Xft*dpi), the last one written; 0 when
+// it names none, or one that is no number above 0 and below 100000.
+double ResourceDpi(std::string_view db);
 
 }  // namespace x11

@@ -1,6 +1,7 @@
 #include "lines_file.h"
 #include "tv/files.h"
 
+#include <cerrno>
 #include <string>
 
 #include "tv/files.h"
@@ -24,7 +25,9 @@ bool Reader::Open(const char* name) {
   // refused to open it, so a file that cannot be read at all counts as not opened.
   buffer_.resize(kChunk);
   first_ = std::fread(buffer_.data(), 1, buffer_.size(), file_);
-  if (first_ == 0 && std::ferror(file_)) {
+  // A read of a FIFO that a halt ended (EINTR) is no failure of the call: it answers what it
+  // read, and the halt is raised at the next clause, as after any other call.
+  if (first_ == 0 && std::ferror(file_) && errno != EINTR) {
     std::fclose(file_);
     file_ = nullptr;
     return false;

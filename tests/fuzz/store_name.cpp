@@ -26,7 +26,7 @@ void UseScratchRoot() {
   char tmpl[] = "/dev/shm/tv-fuzz-store-XXXXXX";
   TV_FUZZ_CHECK(mkdtemp(tmpl) != nullptr);
   g_base = tmpl;
-  os2::store::SetRootForTesting(g_base + "/ns");
+  store::SetRootForTesting(g_base + "/ns");
   std::atexit(RemoveBase);
 }
 
@@ -40,13 +40,13 @@ size_t NamespaceFiles() {
 }
 
 void CheckFolding(const std::string& name) {
-  std::string folded = os2::store::FoldName(name);
+  std::string folded = store::FoldName(name);
   TV_FUZZ_CHECK(folded.size() == name.size());
   for (size_t i = 0; i < name.size(); ++i) {
     char c = name[i];
     TV_FUZZ_CHECK(folded[i] == ((c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c));
   }
-  TV_FUZZ_CHECK(os2::store::FoldName(folded) == folded);
+  TV_FUZZ_CHECK(store::FoldName(folded) == folded);
 }
 
 }  // namespace
@@ -58,33 +58,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string a = rest.substr(0, len), b = rest.substr(len);
   CheckFolding(a);
   CheckFolding(b);
-  std::string fa = os2::store::FoldName(a), fb = os2::store::FoldName(b);
+  std::string fa = store::FoldName(a), fb = store::FoldName(b);
 
   UseScratchRoot();
-  using os2::store::Kind;
-  os2::store::Object* made = nullptr;
-  APIRET rc = os2::store::Create(a, Kind::kMemory, 64, {}, &made);
+  using store::Kind;
+  store::Object* made = nullptr;
+  APIRET rc = store::Create(a, Kind::kMemory, 64, {}, &made);
   if (a.empty() || fa.back() == '\\') {
     TV_FUZZ_CHECK(rc == ERROR_INVALID_NAME);
     return 0;
   }
-  if (a.size() > os2::store::kMaxName) {
+  if (a.size() > store::kMaxName) {
     TV_FUZZ_CHECK(rc == ERROR_FILENAME_EXCED_RANGE);
     return 0;
   }
   TV_FUZZ_CHECK(rc == NO_ERROR && made != nullptr);
-  os2::store::Object* found = nullptr;
-  rc = os2::store::Open(b, Kind::kMemory, false, &found);
-  bool usable = !b.empty() && fb.back() != '\\' && b.size() <= os2::store::kMaxName;
+  store::Object* found = nullptr;
+  rc = store::Open(b, Kind::kMemory, false, &found);
+  bool usable = !b.empty() && fb.back() != '\\' && b.size() <= store::kMaxName;
   if (fa == fb) {
-    TV_FUZZ_CHECK(rc == NO_ERROR && os2::store::Data(found) == os2::store::Data(made));
+    TV_FUZZ_CHECK(rc == NO_ERROR && store::Data(found) == store::Data(made));
   } else if (usable) {
     TV_FUZZ_CHECK(rc == ERROR_FILE_NOT_FOUND);
   } else {
     TV_FUZZ_CHECK(rc != NO_ERROR);
   }
-  if (rc == NO_ERROR) os2::store::Release(found);
-  os2::store::Unhold(made);
+  if (rc == NO_ERROR) store::Release(found);
+  store::Unhold(made);
   TV_FUZZ_CHECK(NamespaceFiles() == 1);  // the registry, nothing a name made
   return 0;
 }

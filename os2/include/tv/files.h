@@ -59,7 +59,9 @@ namespace os2 {
 
 // Opens an old-platform or host name for reading bytes as text. A directory, and a character
 // device (a terminal, /dev/zero, /dev/null), are no text files: ERROR_ACCESS_DENIED, for a
-// device would be read without end. Other codes as HostPath and the open give them.
+// device would be read without end. Other codes as HostPath and the open give them. A FIFO is
+// read as its writer writes, waiting for a writer to come; a halt or a kill of the thread
+// ends that wait, and the read then fails with EINTR.
 APIRET OpenTextFile(const char* name, std::FILE** file);
 // The same for readers that take a file in one piece (a dialog template): only a regular file
 // is one. A FIFO, a device and a directory answer ERROR_ACCESS_DENIED, and the open never

@@ -47,6 +47,10 @@ BOOL32 QueryBitmapPel(HBITMAP hbm, LONG x, LONG y, ULONG* argb);
 // display paints into (at the screen's 96 pels an inch), or a page drawn at a printer's
 // resolution. NULLHANDLE for sizes below 1 or above kMaxImageSide, or a resolution below 1.
 HDC CreateMemoryDC(LONG cx, LONG cy, LONG resolution = 96);
+// The same, standing in for a screen of any resolution (a window's picture on a display of
+// 192 pels an inch): its text is hinted to whole pels as on every screen, where a memory DC
+// above 120 pels an inch is taken for a page and set exactly.
+HDC CreateScreenDC(LONG cx, LONG cy, LONG resolution);
 // A new size for a memory DC; the old picture is kept where it overlaps the new one, the rest
 // is white.
 BOOL32 ResizeMemoryDC(HDC hdc, LONG cx, LONG cy);
@@ -77,6 +81,9 @@ HPS CreateScaledWindowPS(HDC hdc, LONG x, LONG y, LONG cx, LONG cy, double scale
                          const RECTL* clip, double pel_resolution = 96);
 
 // --- Helpers for painting controls (page units of the PS, colours in its colour mode) ---
+// The RGB value 0xRRGGBB a CLR_* index stands for in the default colour table (the
+// foreground's colour, black, for CLR_DEFAULT and any number the table does not hold).
+ULONG RgbOfIndex(LONG index);
 // Selects a font by the usual presentation-parameter text "points.Face name", with ".Bold"
 // and/or ".Italic" after it ("9.DejaVu Sans", "10.DejaVu Sans Mono.Bold"). Unknown faces
 // fall back to fontconfig's nearest match. FALSE for a text it cannot read.

@@ -9,6 +9,7 @@
 
 #include "os2res.h"
 #include "pmwin/controls/common.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 
@@ -54,11 +55,16 @@ void ForEachInGroup(HWND hwnd, F f) {
   }
 }
 
+// By class name, since a group may hold any control: only buttons are asked about their check
+// state.
 bool IsButton(HWND h) {
   char cls[8] = {0};
   return WinQueryClassName(h, sizeof cls, cls) > 0 && std::string_view(cls) == "#3";
 }
 
+// A push button's command is posted, not sent: the owner may destroy the dialog in answer, and the
+// button must not be inside its own procedure when that happens. The automatic kinds change their
+// state first and notify after, so the owner reads the new state.
 void Click(HWND hwnd, Button* b, bool pointer) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   ULONG kind = style & BS_PRIMARYSTYLES;
@@ -91,12 +97,15 @@ void PaintButton(HWND hwnd, Button* b) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   ULONG kind = style & BS_PRIMARYSTYLES;
   bool enabled = WinIsWindowEnabled(hwnd);
-  LONG fg = enabled ? kText : kGrayText;
+  LONG fg = enabled ? Foreground(hwnd, kText) : kGrayText;
   std::string text = TextOf(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
 
   if (IsCheck(kind) || IsRadio(kind)) {
-    LONG side = 13;
+    // The box, its mark and the gap to the label grow with the display's scale, as the label's
+    // font does.
+    auto S = [](LONG pels) { return ScaledPels(pels); };
+    LONG side = S(13);
     LONG y0 = rc.yBottom + ((rc.yTop - rc.yBottom) - side) / 2;
     RECTL box{rc.xLeft + 1, y0, rc.xLeft + 1 + side, y0 + side};
     if (IsRadio(kind)) {
@@ -123,15 +132,16 @@ void PaintButton(HWND hwnd, Button* b) {
       Frame(p.hps, box, kShadow);
       if (b->check == 1) {
         // A tick: a short stroke down to the right, then a long one up.
-        for (LONG i = 0; i < 3; ++i) Fill(p.hps, box.xLeft + 3 + i, box.yBottom + 6 - i,
-                                          box.xLeft + 4 + i, box.yBottom + 8 - i, fg);
-        for (LONG i = 0; i < 6; ++i) Fill(p.hps, box.xLeft + 6 + i, box.yBottom + 4 + i,
-                                          box.xLeft + 7 + i, box.yBottom + 6 + i, fg);
+        for (LONG i = 0; i < S(3); ++i) Fill(p.hps, box.xLeft + S(3) + i, box.yBottom + S(6) - i,
+                                             box.xLeft + S(3) + i + 1, box.yBottom + S(8) - i, fg);
+        for (LONG i = 0; i < S(6); ++i) Fill(p.hps, box.xLeft + S(6) + i, box.yBottom + S(4) + i,
+                                             box.xLeft + S(6) + i + 1, box.yBottom + S(6) + i, fg);
       } else if (b->check == 2) {
-        Fill(p.hps, box.xLeft + 3, box.yBottom + 3, box.xRight - 3, box.yTop - 3, kShadow);
+        Fill(p.hps, box.xLeft + S(3), box.yBottom + S(3), box.xRight - S(3), box.yTop - S(3),
+             kShadow);
       }
     }
-    RECTL label{box.xRight + 4, rc.yBottom, rc.xRight, rc.yTop};
+    RECTL label{box.xRight + S(4), rc.yBottom, rc.xRight, rc.yTop};
     Text(p.hps, text, label, fg, DT_LEFT | DT_VCENTER | DT_MNEMONIC);
     if (b->focus) Frame(p.hps, RECTL{label.xLeft - 2, rc.yBottom, rc.xRight, rc.yTop}, kShadow);
     return;
@@ -200,6 +210,7 @@ static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM
       return MRFROMLONG(TRUE);
     case BM_QUERYCHECK:
       return MRFROMSHORT(b->check);
+    // A state above 2 is taken as checked rather than refused; the old one is the answer.
     case BM_SETCHECK: {
       USHORT old = b->check;
       USHORT v = SHORT1FROMMP(mp1);
@@ -287,6 +298,8 @@ static MRESULT ButtonMessage(HWND hwnd, Button* b, ULONG msg, MPARAM mp1, MPARAM
       b->hilite = 1;
       Redraw(hwnd);
       return MRFROMLONG(TRUE);
+    // A press counts as a click only if the pointer is still over the button when it is let go:
+    // moving off the button first is how a user takes a press back.
     case WM_BUTTON1UP: {
       if (!b->pressed) return MRFROMLONG(TRUE);
       b->pressed = false;

@@ -31,6 +31,22 @@ constexpr LONG kHiliteText = 0xFFFFFF;
 constexpr LONG kInactiveTitle = 0x9A9A9A;
 constexpr const char* kFont = "9.DejaVu Sans";
 
+// The look a window's presentation parameters give it, its own or its owners': the
+// foreground (text) and background colours as RGB, each `def` when none is set, and the font
+// as the graphics layer takes it (the old platform's face names mapped to fontconfig's
+// families, see FontFamily), kFont when none is set.
+LONG Foreground(HWND hwnd, LONG def);
+LONG Background(HWND hwnd, LONG def);
+std::string FontOf(HWND hwnd);
+// The family fontconfig should look for in place of an old face name: the fixed-pitch faces
+// ("System Monospaced", "System VIO", "Courier") "monospace", the proportional ones ("Helv",
+// "System Proportional", "WarpSans") "sans-serif", the roman ones ("Tms Rmn", "Times New
+// Roman") "serif"; any other name as it is (fontconfig finds its nearest match). Case is
+// ignored.
+std::string FontFamily(std::string_view face);
+// A "points.face[.Bold][.Italic]" text with its face put through FontFamily.
+std::string MapFontName(std::string_view font);
+
 // The record behind QWP_CTLDATA, or null (a window that is not this kind of control, or one
 // being destroyed).
 template <class T>
@@ -100,7 +116,7 @@ void Redraw(HWND hwnd);
 // The bits answered are cleared; any others are left for WinDefWindowProc.
 void AnswerText(WNDPARAMS* wp, std::string_view text);
 
-// WM_PAINT: a PS in RGB mode with the control font, and the window's rectangle.
+// WM_PAINT: a PS in RGB mode with the window's font (FontOf), and the window's rectangle.
 struct Paint {
   explicit Paint(HWND hwnd);
   ~Paint();
@@ -125,6 +141,9 @@ void Arrow(HPS hps, const RECTL& box, bool up, LONG color);
 // Measurements of the control font (the same for every control and thread).
 LONG LineHeight();                        // the height of one line of text
 LONG TextWidth(std::string_view text);    // in pels
+// The same in the window's own font (FontOf).
+LONG LineHeight(HWND hwnd);
+LONG TextWidth(HWND hwnd, std::string_view text);
 
 }  // namespace controls
 }  // namespace pmwin

@@ -3,11 +3,15 @@
 //
 // Characters arrive as WM_CHAR: KC_CHAR with the character (a code above 0x7F is stored as
 // UTF-8, the encoding the graphics layer draws), or KC_VIRTUALKEY for the editing keys. The
-// cursor moves by characters, never into the middle of one. There is no clipboard in the
-// layer yet: EM_CUT, EM_COPY and EM_PASTE answer FALSE.
+// cursor moves by characters, never into the middle of one. EM_CUT, EM_COPY and EM_PASTE use the
+// desktop's clipboard (the display's, or the layer's own without one), and so do the keys a
+// user expects of them: Ctrl+X, Ctrl+C and Ctrl+V, and Shift+Delete, Ctrl+Insert and
+// Shift+Insert.
+#include <cstring>
 #include <new>
 #include <string>
 
+#include "os2desk.h"
 #include "pmwin/controls/common.h"
 
 namespace pmwin {
@@ -46,6 +50,7 @@ size_t NextChar(const std::string& s, size_t i) {
   return i;
 }
 
+// A WM_CHAR character is 16 bits, so three bytes at most.
 std::string Utf8(unsigned code) {
   std::string out;
   if (code < 0x80) {
@@ -61,6 +66,8 @@ std::string Utf8(unsigned code) {
   return out;
 }
 
+// A masked field shows one star a character, not a byte, so its length tells nothing about which
+// letters were typed.
 std::string Shown(HWND hwnd, const Entry* e) {
   if (!HasStyle(hwnd, ES_UNREADABLE)) return e->text;
   size_t n = 0;
@@ -103,7 +110,7 @@ void Scroll(HWND hwnd, Entry* e) {
   LONG room = (rc.xRight - rc.xLeft) - 2 * (kBorder + kMargin);
   if (room <= 0 || HasStyle(hwnd, ES_UNREADABLE)) return;
   auto fits = [&](size_t from) {
-    return TextWidth(std::string_view(e->text).substr(from, e->cursor - from)) <= room;
+    return TextWidth(hwnd, std::string_view(e->text).substr(from, e->cursor - from)) <= room;
   };
   size_t lo = e->first, hi = e->cursor;  // the answer lies in [lo, hi]
   while (lo < hi) {
@@ -120,6 +127,8 @@ void Scroll(HWND hwnd, Entry* e) {
   e->first = lo;
 }
 
+// The limit counts bytes, the unit of the text everywhere in the field. An insertion that would
+// pass it is refused whole, with EN_OVERFLOW to the owner, so a character is never cut in two.
 void Insert(HWND hwnd, Entry* e, const std::string& what) {
   DeleteSelection(e);
   if (e->limit != 0 && e->text.size() + what.size() > e->limit) {
@@ -133,10 +142,71 @@ void Insert(HWND hwnd, Entry* e, const std::string& what) {
   Changed(hwnd, e);
 }
 
+// The selection to the clipboard. FALSE when nothing is selected or the clipboard cannot be
+// had (another process keeps it open past the clipboard's own time limit).
+bool CopySelection(HWND hwnd, Entry* e) {
+  if (e->anchor == e->cursor || HasStyle(hwnd, ES_UNREADABLE)) return false;  // no password leaves
+  size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
+  size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
+  std::string text = e->text.substr(a, b - a);
+  if (!WinOpenClipbrd(0)) return false;
+  bool ok = WinEmptyClipbrd(0) &&
+            WinSetClipbrdData(0, reinterpret_cast<ULONG>(text.c_str()), CF_TEXT, CFI_POINTER);
+  WinCloseClipbrd(0);
+  return ok;
+}
+
+// The clipboard's text at the cursor, in place of the selection. A field holds one line, so
+// only the clipboard's first line goes in (its line end dropped), as typing it would give.
+bool PasteClipboard(HWND hwnd, Entry* e) {
+  if (e->readOnly || !WinOpenClipbrd(0)) return false;
+  std::string text;
+  if (ULONG data = WinQueryClipbrdData(0, CF_TEXT)) text = reinterpret_cast<const char*>(data);
+  WinCloseClipbrd(0);
+  size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  if (text.empty()) return false;
+  // Refused whole when it would pass the limit, before the selection goes, so a paste that
+  // does not fit changes nothing.
+  size_t selected = e->anchor < e->cursor ? e->cursor - e->anchor : e->anchor - e->cursor;
+  if (e->limit != 0 && e->text.size() - selected + text.size() > e->limit) {
+    Notify(hwnd, EN_OVERFLOW);
+    return false;
+  }
+  Insert(hwnd, e, text);
+  return true;
+}
+
+bool CutSelection(HWND hwnd, Entry* e) {
+  if (e->readOnly || !CopySelection(hwnd, e)) return false;
+  DeleteSelection(e);
+  Scroll(hwnd, e);
+  Changed(hwnd, e);
+  return true;
+}
+
 MRESULT OnChar(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
   Key k = KeyOf(mp1, mp2);
   if (k.up()) return PassToOwner(hwnd, WM_CHAR, mp1, mp2);
   bool shift = (k.fs & KC_SHIFT) != 0;
+  bool ctrl = (k.fs & KC_CTRL) != 0 && !(k.fs & KC_ALT);
+  if (ctrl && (k.fs & KC_CHAR) && !(k.fs & KC_VIRTUALKEY)) {
+    switch (k.ch | 0x20) {
+      case 'c': CopySelection(hwnd, e); return MRFROMLONG(TRUE);
+      case 'x': CutSelection(hwnd, e); return MRFROMLONG(TRUE);
+      case 'v': PasteClipboard(hwnd, e); return MRFROMLONG(TRUE);
+      default: break;
+    }
+  }
+  if (k.virt(VK_INSERT) && (ctrl || shift) && !(ctrl && shift)) {
+    if (ctrl) CopySelection(hwnd, e);
+    else PasteClipboard(hwnd, e);
+    return MRFROMLONG(TRUE);
+  }
+  if (k.virt(VK_DELETE) && shift && !ctrl && e->anchor != e->cursor) {
+    CutSelection(hwnd, e);
+    return MRFROMLONG(TRUE);
+  }
   if (k.fs & KC_VIRTUALKEY) {
     size_t to = e->cursor;
     switch (k.vk) {
@@ -188,7 +258,9 @@ void PaintEntry(HWND hwnd, Entry* e) {
   if (!p.ok()) return;
   const RECTL& rc = p.rc;
   bool enabled = WinIsWindowEnabled(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, e->readOnly ? kFace : kWindow);
+  const LONG text = Foreground(hwnd, kText);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop,
+       Background(hwnd, e->readOnly ? kFace : kWindow));
   Sunken(p.hps, rc);
   RECTL box{rc.xLeft + kBorder + kMargin, rc.yBottom + kBorder, rc.xRight - kBorder - kMargin,
             rc.yTop - kBorder};
@@ -207,14 +279,14 @@ void PaintEntry(HWND hwnd, Entry* e) {
   std::string_view view = std::string_view(shown).substr(first);
   ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & (ES_CENTER | ES_RIGHT);
   LONG x = box.xLeft;
-  LONG width = TextWidth(view);
+  LONG width = TextWidth(hwnd, view);
   if (just == ES_CENTER) x += ((box.xRight - box.xLeft) - width) / 2;
   else if (just == ES_RIGHT) x = box.xRight - width;
   if (x < box.xLeft) x = box.xLeft;
   auto xOf = [&](size_t byte) {
     size_t i = at(byte);
     if (i <= first) return x;
-    return x + TextWidth(std::string_view(shown).substr(first, i - first));
+    return x + TextWidth(hwnd, std::string_view(shown).substr(first, i - first));
   };
   if (e->focus && e->anchor != e->cursor) {
     size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
@@ -222,22 +294,24 @@ void PaintEntry(HWND hwnd, Entry* e) {
     Fill(p.hps, xOf(a), box.yBottom + 1, xOf(b), box.yTop - 1, kHilite);
   }
   Text(p.hps, view, RECTL{x, box.yBottom, box.xRight + width, box.yTop},
-       enabled ? kText : kGrayText, DT_LEFT | DT_VCENTER);
+       enabled ? text : kGrayText, DT_LEFT | DT_VCENTER);
   if (e->focus && !e->readOnly) {
     LONG cx = xOf(e->cursor);
-    Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, kText);
+    Fill(p.hps, cx, box.yBottom + 2, cx + 1, box.yTop - 2, text);
   }
   pmgpi::SetClipRect(p.hps, nullptr);
 }
 
+// A click lands on the nearer side of the character under it, as a cursor placed by hand is
+// expected to.
 size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
   LONG x = kBorder + kMargin;
   if (HasStyle(hwnd, ES_UNREADABLE) || xWanted <= x) return e->first;
   size_t i = e->first;
   while (i < e->text.size()) {
     size_t next = NextChar(e->text, i);
-    LONG w = TextWidth(std::string_view(e->text).substr(e->first, next - e->first));
-    LONG before = TextWidth(std::string_view(e->text).substr(e->first, i - e->first));
+    LONG w = TextWidth(hwnd, std::string_view(e->text).substr(e->first, next - e->first));
+    LONG before = TextWidth(hwnd, std::string_view(e->text).substr(e->first, i - e->first));
     if (x + (before + w) / 2 >= xWanted) return i;
     i = next;
   }
@@ -246,13 +320,28 @@ size_t ByteAt(HWND hwnd, Entry* e, LONG xWanted) {
 
 }  // namespace
 
-static void StartEntryField(HWND, Entry* e, MPARAM, MPARAM mp2) {
+static void StartEntryField(HWND hwnd, Entry* e, MPARAM mp1, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   if (cs != nullptr) {
     if (cs->pszText != nullptr) e->text = cs->pszText;
     e->readOnly = (cs->flStyle & ES_READONLY) != 0;
   }
   e->cursor = e->anchor = e->text.size();
+  // The control data: the text limit, and the selection when the record reaches it. A
+  // record whose size says it holds less than the limit is not read.
+  if (const void* data = PVOIDFROMMP(mp1)) {
+    ENTRYFDATA d{};
+    std::memcpy(&d.cb, data, sizeof d.cb);
+    if (d.cb >= 4) {
+      std::memcpy(&d, data, d.cb < sizeof d ? d.cb : sizeof d);
+      e->limit = d.cchEditLimit;
+      if (d.cb >= sizeof d) {
+        e->anchor = d.ichMinSel < e->text.size() ? d.ichMinSel : e->text.size();
+        e->cursor = d.ichMaxSel < e->text.size() ? d.ichMaxSel : e->text.size();
+        Scroll(hwnd, e);
+      }
+    }
+  }
 }
 
 static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -288,6 +377,8 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       e->changed = false;
       return MRFROMLONG(was ? TRUE : FALSE);
     }
+    // The message's halves are 16 bits: a position past 65535 answers 65535 rather than a wrapped
+    // number.
     case EM_QUERYSEL: {
       size_t a = e->anchor < e->cursor ? e->anchor : e->cursor;
       size_t b = e->anchor < e->cursor ? e->cursor : e->anchor;
@@ -320,9 +411,11 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       Changed(hwnd, e);
       return MRFROMLONG(TRUE);
     case EM_CUT:
+      return MRFROMLONG(CutSelection(hwnd, e) ? TRUE : FALSE);
     case EM_COPY:
+      return MRFROMLONG(CopySelection(hwnd, e) ? TRUE : FALSE);
     case EM_PASTE:
-      return MRFROMLONG(FALSE);
+      return MRFROMLONG(PasteClipboard(hwnd, e) ? TRUE : FALSE);
     case EM_QUERYFIRSTCHAR:
       return MRFROMLONG(e->first);
     case EM_SETFIRSTCHAR: {
@@ -332,6 +425,7 @@ static MRESULT EntryFieldMessage(HWND hwnd, Entry* e, ULONG msg, MPARAM mp1, MPA
       Redraw(hwnd);
       return MRFROMLONG(TRUE);
     }
+    // The field always inserts; there is no overwrite mode to switch to.
     case EM_SETINSERTMODE:
       return MRFROMLONG(TRUE);
 

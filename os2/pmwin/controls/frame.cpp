@@ -24,18 +24,24 @@ struct FrameData {
   HPOINTER icon = 0;
 };
 
+// The creation flags and the style both say what border a frame has (a dialog template sets the
+// style, WinCreateStdWindow the flags); the widest one named wins. The border and the title row
+// grow with the display's scale, as the font and the dialog units do, so a frame is its
+// controls' layout at any scale.
 LONG BorderWidth(HWND hwnd, const FrameData* f) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return 4;
-  if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return 3;
-  if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return 1;
+  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return ScaledPels(4);
+  if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return ScaledPels(3);
+  if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return ScaledPels(1);
   return 0;
 }
 
-LONG TitleHeight() { return LineHeight() + 6; }
+LONG TitleHeight() { return LineHeight() + ScaledPels(6); }
 
 HWND FrameOf(HWND control) { return WinQueryWindow(control, QW_PARENT); }
 
+// The icon is the frame's state, which this window reaches only by asking (WM_QUERYICON); a frame
+// whose program answers WM_QUERYICON itself shows the program's icon.
 MRESULT SysMenuProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_PAINT: {
@@ -103,6 +109,8 @@ MRESULT MinMaxProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Only controls not there yet are made, so WM_UPDATEFRAME can be sent again with more flags and
+// never doubles a title bar.
 void MakeControls(HWND hwnd, FrameData* f, ULONG flags, PCSZ title) {
   f->flags |= flags;
   if ((flags & FCF_TITLEBAR) && WinWindowFromID(hwnd, FID_TITLEBAR) == 0)
@@ -120,6 +128,8 @@ void MakeControls(HWND hwnd, FrameData* f, ULONG flags, PCSZ title) {
   }
 }
 
+// A child already in place is not moved again: every move repaints, and the frame lays out on every
+// paint and every size.
 void Place(HWND child, LONG x, LONG y, LONG cx, LONG cy) {
   if (child == 0) return;
   if (cx < 0) cx = 0;
@@ -172,6 +182,8 @@ int CountControls(HWND hwnd) {
 
 }  // namespace
 
+// The flags are read only when the caller's FRAMECDATA is long enough to hold them, since a program
+// passes the record with its own idea of its length.
 static void StartFrame(HWND hwnd, FrameData* f, MPARAM mp1, MPARAM mp2) {
   const FRAMECDATA* fcd = static_cast<const FRAMECDATA*>(PVOIDFROMMP(mp1));
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
@@ -240,6 +252,8 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
     case WM_MINMAXFRAME:
       return MRFROMLONG(FALSE);
 
+    // The client decides whether its frame closes (it may ask the user first); a frame without one
+    // closes as any window does.
     case WM_CLOSE: {
       HWND client = WinWindowFromID(hwnd, FID_CLIENT);
       if (client != 0) return WinSendMsg(client, WM_CLOSE, mp1, mp2);
@@ -253,7 +267,8 @@ static MRESULT FrameMessage(HWND hwnd, FrameData* f, ULONG msg, MPARAM mp1, MPAR
       Paint p(hwnd);
       if (!p.ok()) return 0;
       const RECTL& rc = p.rc;
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      // A dialog's background colour is its own presentation parameter.
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kFace));
       LONG b = BorderWidth(hwnd, f);
       if (b >= 2) Raised(p.hps, rc);
       else if (b == 1) Frame(p.hps, rc, kShadow);

@@ -1,8 +1,10 @@
+// The list box's items (items.h): blocks of items, the tree of their counts, and the sort keys that
+// let sorted insertion compare eight bytes at a time before it compares whole texts.
 #include "pmwin/controls/items.h"
 
 #include <climits>
 
-namespace pmwin {
+namespace pmwin::controls {
 
 namespace {
 inline unsigned char Fold(unsigned char c) { return (c >= 'a' && c <= 'z') ? c - 32 : c; }
@@ -256,4 +258,4 @@ void LbItems::clear() {
   hintFirst_ = 0;
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::controls

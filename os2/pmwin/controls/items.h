@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-namespace pmwin {
+namespace pmwin::controls {
 
 struct LbItem {
   std::string text;  // changed only through LbItems::setText, which keeps its sort key
@@ -96,4 +96,4 @@ class LbItems {
   int32_t hintFirst_ = 0;  // the position of its first item
 };
 
-}  // namespace pmwin
+}  // namespace pmwin::controls

@@ -39,17 +39,20 @@ struct ListBox {
 constexpr LONG kBorder = 2;   // the sunken field edge
 constexpr LONG kPad = 1;      // between the edge and the rows
 
-LONG RowHeight() { return LineHeight() + 2; }
+// A pel above and below the text (more at a larger scale, as the font grows), so the focus
+// frame and the selection's fill never touch the letters; the text is the window's own font.
+LONG RowHeight(HWND hwnd) { return LineHeight(hwnd) + ScaledPels(2); }
 
 int32_t Arg(MPARAM mp) { return static_cast<int32_t>(LONGFROMMP(mp)); }
 MRESULT Answer(int32_t v) { return MRFROMLONG(v); }
 
+// At least one row, so a list box squeezed smaller than a line still has a top item and a cursor.
 int32_t MeasureRows(HWND hwnd, RECTL* out) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
   *out = rc;
   LONG inner = (rc.yTop - rc.yBottom) - 2 * (kBorder + kPad);
-  LONG rows = inner / RowHeight();
+  LONG rows = inner / RowHeight(hwnd);
   return rows < 1 ? 1 : static_cast<int32_t>(rows);
 }
 
@@ -74,6 +77,8 @@ bool Mark(ListBox* lb, int32_t index, bool on) {
   return true;
 }
 
+// Stops as soon as the count of selected items says none is left to clear, so deselecting in a long
+// list costs a walk only as far as the last selected item.
 bool ClearSelection(ListBox* lb, int32_t except) {
   bool changed = false;
   const LbItem* keep = except >= 0 ? lb->items.at(except) : nullptr;
@@ -109,6 +114,8 @@ void ClampTop(ListBox* lb) {
 
 void RedrawBarIfChanged(HWND hwnd, ListBox* lb);
 
+// Out of memory is LIT_MEMERROR, the answer the old callers test for. The cursor stays on the item
+// it was on.
 int32_t Insert(HWND hwnd, ListBox* lb, int32_t where, std::string_view text) {
   int32_t n = lb->items.count();
   bool sorted = where == LIT_SORTASCENDING || where == LIT_SORTDESCENDING;
@@ -154,6 +161,8 @@ bool ItemMatches(std::string_view item, std::string_view want, ULONG fl) {
   return want.size() == item.size() && same(item, want);
 }
 
+// The search includes the start item and wraps round once, so every item is looked at exactly once
+// whatever the start.
 int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
   int32_t n = lb->items.count();
   if (s == nullptr || s->pszSearch == nullptr || start < LIT_FIRST) return LIT_ERROR;
@@ -171,8 +180,9 @@ int32_t Search(ListBox* lb, int32_t start, const LBSEARCH* s) {
 }
 
 // The scroll bar along the right edge, there while the items do not all fit: arrows at
-// both ends and a thumb whose length and place show the visible part of the list.
-constexpr LONG kBar = 14;
+// both ends and a thumb whose length and place show the visible part of the list. Its width
+// grows with the display's scale, as the rows do.
+LONG BarWidth() { return ScaledPels(14); }
 constexpr LONG kTrack = 0xE8E8E8;
 
 struct BarParts {
@@ -181,18 +191,22 @@ struct BarParts {
 
 bool HasBar(HWND hwnd, ListBox* lb) { return lb->items.count() > VisibleRows(hwnd, lb); }
 
+// Computed in 64 bits, since the length of the track times a count of items may pass 2^31 for a
+// long list. The thumb never gets shorter than 8 pels (at a scale of 1), so it can still be seen
+// and hit in a list of millions.
 BarParts Bar(const RECTL& rc, HWND hwnd, ListBox* lb) {
-  LONG x0 = rc.xRight - kBorder - kBar, x1 = rc.xRight - kBorder;
+  const LONG side = BarWidth();
+  LONG x0 = rc.xRight - kBorder - side, x1 = rc.xRight - kBorder;
   LONG y0 = rc.yBottom + kBorder, y1 = rc.yTop - kBorder;
   BarParts b;
-  b.up = RECTL{x0, y1 - kBar, x1, y1};
-  b.down = RECTL{x0, y0, x1, y0 + kBar};
-  b.track = RECTL{x0, y0 + kBar, x1, y1 - kBar};
+  b.up = RECTL{x0, y1 - side, x1, y1};
+  b.down = RECTL{x0, y0, x1, y0 + side};
+  b.track = RECTL{x0, y0 + side, x1, y1 - side};
   int64_t len = b.track.yTop - b.track.yBottom;
   int64_t n = lb->items.count(), rows = VisibleRows(hwnd, lb);
   int64_t maxTop = n > rows ? n - rows : 1;
   int64_t th = len * rows / (n > 0 ? n : 1);
-  if (th < 8) th = 8;
+  if (th < ScaledPels(8)) th = ScaledPels(8);
   if (th > len) th = len;
   int64_t top = lb->top < maxTop ? lb->top : maxTop;
   int64_t pos = (len - th) * top / maxTop;
@@ -216,7 +230,7 @@ void RedrawBarIfChanged(HWND hwnd, ListBox* lb) {
     Redraw(hwnd);
     return;
   }
-  RECTL strip{rc.xRight - kBorder - kBar, rc.yBottom, rc.xRight, rc.yTop};
+  RECTL strip{rc.xRight - kBorder - BarWidth(), rc.yBottom, rc.xRight, rc.yTop};
   WinInvalidateRect(hwnd, &strip, FALSE);
 }
 
@@ -254,12 +268,13 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   if (!p.ok()) return;
   const RECTL& rc = p.rc;
   bool enabled = WinIsWindowEnabled(hwnd);
-  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kWindow);
+  const LONG text = Foreground(hwnd, kText);
+  Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, Background(hwnd, kWindow));
   Sunken(p.hps, rc);
-  LONG h = RowHeight();
+  LONG h = RowHeight(hwnd);
   bool bar = HasBar(hwnd, lb);
   LONG left = rc.xLeft + kBorder + kPad;
-  LONG right = rc.xRight - kBorder - kPad - (bar ? kBar : 0);
+  LONG right = rc.xRight - kBorder - kPad - (bar ? BarWidth() : 0);
   LONG yTop = rc.yTop - kBorder - kPad;
   lb->paintedBar = bar;
   if (bar) {
@@ -278,13 +293,13 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
   int32_t n = lb->items.count();
   for (int32_t i = lb->top; i < n && yTop > rc.yBottom + kBorder; ++i, yTop -= h) {
     const LbItem* it = lb->items.at(i);
-    LONG fg = enabled ? kText : kGrayText;
+    LONG fg = enabled ? text : kGrayText;
     if (it->selected) {
       Fill(p.hps, left, yTop - h, right, yTop, kHilite);
       fg = kHiliteText;
     }
     Text(p.hps, it->text, RECTL{left + 2, yTop - h, right - 1, yTop}, fg, DT_LEFT | DT_VCENTER);
-    if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, kText);
+    if (lb->focus && i == lb->cursor) Frame(p.hps, RECTL{left, yTop - h, right, yTop}, text);
   }
   pmgpi::SetClipRect(p.hps, nullptr);
 }
@@ -319,6 +334,9 @@ void PointerSelect(HWND hwnd, ListBox* lb, int32_t index, USHORT held) {
   if (changed) Notify(hwnd, LN_SELECT);
 }
 
+// In a multiple-selection list box only a toggle (the space bar) changes the selection; moving
+// the cursor with the keys does not. In extended selection moving selects the item alone, as a
+// plain click does.
 void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
   if (index < 0 || index >= lb->items.count()) return;
   lb->cursor = index;
@@ -333,12 +351,13 @@ void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
   if (changed) Notify(hwnd, LN_SELECT);
 }
 
+// -1 for the border and below the last item, so a press there selects nothing.
 int32_t RowAt(HWND hwnd, ListBox* lb, POINTL pt) {
   RECTL rc;
   WinQueryWindowRect(hwnd, &rc);
   LONG fromTop = (rc.yTop - kBorder - kPad - 1) - pt.y;
   if (fromTop < 0 || pt.y < kBorder) return -1;
-  int32_t i = lb->top + static_cast<int32_t>(fromTop / RowHeight());
+  int32_t i = lb->top + static_cast<int32_t>(fromTop / RowHeight(hwnd));
   return i < lb->items.count() ? i : -1;
 }
 
@@ -518,6 +537,7 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       }
       return MRFROMLONG(TRUE);
     }
+    // An empty list has no top item: LIT_NONE, not 0, which would name an item.
     case LM_QUERYTOPINDEX:
       if (lb->items.count() == 0) return Answer(LIT_NONE);
       return Answer(lb->top);
@@ -570,6 +590,8 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (p.x < 0 || p.x >= rc.xRight || p.y < 0 || p.y >= rc.yTop) return 0;
       return ListBoxMessage(hwnd, lb, WM_BUTTON1DOWN, mp1, 0);
     }
+    // Through the list box's own messages, not its record, so a program that subclasses it sees the
+    // scroll as LM_SETTOPINDEX, as if it had asked for it.
     case WM_TV_WHEEL: {
       // The wheel scrolls by rows, as far as the first and the last item.
       LONG top = LONGFROMMR(WinSendMsg(hwnd, LM_QUERYTOPINDEX, 0, 0));

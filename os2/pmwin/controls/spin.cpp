@@ -9,11 +9,13 @@
 // puts it back at once. SPBS_NUMERICONLY takes digits and a minus sign only. While the user
 // types, the window text is what the field shows.
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "pmwin/controls/common.h"
+#include "pmwin/display.h"
 
 namespace pmwin {
 
@@ -46,6 +48,8 @@ bool HasValues(const Spin* s) {
 }
 
 // A number as the field shows it; SPBS_PADWITHZEROS fills with zeros to the text limit.
+// The magnitude is taken in 64 bits, since the lowest LONG has no positive twin in 32. Padding
+// stops at 64 characters, so a program's huge text limit cannot make every value a huge string.
 std::string NumberText(HWND hwnd, const Spin* s) {
   std::string digits = std::to_string(s->value < 0 ? -static_cast<int64_t>(s->value) : static_cast<int64_t>(s->value));
   std::string sign = s->value < 0 ? "-" : "";
@@ -63,6 +67,8 @@ void Refresh(HWND hwnd, Spin* s) {
 }
 
 // Moves by `steps` (negative: down), wrapping; answers whether the value changed.
+// In 64 bits, so a range as wide as LONG's and any count of steps a program passes wrap without
+// overflowing.
 bool SpinBy(HWND hwnd, Spin* s, int64_t steps) {
   if (!HasValues(s)) return false;
   if (s->isArray) {
@@ -94,6 +100,9 @@ void EndSpin(HWND hwnd, Spin* s) {
 }
 
 // Takes a text as the new value when it names one; answers whether it did.
+// An array value must be typed exactly as it stands. A number is read by hand rather than with
+// strtol, so blanks, a second sign or trailing letters are refused, and it gives up once the digits
+// pass 2^32.
 bool SetFromText(HWND hwnd, Spin* s, std::string_view text) {
   if (s->isArray) {
     for (size_t i = 0; i < s->values.size(); ++i) {
@@ -137,15 +146,20 @@ void Commit(HWND hwnd, Spin* s) {
   Redraw(hwnd);
 }
 
+// Latin-1 at most: a typed character is stored in two bytes of UTF-8 (below), and Backspace takes
+// back one such character whole.
 bool TakesChar(HWND hwnd, USHORT ch) {
   if (ch < 0x20 || ch == 0x7F || ch > 0xFF) return false;
   if (HasStyle(hwnd, SPBS_NUMERICONLY)) return (ch >= '0' && ch <= '9') || ch == '-';
   return true;
 }
 
+// The arrows' column follows the height between 16 and 20 pels, and never takes more than half the
+// width, so a narrow spin button still shows its value.
 LONG ArrowWidth(const RECTL& rc) {
   LONG h = rc.yTop - rc.yBottom;
-  LONG w = h < 16 ? 16 : (h > 20 ? 20 : h);
+  const LONG lo = ScaledPels(16), hi = ScaledPels(20);  // grown with the display's scale
+  LONG w = h < lo ? lo : (h > hi ? hi : h);
   return w > (rc.xRight - rc.xLeft) / 2 ? (rc.xRight - rc.xLeft) / 2 : w;
 }
 
@@ -156,14 +170,14 @@ void PaintSpin(HWND hwnd, Spin* s) {
   bool enabled = WinIsWindowEnabled(hwnd);
   LONG aw = ArrowWidth(rc);
   RECTL field{rc.xLeft, rc.yBottom, rc.xRight - aw, rc.yTop};
-  Fill(p.hps, field.xLeft, field.yBottom, field.xRight, field.yTop, kWindow);
+  Fill(p.hps, field.xLeft, field.yBottom, field.xRight, field.yTop, Background(hwnd, kWindow));
   if (!HasStyle(hwnd, SPBS_NOBORDER)) Sunken(p.hps, field);
   ULONG just = WinQueryWindowULong(hwnd, QWL_STYLE) & SPBS_JUSTCENTER;
   ULONG flags = DT_VCENTER |
                 (just == SPBS_JUSTCENTER ? DT_CENTER : just == SPBS_JUSTRIGHT ? DT_RIGHT : DT_LEFT);
   RECTL box{field.xLeft + kBorder + 2, field.yBottom + kBorder, field.xRight - kBorder - 2,
             field.yTop - kBorder};
-  Text(p.hps, Showing(s), box, enabled ? kText : kGrayText, flags);
+  Text(p.hps, Showing(s), box, enabled ? Foreground(hwnd, kText) : kGrayText, flags);
   if (s->focus) Frame(p.hps, RECTL{box.xLeft - 1, box.yBottom, box.xRight + 1, box.yTop}, kShadow);
   LONG mid = rc.yBottom + (rc.yTop - rc.yBottom) / 2;
   RECTL up{rc.xRight - aw, mid, rc.xRight, rc.yTop};
@@ -173,6 +187,25 @@ void PaintSpin(HWND hwnd, Spin* s) {
   Arrow(p.hps, RECTL{up.xLeft + 2, up.yBottom + 1, up.xRight - 2, up.yTop - 2}, true, arrow);
   Arrow(p.hps, RECTL{down.xLeft + 2, down.yBottom + 2, down.xRight - 2, down.yTop - 1}, false,
         arrow);
+}
+
+// The control data: the limits make a numeric range, and the text limit is kept. A record
+// whose size says it holds less than the upper limit is not read.
+void StartSpin(HWND hwnd, Spin* s, MPARAM mp1, MPARAM) {
+  const void* data = PVOIDFROMMP(mp1);
+  if (data == nullptr) return;
+  SPBCDATA d{};
+  std::memcpy(&d.cbSize, data, sizeof d.cbSize);
+  if (d.cbSize < 16) return;
+  std::memcpy(&d, data, d.cbSize < sizeof d ? d.cbSize : sizeof d);
+  s->textLimit = d.ulTextLimit;
+  if (d.lUpperLimit >= d.lLowerLimit) {
+    s->hasLimits = true;
+    s->lower = d.lLowerLimit;
+    s->upper = d.lUpperLimit;
+    s->value = d.lLowerLimit;
+  }
+  Refresh(hwnd, s);
 }
 
 }  // namespace
@@ -197,6 +230,8 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
     }
+    // A range set again keeps its value when it still lies in it, so a program that narrows the
+    // limits does not lose the user's choice; anything else starts at the lower limit.
     case SPBM_SETLIMITS:
     case SPBM_OVERRIDESETLIMITS: {
       LONG upper = LONGFROMMP(mp1), lower = LONGFROMMP(mp2);
@@ -234,6 +269,8 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
     }
+    // Asking for the value first takes what the user is typing, so a dialog's OK reads what the
+    // field shows. A size of 0 asks for the number (or the array index), any other for the text.
     case SPBM_QUERYVALUE: {
       Commit(hwnd, s);
       void* out = PVOIDFROMMP(mp1);
@@ -262,6 +299,7 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       s->textLimit = ULONGFROMMP(mp1);
       Refresh(hwnd, s);
       return MRFROMLONG(TRUE);
+    // Kept only: there are no servant spin buttons in the layer to follow a master.
     case SPBM_SETMASTER:
       s->master = HWNDFROMMP(mp1);
       return MRFROMLONG(TRUE);
@@ -297,7 +335,9 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
       Notify(hwnd, s->focus ? SPBN_SETFOCUS : SPBN_KILLFOCUS);
       return 0;
 
-    case WM_BUTTON1DOWN: {
+    // The second press of a double click is a press of its own: it spins again.
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK: {
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
       WinSetFocus(HWND_DESKTOP, hwnd);
       RECTL rc;
@@ -365,7 +405,7 @@ static MRESULT SpinButtonMessage(HWND hwnd, Spin* s, ULONG msg, MPARAM mp1, MPAR
 }
 
 MRESULT SpinButtonWndProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return StateProc<Spin>(hwnd, msg, mp1, mp2, nullptr, SpinButtonMessage);
+  return StateProc<Spin>(hwnd, msg, mp1, mp2, StartSpin, SpinButtonMessage);
 }
 
 }  // namespace pmwin

@@ -18,6 +18,7 @@ struct Static {
   ULONG handle = 0;   // icon (SS_ICON, SS_SYSICON) or bitmap (SS_BITMAP)
 };
 
+// The kind is the style's low seven bits; the DT_* bits above them place a text.
 ULONG Kind(HWND hwnd) { return WinQueryWindowULong(hwnd, QWL_STYLE) & 0x7F; }
 
 void PaintStatic(HWND hwnd, Static* st) {
@@ -26,19 +27,20 @@ void PaintStatic(HWND hwnd, Static* st) {
   const RECTL& rc = p.rc;
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
   bool enabled = WinIsWindowEnabled(hwnd);
-  LONG fg = enabled ? kText : kGrayText;
+  const LONG fore = Foreground(hwnd, kText), face = Background(hwnd, kFace);
+  LONG fg = enabled ? fore : kGrayText;
   switch (Kind(hwnd)) {
     case SS_TEXT: {
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, face);
       ULONG flags = style & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM | DT_MNEMONIC |
                              DT_UNDERSCORE | DT_STRIKEOUT);
       Text(p.hps, TextOf(hwnd), rc, fg, flags);
       break;
     }
     case SS_GROUPBOX: {
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, face);
       std::string text = TextOf(hwnd);
-      LONG lh = LineHeight();
+      LONG lh = LineHeight(hwnd);
       LONG top = rc.yTop - lh / 2;  // the frame's top line runs through the middle of the text
       RECTL outer{rc.xLeft, rc.yBottom, rc.xRight, top};
       Frame(p.hps, outer, kShadow);
@@ -48,10 +50,10 @@ void PaintStatic(HWND hwnd, Static* st) {
         // A label of more characters than the box has pels is wider than the box, and
         // measuring megabytes of it would cost time and memory for nothing.
         LONG room = rc.xRight - rc.xLeft;
-        LONG w = text.size() / 4 > static_cast<size_t>(room) + 64 ? room : TextWidth(text) + 4;
+        LONG w = text.size() / 4 > static_cast<size_t>(room) + 64 ? room : TextWidth(hwnd, text) + 4;
         RECTL label{rc.xLeft + 6, rc.yTop - lh, rc.xLeft + 6 + w, rc.yTop};
         if (label.xRight > rc.xRight - 2) label.xRight = rc.xRight - 2;
-        Fill(p.hps, label.xLeft, label.yBottom, label.xRight, label.yTop, kFace);
+        Fill(p.hps, label.xLeft, label.yBottom, label.xRight, label.yTop, face);
         Text(p.hps, text, RECTL{label.xLeft + 2, label.yBottom, label.xRight, label.yTop}, fg,
              DT_LEFT | DT_VCENTER | DT_MNEMONIC);
       }
@@ -59,7 +61,7 @@ void PaintStatic(HWND hwnd, Static* st) {
     }
     case SS_ICON:
     case SS_SYSICON:
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, face);
       if (st->handle != 0) {
         LONG side = 32;
         if (side > rc.xRight - rc.xLeft) side = rc.xRight - rc.xLeft;
@@ -69,7 +71,7 @@ void PaintStatic(HWND hwnd, Static* st) {
       }
       break;
     case SS_BITMAP:
-      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace);
+      Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, face);
       if (st->handle != 0) {
         BITMAPINFOHEADER2 bi{};
         bi.cbFix = sizeof bi;
@@ -81,18 +83,20 @@ void PaintStatic(HWND hwnd, Static* st) {
         }
       }
       break;
-    case SS_FGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kText); break;
+    case SS_FGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, fore); break;
     case SS_HALFTONERECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kShadow); break;
-    case SS_BKGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, kFace); break;
-    case SS_FGNDFRAME: Frame(p.hps, rc, kText); break;
+    case SS_BKGNDRECT: Fill(p.hps, rc.xLeft, rc.yBottom, rc.xRight, rc.yTop, face); break;
+    case SS_FGNDFRAME: Frame(p.hps, rc, fore); break;
     case SS_HALFTONEFRAME: Frame(p.hps, rc, kShadow); break;
-    case SS_BKGNDFRAME: Frame(p.hps, rc, kFace); break;
+    case SS_BKGNDFRAME: Frame(p.hps, rc, face); break;
     default: break;
   }
 }
 
 }  // namespace
 
+// A resource that is not there leaves the handle 0, and the static paints as an empty one: a
+// missing image is no reason for the dialog around it to fail.
 static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   ULONG kind = (cs ? cs->flStyle : 0) & 0x7F;
@@ -105,6 +109,7 @@ static void StartStatic(HWND, Static* st, MPARAM, MPARAM mp2) {
 
 static MRESULT StaticMessage(HWND hwnd, Static* st, ULONG msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
+    // The handle is the caller's: the static shows it but never frees it.
     case SM_SETHANDLE:
       st->handle = ULONGFROMMP(mp1);
       Redraw(hwnd);

@@ -11,6 +11,9 @@ namespace {
 
 using namespace controls;
 
+// The highlight is set by the frame (WM_ACTIVATE), not worked out here from the active window, so a
+// title bar always agrees with what its frame was last told. The title is the window text the frame
+// hands on; the bar keeps no copy of its own.
 struct TitleBar {
   bool hilite = false;
 };
@@ -43,6 +46,8 @@ static MRESULT TitleBarMessage(HWND hwnd, TitleBar* tb, ULONG msg, MPARAM mp1, M
            kHiliteText, DT_CENTER | DT_VCENTER);
       return 0;
     }
+    // A press on the title activates the frame in the layer; moving the frame by its title is the
+    // window manager's, on the display.
     case WM_BUTTON1DOWN: {
       HWND frame = WinQueryWindow(hwnd, QW_PARENT);
       if (frame != 0) WinSetActiveWindow(HWND_DESKTOP, frame);

@@ -1,11 +1,15 @@
-// The base of the layer: errno read by the kind of call that failed, and clock arithmetic
-// at the carry into the next second.
+// The base of the layer: errno read by the kind of call that failed, clock arithmetic at the
+// carry into the next second, and the handle table every kind of handle comes from.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 #include "base/errors.h"
 #include "base/clock.h"
+#include "base/handles.h"
 
 namespace {
 
@@ -32,6 +36,12 @@ TEST(Errors, OneErrnoAnswersForTheKindOfCall) {
       {Failed::kSignal, ESRCH, ERROR_INVALID_PROCID},
       {Failed::kSignal, EINVAL, ERROR_INVALID_PARAMETER},
       {Failed::kThread, ENOMEM, ERROR_NOT_ENOUGH_MEMORY},
+      // EFBIG: a file too large, but no memory for a file whose pages are memory.
+      {Failed::kFile, EFBIG, ERROR_INVALID_PARAMETER},
+      {Failed::kMemFile, EFBIG, ERROR_NOT_ENOUGH_MEMORY},
+      {Failed::kMemFile, ENOSPC, ERROR_NOT_ENOUGH_MEMORY},
+      {Failed::kLock, ENOLCK, ERROR_NOT_ENOUGH_MEMORY},  // the system's lock table is full
+      {Failed::kNoFollow, ENOTDIR, ERROR_ACCESS_DENIED},  // a file where a folder should be
       {Failed::kFile, 0, NO_ERROR},
       {Failed::kFile, EXDEV, ERROR_INVALID_PARAMETER},  // no better match
   };
@@ -59,6 +69,55 @@ TEST(Clock, AdditionsCarryIntoTheNextSecond) {
     EXPECT_TRUE(os2::Before(c.from, got));
     EXPECT_FALSE(os2::Before(got, got));
   }
+}
+
+// Every kind's table with one live record in the same slot and generation: a handle is found
+// by its own kind's table alone, so a handle passed as another kind is refused even where
+// the other table has a record at that very place.
+TEST(Handles, AHandleOfOneKindIsNoHandleOfAnother) {
+  using K = os2::HandleKind;
+  std::tuple<os2::HandleTable<int, K::kWindow>, os2::HandleTable<int, K::kSpace>,
+             os2::HandleTable<int, K::kDevice>, os2::HandleTable<int, K::kBitmap>,
+             os2::HandleTable<int, K::kPointer>, os2::HandleTable<int, K::kAccelTable>,
+             os2::HandleTable<int, K::kModule>, os2::HandleTable<int, K::kPrintJob>,
+             os2::HandleTable<int, K::kEvent>, os2::HandleTable<int, K::kMutex>>
+      tables;
+  // What scripts and the window layer tell apart by the top bit: our windows and the
+  // semaphores (read back above 2^31) have it, the rest not.
+  const bool top_bit[] = {true, false, false, false, false, false, false, false, true, true};
+  std::vector<uint32_t> handles;
+  std::apply([&](auto&... t) { (handles.push_back(t.Add(std::make_shared<int>(7))), ...); },
+             tables);
+  for (size_t i = 0; i < handles.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ((handles[i] & 0x80000000u) != 0, top_bit[i]);
+    EXPECT_EQ(handles[i] & 0xFFFFFu, handles[0] & 0xFFFFFu) << "all in slot 1";
+    std::vector<bool> found;
+    std::apply([&](auto&... t) { (found.push_back(t.Get(handles[i]) != nullptr), ...); }, tables);
+    for (size_t j = 0; j < found.size(); ++j) EXPECT_EQ(found[j], i == j) << "table " << j;
+  }
+}
+
+// A handle ended stays refused while its slot is used again and again, one handle made and
+// ended at a time (a script that creates and destroys a semaphore in a loop), and a made-up
+// number near a live handle names nothing.
+TEST(Handles, AnEndedHandleStaysRefused) {
+  os2::HandleTable<int, os2::HandleKind::kEvent, os2::NoLock> t;
+  uint32_t live = t.Add(std::make_shared<int>(1));
+  uint32_t gone = t.Add(std::make_shared<int>(2));
+  ASSERT_NE(t.Remove(gone), nullptr);
+  EXPECT_EQ(t.Remove(gone), nullptr) << "ended twice";
+  for (int i = 0; i < 100000; ++i) {
+    uint32_t h = t.Add(std::make_shared<int>(i));
+    ASSERT_NE(h, gone) << "after " << i;
+    ASSERT_NE(t.Remove(h), nullptr);
+    ASSERT_EQ(t.Get(gone), nullptr) << "after " << i;
+  }
+  for (uint32_t made_up : {0u, 1u, live + 1, live ^ 0x00100000u, live ^ 0x10000000u, 0xFFFFFFFFu})
+    EXPECT_EQ(t.Get(made_up), nullptr) << std::hex << made_up;
+  ASSERT_NE(t.Get(live), nullptr);
+  EXPECT_EQ(*t.Get(live), 1);
+  EXPECT_EQ(t.Live(), 1u);
 }
 
 }  // namespace

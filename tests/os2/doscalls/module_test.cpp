@@ -15,6 +15,7 @@
 
 #include "os2err.h"
 #include "os2res.h"
+#include "os2sem.h"
 
 namespace {
 
@@ -260,6 +261,34 @@ TEST_F(Modules, ProceduresByName) {
   EXPECT_EQ(NO_ERROR, DosFreeModule(h));
   // Freed: the handle no longer reaches the module.
   EXPECT_EQ(ERROR_INVALID_HANDLE, DosQueryProcAddr(h, 0, "TvTestAnswer", &fn));
+}
+
+// A module's handle is no semaphore and a semaphore's no module, even while both are live;
+// a made-up number beside a module's handle names nothing.
+TEST_F(Modules, HandlesOfOtherKindsAreNoModules) {
+  HMODULE h = 0;
+  ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
+  HEV ev = 0;
+  HMTX mx = 0;
+  ASSERT_EQ(NO_ERROR, DosCreateEventSem(nullptr, &ev, 0, FALSE));
+  ASSERT_EQ(NO_ERROR, DosCreateMutexSem(nullptr, &mx, 0, FALSE));
+  for (ULONG other : {ULONG(ev), ULONG(mx), ULONG(h ^ 0x00100000u), ULONG(h + 1)}) {
+    SCOPED_TRACE(other);
+    PVOID p = nullptr;
+    PFN fn = nullptr;
+    EXPECT_EQ(ERROR_INVALID_HANDLE, DosGetResource(other, RT_BITMAP, 1, &p));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, DosQueryProcAddr(other, 0, "TvTestAnswer", &fn));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, DosFreeModule(other));
+  }
+  EXPECT_EQ(ERROR_INVALID_HANDLE, DosPostEventSem(h));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, DosRequestMutexSem(h, 0));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, DosCloseEventSem(h));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, DosCloseMutexSem(h));
+  PVOID p = nullptr;
+  EXPECT_EQ(NO_ERROR, DosGetResource(h, RT_BITMAP, 1, &p)) << "the module is still loaded";
+  EXPECT_EQ(NO_ERROR, DosFreeModule(h));
+  EXPECT_EQ(NO_ERROR, DosCloseEventSem(ev));
+  EXPECT_EQ(NO_ERROR, DosCloseMutexSem(mx));
 }
 
 // Threads loading and freeing one module at once all get the same handle, and the count of

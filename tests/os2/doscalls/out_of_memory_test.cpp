@@ -14,6 +14,8 @@
 #include "os2file.h"
 #include "os2ctl.h"
 #include "os2gpi.h"
+#include "os2res.h"
+#include "os2sem.h"
 #include "os2spl.h"
 #include "os2win.h"
 #include "os2thread.h"
@@ -97,6 +99,35 @@ TEST_F(OutOfMemory, EveryFailedAllocationIsAnswered) {
        [] {
          TID tid = 0;
          return DosCreateThread(&tid, Nothing, 0, 0, 0);
+       }},
+      // Semaphores: the handle's record is an allocation of its own.
+      {"DosCreateEventSem",
+       [] {
+         HEV h = 0;
+         APIRET rc = DosCreateEventSem(nullptr, &h, 0, FALSE);
+         if (rc == NO_ERROR) rc = DosCloseEventSem(h);
+         return rc;
+       }},
+      {"DosOpenMutexSem",
+       [] {
+         static HMTX created = [] {
+           HMTX h = 0;
+           DosCreateMutexSem("\\SEM32\\TEST\\MEMORY", &h, 0, FALSE);
+           return h;
+         }();
+         HMTX h = 0;
+         APIRET rc = DosOpenMutexSem("\\SEM32\\TEST\\MEMORY", &h);
+         if (rc == NO_ERROR) rc = DosCloseMutexSem(h);
+         return created ? rc : ERROR_INVALID_HANDLE;
+       }},
+      // A module: its record and its handle are made on the first load, and found again.
+      {"DosLoadModule",
+       [] {
+         setenv("TOLVANES_MODULE_PATH", TV_TEST_MODULES, 1);
+         HMODULE h = 0;
+         APIRET rc = DosLoadModule(nullptr, 0, "tvtest_res", &h);
+         if (rc == NO_ERROR) rc = DosFreeModule(h);
+         return rc;
        }},
       // The spooler's and the profile's services: their failure values stand for the code.
       {"SplTvEnumQueue",

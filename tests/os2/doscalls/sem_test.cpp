@@ -225,6 +225,59 @@ INSTANTIATE_TEST_SUITE_P(Both, SemInterrupt,
                                            InterruptCase{"flag", false}),
                          [](const auto& info) { return std::string(info.param.what); });
 
+// A handle of the other kind, or one closed while many others came and went after it (a
+// script's loop making and destroying semaphores), names no semaphore: every call answers
+// ERROR_INVALID_HANDLE and the live semaphores it might have reached are untouched.
+TEST(SemHandles, TheOtherKindAndClosedOnesAreRefused) {
+  HEV ev = 0, old_ev = 0;
+  HMTX mx = 0, old_mx = 0;
+  ASSERT_EQ(DosCreateEventSem(nullptr, &ev, 0, FALSE), NO_ERROR);
+  ASSERT_EQ(DosCreateMutexSem(nullptr, &mx, 0, FALSE), NO_ERROR);
+  ASSERT_EQ(DosCreateEventSem(nullptr, &old_ev, 0, FALSE), NO_ERROR);
+  ASSERT_EQ(DosCreateMutexSem(nullptr, &old_mx, 0, FALSE), NO_ERROR);
+  ASSERT_EQ(DosCloseEventSem(old_ev), NO_ERROR);
+  ASSERT_EQ(DosCloseMutexSem(old_mx), NO_ERROR);
+  for (int i = 0; i < 5000; ++i) {
+    HEV e = 0;
+    HMTX m = 0;
+    ASSERT_EQ(DosCreateEventSem(nullptr, &e, 0, FALSE), NO_ERROR);
+    ASSERT_EQ(DosCreateMutexSem(nullptr, &m, 0, FALSE), NO_ERROR);
+    ASSERT_NE(e, old_ev) << "a closed handle came back after " << i;
+    ASSERT_NE(m, old_mx) << "a closed handle came back after " << i;
+    ASSERT_EQ(DosCloseEventSem(e), NO_ERROR);
+    ASSERT_EQ(DosCloseMutexSem(m), NO_ERROR);
+  }
+  PID pid = 0;
+  TID tid = 0;
+  ULONG count = 0;
+  struct {
+    const char* what;
+    APIRET rc;
+  } const cases[] = {
+      {"post a closed event", DosPostEventSem(old_ev)},
+      {"wait on a closed event", DosWaitEventSem(old_ev, 0)},
+      {"close a closed event", DosCloseEventSem(old_ev)},
+      {"request a closed mutex", DosRequestMutexSem(old_mx, 0)},
+      {"close a closed mutex", DosCloseMutexSem(old_mx)},
+      {"post a mutex", DosPostEventSem(mx)},
+      {"wait on a mutex", DosWaitEventSem(mx, 0)},
+      {"reset a mutex", DosResetEventSem(mx, &count)},
+      {"query a mutex as an event", DosQueryEventSem(mx, &count)},
+      {"close a mutex as an event", DosCloseEventSem(mx)},
+      {"request an event", DosRequestMutexSem(ev, 0)},
+      {"release an event", DosReleaseMutexSem(ev)},
+      {"query an event as a mutex", DosQueryMutexSem(ev, &pid, &tid, &count)},
+      {"close an event as a mutex", DosCloseMutexSem(ev)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.rc, ERROR_INVALID_HANDLE) << c.what;
+  EXPECT_EQ(DosQueryEventSem(ev, &count), NO_ERROR);
+  EXPECT_EQ(count, 0u) << "no post reached the event";
+  EXPECT_EQ(DosQueryMutexSem(mx, &pid, &tid, &count), NO_ERROR);
+  EXPECT_EQ(count, 0u) << "no request reached the mutex";
+  EXPECT_EQ(DosCloseEventSem(ev), NO_ERROR);
+  EXPECT_EQ(DosCloseMutexSem(mx), NO_ERROR);
+}
+
 TEST(SemMutex, CountedOwnershipOnTheOwningThread) {
   HMTX m = 0;
   std::string name = SemName("count");

@@ -26,7 +26,7 @@ class RootEnv : public ::testing::Environment {
     char tmpl[] = "/dev/shm/tv-shmem-test-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     base_ = tmpl;
-    os2::store::SetRootForTesting(base_ + "/ns");
+    store::SetRootForTesting(base_ + "/ns");
   }
   void TearDown() override {
     std::error_code ignored;
@@ -74,7 +74,7 @@ class ShmemText : public ::testing::Test {
   void SetUp() override {
     name_ = MemName(::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_EQ(DosAllocSharedMem(&base_, name_.c_str(), 4096, kRW), NO_ERROR);
-    heap_ = os2::store::HeapInUse();
+    heap_ = store::HeapInUse();
   }
   void TearDown() override { DosFreeMem(base_); }
   uint64_t heap_ = 0;  // with the object made, before any value
@@ -105,14 +105,14 @@ TEST_F(ShmemText, EveryLengthComesBackWhole) {
       EXPECT_EQ(rc, ERROR_BUFFER_OVERFLOW) << n;
     }
   }
-  EXPECT_EQ(os2::store::HeapInUse(), heap_) << "a short value gives the long one's memory back";
+  EXPECT_EQ(store::HeapInUse(), heap_) << "a short value gives the long one's memory back";
 }
 
 TEST_F(ShmemText, AFailedStoreKeepsTheOldValue) {
   ASSERT_EQ(os2::SharedTextStore(base_, "old"), NO_ERROR);
-  os2::store::FailAllocationsForTesting(true);
+  store::FailAllocationsForTesting(true);
   EXPECT_EQ(os2::SharedTextStore(base_, std::string(50000, 'n')), ERROR_NOT_ENOUGH_MEMORY);
-  os2::store::FailAllocationsForTesting(false);
+  store::FailAllocationsForTesting(false);
   std::string got;
   os2::SharedTextFetch(base_, &got);
   EXPECT_EQ(got, "old");

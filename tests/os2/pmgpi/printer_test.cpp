@@ -343,6 +343,42 @@ TEST_F(PrinterText, ADocumentThatCannotBeWrittenFailsTheJob) {
   EXPECT_EQ(Output("ls -A " + Quote(dir_ + "/PDF") + " 2>/dev/null"), "");
 }
 
+// Only a printer DC that is open has a job: the handle of one closed (while a later job is
+// open), a memory DC's, a presentation space's and a made-up one reach none, and the job that
+// is open goes on unharmed.
+TEST_F(PrinterText, OnlyAnOpenPrinterDCHasAJob) {
+  Job closed = Start("closed");
+  GpiAssociate(closed.hps, 0);
+  GpiDestroyPS(closed.hps);
+  ASSERT_EQ(DevCloseDC(closed.hdc), DEV_OK);
+  Job open = Start("open");
+  EXPECT_NE(open.hdc, closed.hdc);
+  HDC memory = pmgpi::CreateMemoryDC(8, 8);
+  ASSERT_NE(memory, 0u);
+  struct {
+    const char* what;
+    HDC hdc;
+  } const cases[] = {
+      {"closed", closed.hdc},
+      {"memory", memory},
+      {"a presentation space", open.hps},
+      {"made up", open.hdc + 1},
+      {"zero", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(DevEscape(c.hdc, DEVESC_NEWFRAME, 0, nullptr, nullptr, nullptr), DEVESC_ERROR);
+    EXPECT_EQ(pmgpi::LastError(), ULONG(PMERR_INVALID_HDC));
+    EXPECT_EQ(DevEscape(c.hdc, DEVESC_ABORTDOC, 0, nullptr, nullptr, nullptr), DEVESC_ERROR);
+  }
+  EXPECT_EQ(DevCloseDC(closed.hdc), DEV_ERROR) << "closed twice";
+  EXPECT_EQ(DevCloseDC(memory), DEV_OK) << "a memory DC closes, with no job";
+  Line(open, 0, "still printing");
+  std::string pdf = End(open, "open");
+  EXPECT_EQ(Lines(Output("pdftotext " + Quote(pdf) + " -")),
+            std::vector<std::string>{"still printing"});
+}
+
 TEST(PdfWriter, AnyPageSizeAndEmptyPages) {
   struct Case {
     double width, height;

@@ -1,6 +1,7 @@
 // The user profile and the spooler without CUPS: writers in several processes, a damaged
 // file, the two-step queue enumeration, safe job file names, and jobs handed to the embedded
 // queue.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -245,6 +247,38 @@ TEST_F(Spooler, NamesAreCleanUtf8CutOnCharacters) {
     unsigned char lead = static_cast<unsigned char>(s[i - 1]);
     size_t want = lead < 0x80 ? 1 : lead >= 0xE0 ? 3 : 2;
     EXPECT_EQ(s.size() - (i - 1), want) << s.size();
+  }
+}
+
+// A job whose draft, set-up data or record cannot be opened in the queue's folder fails as a
+// whole: the caller hears why and nothing of it stays in the folder.
+const char* g_refusedPart = "";
+int RefusingOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
+  if (std::strstr(path, g_refusedPart)) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return os2::RealSys().openat(dirfd, path, flags, mode);
+}
+
+TEST_F(Spooler, AJobWhoseFilesCannotBeOpenedLeavesNothing) {
+  std::string pdf = dir_ + "/in.pdf";
+  for (const char* refused : {".tvjob-", ".setup.part", ".job.part"}) {
+    SCOPED_TRACE(refused);
+    { std::ofstream(pdf) << "%PDF-1.5 test"; }
+    g_refusedPart = refused;
+    os2::Sys().openat = RefusingOpenAt;
+    ULONG rc = pmspl::SubmitJob(pmspl::Job{"PDF", "refused", 1, 50, "raw"}, pdf);
+    os2::Sys().openat = os2::RealSys().openat;
+    EXPECT_EQ(rc, ULONG(PMERR_SPL_CANNOT_WRITE));
+    std::vector<std::string> left;
+    if (DIR* d = opendir((dir_ + "/PDF").c_str())) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.' || std::strncmp(e->d_name, ".tvjob-", 7) == 0)
+          left.push_back(e->d_name);
+      closedir(d);
+    }
+    EXPECT_EQ(left, std::vector<std::string>{});
   }
 }
 

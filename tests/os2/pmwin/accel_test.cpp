@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "os2gpi.h"
 #include "os2win.h"
 
 namespace {
@@ -50,6 +51,41 @@ TEST(Accel, CopiesAnswerSizesAndWholeEntries) {
   EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HACCEL));
   EXPECT_FALSE(WinDestroyAccelTable(h));
   EXPECT_EQ(WinCreateAccelTable(0, nullptr), 0u);
+}
+
+// A pointer's handle is no accelerator table and a table's no pointer, though each is the
+// first of its kind in the process: neither call reaches the other's object.
+TEST(Accel, APointerIsNoTableAndATableNoPointer) {
+  auto rec = Record(0, {{AF_CHAR, 'a', 1}});
+  HACCEL table = WinCreateAccelTable(0, reinterpret_cast<PACCELTABLE>(rec.data()));
+  ASSERT_NE(table, 0u);
+  // A BMP of one opaque pel.
+  std::vector<uint8_t> bmp(58, 0);
+  auto put32 = [&](size_t at, uint32_t v) { std::memcpy(&bmp[at], &v, 4); };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, 58);
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, 1);
+  put32(22, 1);
+  bmp[26] = 1;
+  bmp[28] = 32;
+  bmp[57] = 0xFF;
+  HPOINTER pointer = pmgpi::CreatePointerFromBytes(bmp.data(), bmp.size());
+  ASSERT_NE(pointer, 0u);
+  EXPECT_EQ(WinCopyAccelTable(pointer, nullptr, 0), 0u);
+  EXPECT_EQ(WinGetLastError(0), static_cast<ERRORID>(PMERR_INVALID_HACCEL));
+  EXPECT_FALSE(WinDestroyAccelTable(pointer));
+  SIZEL size{0, 0};
+  EXPECT_FALSE(pmgpi::QueryPointerSize(table, &size));
+  EXPECT_FALSE(WinDestroyPointer(table));
+  // Both are whole.
+  EXPECT_EQ(WinCopyAccelTable(table, nullptr, 0), 10u);
+  EXPECT_TRUE(pmgpi::QueryPointerSize(pointer, &size));
+  EXPECT_EQ(size.cx, 1);
+  EXPECT_TRUE(WinDestroyAccelTable(table));
+  EXPECT_TRUE(WinDestroyPointer(pointer));
 }
 
 TEST(Accel, TranslationTable) {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ctl_fixture.h"
+#include "os2desk.h"
 
 using namespace ctltest;
 
@@ -321,3 +322,63 @@ TEST_F(Buttons, PaintCheckMarks) {
 }
 
 }  // namespace
+
+// Cut, copy and paste, by message and by the keys a user types, through the layer's own
+// clipboard (no display here): a private clipboard folder for the test.
+TEST_F(Buttons, EntryFieldClipboard) {
+  char tmpl[] = "/tmp/tv-entry-clip-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl;
+  setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+  HWND e = Make(WC_ENTRYFIELD, ES_LEFT, "pear apple", 150, 24);
+  HWND secret = Make(WC_ENTRYFIELD, ES_LEFT | ES_UNREADABLE, "hidden", 150, 24, 102);
+  auto sel = [&](HWND w, int a, int b) { WinSendMsg(w, EM_SETSEL, MPFROM2SHORT(a, b), 0); };
+  auto key = [&](USHORT fs, USHORT ch, USHORT vk) {
+    WinSendMsg(e, WM_CHAR, MPFROM2SHORT(fs, 0), MPFROM2SHORT(ch, vk));
+  };
+  auto clip = [&]() {
+    std::string text;
+    if (!WinOpenClipbrd(0)) return std::string("(not open)");
+    if (ULONG d = WinQueryClipbrdData(0, CF_TEXT)) text = reinterpret_cast<const char*>(d);
+    WinCloseClipbrd(0);
+    return text;
+  };
+  auto setClip = [&](const char* text) {
+    ASSERT_TRUE(WinOpenClipbrd(0));
+    WinEmptyClipbrd(0);
+    WinSetClipbrdData(0, reinterpret_cast<ULONG>(text), CF_TEXT, CFI_POINTER);
+    WinCloseClipbrd(0);
+  };
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, EM_COPY, 0, 0)), FALSE) << "nothing selected";
+  sel(e, 0, 4);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, EM_COPY, 0, 0)), TRUE);
+  EXPECT_EQ(clip(), "pear");
+  EXPECT_EQ(WindowText(e), "pear apple");
+  sel(e, 4, 10);
+  key(KC_CHAR | KC_CTRL, 'x', 0);  // Ctrl+X
+  EXPECT_EQ(WindowText(e), "pear");
+  EXPECT_EQ(clip(), " apple");
+  sel(e, 0, 0);
+  key(KC_VIRTUALKEY | KC_SHIFT, 0, VK_INSERT);  // Shift+Insert pastes
+  EXPECT_EQ(WindowText(e), " applepear");
+  setClip("one\ntwo");
+  sel(e, 0, 6);
+  key(KC_CHAR | KC_CTRL, 'V', 0);  // with Shift held too
+  EXPECT_EQ(WindowText(e), "onepear") << "a field takes the first line";
+  sel(e, 3, 7);
+  key(KC_VIRTUALKEY | KC_SHIFT, 0, VK_DELETE);  // Shift+Delete cuts
+  EXPECT_EQ(WindowText(e), "one");
+  EXPECT_EQ(clip(), "pear");
+  WinSendMsg(e, EM_SETTEXTLIMIT, MPL(5), 0);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, EM_PASTE, 0, 0)), FALSE) << "past the limit: refused whole";
+  EXPECT_EQ(WindowText(e), "one");
+  WinSendMsg(e, EM_SETREADONLY, MPL(TRUE), 0);
+  sel(e, 0, 3);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(e, EM_CUT, 0, 0)), FALSE);
+  EXPECT_EQ(WindowText(e), "one");
+  sel(secret, 0, 6);
+  EXPECT_EQ(LONGFROMMR(WinSendMsg(secret, EM_COPY, 0, 0)), FALSE) << "a password never leaves";
+  EXPECT_EQ(clip(), "pear");
+  unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+}

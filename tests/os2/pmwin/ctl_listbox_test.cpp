@@ -288,7 +288,7 @@ TEST_F(ListBox, SortedInsertionKeepsOrder) {
     std::vector<std::string> got;
     for (LONG i = 0; i < 5000; ++i) got.push_back(ItemText(lb, i));
     for (size_t i = 1; i < got.size(); ++i) {
-      int c = pmwin::CompareItemText(got[i - 1], got[i]);
+      int c = pmwin::controls::CompareItemText(got[i - 1], got[i]);
       ASSERT_TRUE(descending ? c >= 0 : c <= 0)
           << (descending ? "descending" : "ascending") << " at " << i << ": '" << got[i - 1]
           << "' then '" << got[i] << "'";
@@ -528,7 +528,7 @@ namespace {
 // answer the position a linear search finds, and long runs of deletions empty whole blocks,
 // so the counts of the blocks that remain must still find every position.
 TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
-  pmwin::LbItems items;
+  pmwin::controls::LbItems items;
   std::vector<std::string> model;
   std::mt19937 rng(5);
   auto check = [&](const char* when) {
@@ -554,7 +554,7 @@ TEST(ItemStore, MatchesAPlainListAcrossBlocksComingAndGoing) {
       }
       auto at = std::upper_bound(model.begin(), model.end(), s, [](const std::string& a,
                                                                    const std::string& b) {
-        return pmwin::CompareItemText(a, b) < 0;
+        return pmwin::controls::CompareItemText(a, b) < 0;
       });
       int32_t want = int32_t(at - model.begin());
       ASSERT_EQ(items.sortedPosition(s, false), want) << s;

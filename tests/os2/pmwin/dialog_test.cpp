@@ -11,7 +11,7 @@
 #include "os2ctl.h"
 #include "os2thread.h"
 #include "os2win.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "tv/uithread.h"
 
 namespace {
@@ -80,8 +80,8 @@ TEST_F(Dialogs, WindowsFromAParsedTemplate) {
   int params = 0;
   HWND owner = WinCreateWindow(HWND_DESKTOP, WC_STATIC, "", 0, 0, 0, 10, 10, 0, HWND_TOP, 0,
                                nullptr, nullptr);
-  HWND dlg = pmwin::CreateDialogFromTemplate(HWND_DESKTOP, owner, RecordingDlgProc,
-                                             SmallTemplate(), &params, &error);
+  HWND dlg = pmwin::dialogs::CreateDialogFromTemplate(HWND_DESKTOP, owner, RecordingDlgProc,
+                                                      SmallTemplate(), &params, &error);
   ASSERT_NE(dlg, 0u) << error;
   char cls[16];
   WinQueryClassName(dlg, sizeof cls, cls);
@@ -93,8 +93,8 @@ TEST_F(Dialogs, WindowsFromAParsedTemplate) {
   EXPECT_FALSE(WinIsWindowVisible(dlg));  // the template did not ask for WS_VISIBLE
   SWP swp;
   WinQueryWindowPos(dlg, &swp);
-  EXPECT_EQ(swp.x, 10 * pmwin::kDialogUnit);
-  EXPECT_EQ(swp.cy, 100 * pmwin::kDialogUnit);
+  EXPECT_EQ(swp.x, 10 * pmwin::dialogs::kDialogUnit);
+  EXPECT_EQ(swp.cy, 100 * pmwin::dialogs::kDialogUnit);
 
   struct {
     ULONG id;
@@ -115,8 +115,8 @@ TEST_F(Dialogs, WindowsFromAParsedTemplate) {
     EXPECT_EQ(Text(h), w.text);
     EXPECT_EQ(WinQueryWindow(h, QW_OWNER), dlg);
     WinQueryWindowPos(h, &swp);
-    EXPECT_EQ(swp.x, w.x * pmwin::kDialogUnit);
-    EXPECT_EQ(swp.y, w.y * pmwin::kDialogUnit);
+    EXPECT_EQ(swp.x, w.x * pmwin::dialogs::kDialogUnit);
+    EXPECT_EQ(swp.y, w.y * pmwin::dialogs::kDialogUnit);
   }
   // WM_INITDLG had the parameters and the first tab stop, which took the focus.
   EXPECT_EQ(g_initParams, &params);
@@ -140,7 +140,7 @@ TEST_F(Dialogs, AControlThatCannotBeMadeNamesItsLine) {
   dlgtemplate::DlgTemplate t = SmallTemplate();
   t.controls[1].cls = "NoSuchClass";
   std::string error;
-  EXPECT_EQ(pmwin::CreateDialogFromTemplate(0, 0, nullptr, t, nullptr, &error), 0u);
+  EXPECT_EQ(pmwin::dialogs::CreateDialogFromTemplate(0, 0, nullptr, t, nullptr, &error), 0u);
   EXPECT_EQ(error, "line 4: a control of class NoSuchClass cannot be made");
   // Nothing of the half-made dialog is left.
   EXPECT_EQ(WinQueryWindow(HWND_DESKTOP, QW_TOP), 0u);
@@ -242,8 +242,8 @@ TEST(UiThread, SavedPictureOfADialog) {
   // The PNG's size is the dialog's, in pels.
   unsigned width = (head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19];
   unsigned height = (head[20] << 24) | (head[21] << 16) | (head[22] << 8) | head[23];
-  EXPECT_EQ(width, 200u * pmwin::kDialogUnit);
-  EXPECT_EQ(height, 120u * pmwin::kDialogUnit);
+  EXPECT_EQ(width, 200u * pmwin::dialogs::kDialogUnit);
+  EXPECT_EQ(height, 120u * pmwin::dialogs::kDialogUnit);
   pmwin::ui::CloseDialog(dlg);
   EXPECT_FALSE(WinTvSaveWindowPNG(dlg, path.c_str()));
 }

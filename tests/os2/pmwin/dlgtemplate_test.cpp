@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 #include "os2res.h"
 #include "os2win.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 namespace {
 
@@ -141,6 +142,77 @@ TEST(DlgTemplate, SeveralDialogsBracesAndDefaults) {
   EXPECT_EQ("line 1: expected DLGTEMPLATE, not DIALOG", error);
 }
 
+// Presentation parameters of the dialog and its controls, and the control data of the two
+// controls that read one, as the bytes the windows are made with.
+TEST(DlgTemplate, PresParamsAndCtlData) {
+  const char text[] = R"(
+DLGTEMPLATE 1
+BEGIN
+  DIALOG "Orders", 1, 0, 0, 200, 120, WS_VISIBLE, FCF_TITLEBAR
+    PRESPARAMS PP_FONTNAMESIZE, "8.Helv"
+    PRESPARAMS PP_BACKGROUNDCOLOR, 0x00C0C0C0
+  BEGIN
+    LISTBOX 101, 5, 5, 100, 80
+      PRESPARAMS PP_FONTNAMESIZE, "10.System Monospaced"
+      PRESPARAMS PP_FOREGROUNDCOLORINDEX, CLR_WHITE
+    ENTRYFIELD "", 102, 110, 5, 60, 10
+      CTLDATA 8, 32, 0, 0
+    SPINBUTTON 103, 110, 20, 60, 12
+      ctldata 24, 0, 3, 0, -5, -1, 100, 0, 0, 0, 0, 0
+    CONTROL "", 104, 110, 40, 60, 12, WC_SPINBUTTON, SPBS_MASTER
+      CTLDATA 24L, 2L, 1L, 70000L, 0L, 0L
+      PRESPARAMS PP_FOREGROUNDCOLOR, 0xFF0000L
+    LTEXT "x", -1, 5, 100, 20, 8
+      PRESPARAMS PP_FOREGROUNDCOLOR, 0x123456
+      PRESPARAMS PP_FOREGROUNDCOLOR, 0x654321   // the later one of an id wins
+    ENTRYFIELD "", 105, 110, 60, 60, 10
+      CTLDATA 4, 0xFFFF
+  END
+END
+)";
+  std::vector<DlgTemplate> all;
+  std::string error;
+  ASSERT_TRUE(dlgtemplate::ParseDlgTemplates(text, &all, &error)) << error;
+  const DlgTemplate& d = all[0];
+  using Bytes = std::vector<uint8_t>;
+  auto text0 = [](const char* t) {
+    Bytes b(t, t + std::strlen(t));
+    b.push_back(0);
+    return b;
+  };
+  ASSERT_EQ(2u, d.presParams.size());
+  EXPECT_EQ(uint32_t(PP_FONTNAMESIZE), d.presParams[0].id);
+  EXPECT_EQ(text0("8.Helv"), d.presParams[0].value);
+  EXPECT_EQ(uint32_t(PP_BACKGROUNDCOLOR), d.presParams[1].id);
+  EXPECT_EQ((Bytes{0xC0, 0xC0, 0xC0, 0}), d.presParams[1].value);
+  ASSERT_EQ(6u, d.controls.size());
+
+  const DlgControl& lb = d.controls[0];
+  ASSERT_EQ(2u, lb.presParams.size());
+  EXPECT_EQ(text0("10.System Monospaced"), lb.presParams[0].value);
+  EXPECT_EQ(uint32_t(PP_FOREGROUNDCOLORINDEX), lb.presParams[1].id);
+  EXPECT_EQ((Bytes{0xFE, 0xFF, 0xFF, 0xFF}), lb.presParams[1].value);  // CLR_WHITE, -2
+  EXPECT_TRUE(lb.ctlData.empty());
+
+  EXPECT_EQ((Bytes{8, 0, 32, 0, 0, 0, 0, 0}), d.controls[1].ctlData);
+  // Words: size 24, text limit 3, lower -5 (two words), upper 100.
+  EXPECT_EQ((Bytes{24, 0, 0, 0, 3, 0, 0, 0, 0xFB, 0xFF, 0xFF, 0xFF, 100, 0, 0, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0}),
+            d.controls[2].ctlData);
+  // Longs: size 24, text limit 2, lower 1, upper 70000.
+  EXPECT_EQ((Bytes{24, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0x70, 0x11, 0x01, 0,
+                   0, 0, 0, 0, 0, 0, 0, 0}),
+            d.controls[3].ctlData);
+  ASSERT_EQ(1u, d.controls[3].presParams.size());
+  EXPECT_EQ((Bytes{0, 0, 0xFF, 0}), d.controls[3].presParams[0].value);
+  ASSERT_EQ(1u, d.controls[4].presParams.size());
+  EXPECT_EQ((Bytes{0x21, 0x43, 0x65, 0}), d.controls[4].presParams[0].value);
+  EXPECT_EQ((Bytes{4, 0, 0xFF, 0xFF}), d.controls[5].ctlData);
+  // The statements after a control do not move the lines of the controls.
+  EXPECT_EQ(8u, lb.line);
+  EXPECT_EQ(11u, d.controls[1].line);
+}
+
 const char kZeroInText[] = "DLGTEMPLATE 1 BEGIN DIALOG \"a\0b\", 1, 0, 0, 1, 1 END\n";
 
 TEST(DlgTemplate, DamagedTextsNameTheLine) {
@@ -187,6 +259,57 @@ TEST(DlgTemplate, DamagedTextsNameTheLine) {
        "line 1: unexpected character \\x00 in a text"},
       {"\xEF\xBB\xBF" "DLGTEMPLATE 1 BEGIN DIALOG \"a\", 1, 0, 0, 1, 1 END\n\x01",
        "line 2: unexpected character \\x01"},
+      // Menus are not built, wherever a template names one.
+      {head + "  MENU 7\n" + tail, "line 5: MENU is not read: dialogs here have no menus"},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  MENU\n" + tail,
+       "line 6: MENU is not read: dialogs here have no menus"},
+      {"MENU 1\nBEGIN\nEND\n", "line 1: MENU is not read: dialogs here have no menus"},
+      {head + "  ENTRYFIELD \"\", 2, 0, 0, 1, 1\n  CTLDATA MENU\n" + tail,
+       "line 6: CTLDATA MENU is not read: dialogs here have no menus"},
+      // Control data only where a control reads it, in its layout.
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n\n  CTLDATA 8, 0\n" + tail,
+       "line 7: CTLDATA is not read for a list box"},
+      {head + "  PUSHBUTTON \"x\", 2, 0, 0, 1, 1\n  CTLDATA 10, 0, 0, 0, 0\n" + tail,
+       "line 6: CTLDATA is not read for a button"},
+      {head + "  CONTROL \"\", 2, 0, 0, 1, 1, \"MyClass\"\n  CTLDATA 4, 0\n" + tail,
+       "line 6: CTLDATA is not read for the class MyClass"},
+      {"DLGTEMPLATE 1\nBEGIN\n DIALOG \"t\", 1, 0, 0, 10, 10\n CTLDATA 8\n BEGIN\n END\nEND\n",
+       "line 4: CTLDATA is not read for a dialog"},
+      {head + "  CTLDATA 8, 0, 0, 0\n" + tail,
+       "line 5: CTLDATA must follow the statement of the control it is for"},
+      {head + "  ENTRYFIELD \"\", 2, 0, 0, 1, 1\n  CTLDATA 8, 1, 0, 0\n  CTLDATA 8, 2, 0, 0\n" + tail,
+       "line 7: CTLDATA is given twice for one control"},
+      {head + "  ENTRYFIELD \"\", 2, 0, 0, 1, 1\n  CTLDATA 8, 32\n" + tail,
+       "line 6: CTLDATA of an entry field is its size (at least 4) and the text limit, with the "
+       "bytes the size counts: CTLDATA 8, 32, 0, 0"},
+      {head + "  ENTRYFIELD \"\", 2, 0, 0, 1, 1\n  CTLDATA 2, 32\n" + tail,
+       "line 6: CTLDATA of an entry field is its size (at least 4) and the text limit, with the "
+       "bytes the size counts: CTLDATA 8, 32, 0, 0"},
+      {head + "  SPINBUTTON 2, 0, 0, 1, 1\n  CTLDATA 24L, 0L, 1L\n" + tail,
+       "line 6: CTLDATA of a spin button is its size (at least 16), the text limit and the "
+       "lower and upper limits, with the bytes the size counts: CTLDATA 24L, 0L, 1L, 100L, 0L, 0L"},
+      {head + "  SPINBUTTON 2, 0, 0, 1, 1\n  CTLDATA 24L, 0L, 10L, 9L, 0L, 0L\n" + tail,
+       "line 6: CTLDATA of a spin button: the upper limit 9 is below the lower one, 10"},
+      {head + "  ENTRYFIELD \"\", 2, 0, 0, 1, 1\n  CTLDATA 8, 70000, 0, 0\n" + tail,
+       "line 6: a CTLDATA word is 16 bits: write a larger value with an L (100000L)"},
+      // Presentation parameters: the font and the colours, one value each.
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS 5, 0\n" + tail,
+       "line 6: PRESPARAMS 5 is not read: only PP_FONTNAMESIZE, PP_FOREGROUNDCOLOR, "
+       "PP_BACKGROUNDCOLOR and their INDEX forms are"},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_FONTNAMESIZE, \"Helv\"\n" + tail,
+       "line 6: a font is written \"points.name\", such as \"8.Helv\""},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_FONTNAMESIZE, \"0.Helv\"\n" + tail,
+       "line 6: a font is written \"points.name\", such as \"8.Helv\""},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_FONTNAMESIZE, 8\n" + tail,
+       "line 6: expected a text in quotes, not 8"},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_FOREGROUNDCOLOR, 0x1000000\n" + tail,
+       "line 6: a colour is an RGB value from 0 to 0xFFFFFF"},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_BACKGROUNDCOLORINDEX, 16\n" + tail,
+       "line 6: a colour index is one of the CLR_ names"},
+      {head + "  LISTBOX 2, 0, 0, 1, 1\n  PRESPARAMS PP_FOREGROUNDCOLOR, 1, 2\n" + tail,
+       "line 6: PRESPARAMS takes one value"},
+      {head + "  PRESPARAMS PP_FOREGROUNDCOLOR, 1\n" + tail,
+       "line 5: PRESPARAMS must follow the statement of the control it is for"},
   };
   for (const Case& c : cases) {
     std::vector<DlgTemplate> all(1);
@@ -219,7 +342,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   ASSERT_EQ(NO_ERROR, DosLoadModule(nullptr, 0, "tvtest_res", &h));
   DlgTemplate d;
   std::string error;
-  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 200, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::dialogs::LoadDlgTemplate(h, 200, &d, &error)) << error;
   EXPECT_EQ("Pick", d.title);
   EXPECT_EQ(WS_VISIBLE | FS_DLGBORDER, d.style);
   EXPECT_EQ(FCF_TITLEBAR, d.frameFlags);
@@ -227,7 +350,7 @@ TEST(DlgTemplate, LoadedFromAModule) {
   EXPECT_EQ(201u, d.controls[0].id);
   EXPECT_EQ(std::string(WC_LISTBOX), d.controls[0].cls);
   EXPECT_EQ(uint32_t(DID_OK), d.controls[1].id);
-  ASSERT_EQ(NO_ERROR, pmwin::LoadDlgTemplate(h, 300, &d, &error)) << error;
+  ASSERT_EQ(NO_ERROR, pmwin::dialogs::LoadDlgTemplate(h, 300, &d, &error)) << error;
   EXPECT_EQ("Second", d.title);
   EXPECT_TRUE(d.controls.empty());
 
@@ -241,8 +364,9 @@ TEST(DlgTemplate, LoadedFromAModule) {
       {0, 200, ERROR_INVALID_PARAMETER},   // this program carries no resources
       {h + 1, 200, ERROR_INVALID_HANDLE},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.rc, pmwin::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
+  for (const Case& c : cases)
+    EXPECT_EQ(c.rc, pmwin::dialogs::LoadDlgTemplate(c.module, c.id, &d, &error)) << c.id;
   EXPECT_EQ(NO_ERROR, DosFreeModule(h));
-  EXPECT_EQ(ERROR_INVALID_HANDLE, pmwin::LoadDlgTemplate(h, 200, &d, &error));
+  EXPECT_EQ(ERROR_INVALID_HANDLE, pmwin::dialogs::LoadDlgTemplate(h, 200, &d, &error));
   unsetenv("TOLVANES_MODULE_PATH");
 }

@@ -197,6 +197,39 @@ TEST_F(Input, PointerMessageSequences) {
   }
 }
 
+// A spin button's arrows take every press: the second press of a double click spins again.
+TEST_F(Input, EveryPressOnASpinArrowSpins) {
+  // At (150, 160) of the frame, 100 by 20: the arrows are its right 20 pels, up above down.
+  HWND spin = Child("spin", WC_SPINBUTTON, 0, 150, 160, 100, 20);
+  WinSendMsg(spin, SPBM_SETLIMITS, MPFROMLONG(100), MPFROMLONG(0));
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    LONG want;
+  };
+  const LONG up = 175, down = 165, arrow = 240;
+  const Case cases[] = {
+      {"a double click up", {{P, 1, arrow, up, 0, 0}, {R, 1, arrow, up, 40, kHeld},
+                             {P, 1, arrow, up, 150, 0}, {R, 1, arrow, up, 190, kHeld}}, 52},
+      {"a double click down", {{P, 1, arrow, down, 0, 0}, {R, 1, arrow, down, 40, kHeld},
+                               {P, 1, arrow, down, 150, 0}, {R, 1, arrow, down, 190, kHeld}}, 48},
+      {"two slow clicks", {{P, 1, arrow, up, 0, 0}, {R, 1, arrow, up, 40, kHeld},
+                           {P, 1, arrow, up, 1000, 0}, {R, 1, arrow, up, 1040, kHeld}}, 52},
+      {"a double click in the field", {{P, 1, 170, up, 0, 0}, {R, 1, 170, up, 40, kHeld},
+                                       {P, 1, 170, up, 150, 0}, {R, 1, 170, up, 190, kHeld}}, 50},
+  };
+  uint32_t base = 500000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    base += 10000;
+    WinSendMsg(spin, SPBM_SETCURRENTVALUE, MPFROMLONG(50), 0);
+    for (const Step& s : c.steps) Pointer(s.kind, s.button, s.x, s.y, base + s.time, s.modifiers);
+    LONG value = -1;
+    EXPECT_TRUE(LONGFROMMR(WinSendMsg(spin, SPBM_QUERYVALUE, MPFROMP(&value), 0)));
+    EXPECT_EQ(c.want, value);
+  }
+}
+
 TEST_F(Input, ADisplayClockThatWrapsStillPairsClicks) {
   Pointer(P, 1, 15, 17, 0xFFFFFF00u);
   Pointer(P, 1, 15, 17, 0x00000010u);  // 272 ms later, across the wrap

@@ -9,7 +9,7 @@
 #include "os2ctl.h"
 #include "os2dev.h"
 #include "os2win.h"
-#include "pmwin/jobprops.h"
+#include "pmwin/dialogs/jobprops.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(JobProperties, RowsShowEachOptionWithItsValue) {
       {"copies", "5000", {}},  // beyond what the dialog offers: it shows 1
   };
   std::string error;
-  HWND dlg = pmwin::CreateJobPropertiesDialog("Office", options, &error);
+  HWND dlg = pmwin::dialogs::CreateJobPropertiesDialog("Office", options, &error);
   ASSERT_NE(dlg, 0u) << error;
   EXPECT_EQ(Text(dlg), "Job properties: Office");
   struct Row {
@@ -65,7 +65,7 @@ TEST(JobProperties, RowsBelowTheTitleNamedValuesEscapeCancels) {
       {"orientation-requested", "4", {"3", "4", "5", "6"}},
   };
   std::string error;
-  HWND dlg = pmwin::CreateJobPropertiesDialog("Office", options, &error);
+  HWND dlg = pmwin::dialogs::CreateJobPropertiesDialog("Office", options, &error);
   ASSERT_NE(dlg, 0u) << error;
   EXPECT_EQ(SpinText(WinWindowFromID(dlg, 203)), "landscape");
   SWP title{}, row{};

@@ -31,10 +31,14 @@ if command -v fluxbox >/dev/null; then
   x_start_wm
   if x_wm_ready; then run open
   else echo "FAIL fluxbox took no window"; cat "$X_TMP/fluxbox.log"; fails=1; fi
-  # fluxbox may stay on after SIGTERM once the server has gone: it is ended here, in time.
+  # fluxbox often lets SIGTERM pass (it stayed on for the whole wait of four minutes, even
+  # alone on a quiet machine), and one still running would keep the test's output open: it
+  # is given two seconds to end by itself, then killed, and waited for.
   kill "$X_WM_PID"
-  for _ in $(seq 1 4800); do kill -0 "$X_WM_PID" 2>/dev/null || break; sleep 0.05; done
+  end=$((SECONDS + 2))
+  while [ $SECONDS -lt $end ] && kill -0 "$X_WM_PID" 2>/dev/null; do sleep 0.05; done
   kill -KILL "$X_WM_PID" 2>/dev/null
+  wait "$X_WM_PID" 2>/dev/null || true
 else
   echo "FAIL fluxbox is not installed (tools/debian-packages.txt names it)"; fails=1
 fi

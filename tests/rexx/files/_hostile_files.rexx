@@ -83,6 +83,11 @@ address system 'rm -f fifo fifo.out; mkfifo fifo; (cat fifo > fifo.out &)'
 call RxWrite 'n.', 'fifo'
 do 500 while get('fifo.out') \== new; call RxNap 10; end
 fails = fails + check('a FIFO is written itself', 'fifo' new, sh('stat -c %F fifo') get('fifo.out'))
+/* A FIFO is read until its writer ends, through a pause between its writes. */
+address system 'rm -f fifo2; mkfifo fifo2; ( (printf "one\n"; sleep 1; printf "two\n") > fifo2 &)'
+drop r.
+call RxRead 'r.', 'fifo2'
+fails = fails + check('a FIFO is read until its writer ends', '2 one two', r.0 r.1 r.2)
 fails = fails + check('/dev/null is written itself', 0, tryhere("RxWrite('n.', '/dev/null')"))
 fails = fails + check('a directory', 40, tryhere("RxWrite('n.', '.')"))
 fails = fails + check('nothing left beside the files', '', sh('ls -A | grep tolvanes || true'))

@@ -6,6 +6,9 @@
 #   x_start_program xlogo -geometry 200x100        # another program; its pid in X_LAST_PID
 #   x_wait_window NAME                              # waits until a window of that name shows:
 #                                                     its id in X_WINDOW, its pid in X_LAST_PID
+#
+# X_SCREEN_ARGS, set before sourcing, replaces the server's screen (-screen 0 1024x768x24), so
+# a test can ask for another size or resolution ("-screen 0 1024x768x24 -dpi 192").
 
 X_PIDS=()
 x_cleanup() {
@@ -30,7 +33,8 @@ x_start_server() {
   local try pid end
   for try in 1 2 3 4 5; do
     rm -f "$X_TMP/fd"; mkfifo "$X_TMP/fd"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$X_TMP/fd" 2>>"$X_TMP/xvfb.log" &
+    # shellcheck disable=SC2086  # the screen's arguments are words
+    Xvfb -displayfd 3 ${X_SCREEN_ARGS:--screen 0 1024x768x24} -nolisten tcp 3>"$X_TMP/fd" 2>>"$X_TMP/xvfb.log" &
     pid=$!
     X_NUM=""
     read -r -t 120 X_NUM <"$X_TMP/fd" || true

@@ -63,7 +63,11 @@ rows=(
   "main|HUP|call RxThread 'NOP'; call RxNap 200; $EV|RxEventWaitFor('${TAG}ev')|(none)"
   "sub|INT TERM|$EV|RxEventWaitFor('${TAG}ev')|Interrupted waiting for event"
   "sub|INT TERM||RxNap(600000)|"
+  # A FIFO nobody writes to: the reader waits for a writer, and a halt ends the wait.
+  "main|INT TERM||RxLineCount('fifo')|0"
+  "main|INT TERM||RxRead('st.', 'fifo')|"
 )
+mkfifo fifo
 echo 'return' >SUBPROCS/NOP
 
 for row in "${rows[@]}"; do

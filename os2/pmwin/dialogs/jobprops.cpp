@@ -15,17 +15,19 @@
 #include "os2dev.h"
 #include "os2win.h"
 #include "pmwin/controls/common.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
-#include "pmwin/jobprops.h"
+#include "pmwin/dialogs/jobprops.h"
 #include "pmwin/wintree.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 namespace {
 
 constexpr uint32_t kFirstRow = 200;  // control ids: label kFirstRow + 2i, spin button + 1
 constexpr int32_t kTitleRoom = 16;   // the frame's title bar takes the top of the dialog
 
+// The labels a person reads for the options CUPS names; an option without one shows its own name
+// rather than nothing.
 std::string Label(const std::string& option) {
   if (option == "media") return "Paper";
   if (option == "sides") return "Sides";
@@ -45,6 +47,8 @@ std::string ChoiceName(const std::string& option, const std::string& choice) {
   return choice;
 }
 
+// Lives on the stack of the call that makes the dialog and is read only in WM_INITDLG, which runs
+// within that call; the spin buttons copy their texts, so nothing of it is needed after.
 struct DialogData {
   const std::vector<pmspl::Option>* options;
   std::vector<std::vector<std::string>> names;     // the choices as shown
@@ -104,6 +108,8 @@ dlgtemplate::DlgControl Control(const char* cls, const std::string& text, uint32
   return c;
 }
 
+// A thread without a message queue (a script's) gets one for the dialog's time and loses it after,
+// so the call leaves the thread as it found it.
 LONG ShowJobProperties(PCSZ queue, const std::vector<pmspl::Option>& options) {
   // Without a display nobody could answer the dialog: the call returns at once.
   if (std::string(Driver().Name()) == "headless") return DPDM_NONE;
@@ -153,12 +159,12 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& opt
   return CreateDialogFromTemplate(HWND_DESKTOP, 0, JobPropertiesProc, t, &data, error);
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
 
 LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
   return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
     if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
-    return pmwin::ShowJobProperties(pszName,
-                                    pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
+    return pmwin::dialogs::ShowJobProperties(
+        pszName, pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));
   });
 }

@@ -1,4 +1,9 @@
 // The user-interface thread and the dialogs it keeps for programs without a message loop.
+// A script's thread runs no message loop, and a REXX program cannot be a window procedure, so the
+// dialogs of scripts live on one thread of the layer's own that does nothing else: it makes them,
+// runs their procedures and queues what happens in them as events, which the script's thread takes
+// when it asks (NextEvent). Every call on a dialog from a script's thread is run on that thread
+// (Run), so the dialogs' windows are only ever touched where they belong.
 #include "tv/uithread.h"
 
 #include <algorithm>
@@ -14,7 +19,7 @@
 
 #include "doscalls/interrupt.h"
 #include "os2ctl.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 #include "pmwin/display.h"
 #include "pmwin/wintree.h"
 
@@ -23,6 +28,9 @@ namespace {
 
 constexpr const char* kRunnerClass = "TvUiRunner";
 
+// Each dialog's events wait in a queue of their own, not on the thread's message queue, so a script
+// that reads one dialog never takes another dialog's events, and a script that does not read at all
+// holds up nothing but its own dialog.
 struct EventQueue {
   std::mutex m;
   std::condition_variable cv;
@@ -108,10 +116,14 @@ MRESULT CompanionDlgProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// An object window of the thread, only so that RunOnWindowThread has a window of the thread to send
+// its requests to.
 MRESULT RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return WinDefWindowProc(hwnd, msg, mp1, mp2);
 }
 
+// Started on first use, never ended: dialogs may be opened by any thread of the process until it
+// exits, and a detached thread costs nothing while it waits.
 void ThreadMain() {
   os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   State& s = S();
@@ -163,6 +175,9 @@ HWND Runner() {
   return s.runner;
 }
 
+// A dialog is always shown (a script has no other call to show it), and its subclass replaces the
+// default dismissal: a script's dialog stays until the script closes it, whatever button was
+// pressed.
 HWND Open(const dlgtemplate::DlgTemplate& t, std::string* error) {
   HWND hwnd = 0;
   std::string err;
@@ -170,7 +185,7 @@ HWND Open(const dlgtemplate::DlgTemplate& t, std::string* error) {
     // The event queue must exist before the dialog's first notification.
     dlgtemplate::DlgTemplate shown = t;
     shown.style |= WS_VISIBLE;
-    hwnd = CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
+    hwnd = dialogs::CreateDialogFromTemplate(HWND_DESKTOP, 0, WinDefDlgProc, shown, nullptr, &err);
     if (!hwnd) return;
     {
       State& s = S();
@@ -195,6 +210,8 @@ std::string Event::Text() const {
   return "";
 }
 
+// On the user-interface thread itself (a dialog procedure calling in) fn runs at once: sending to
+// one's own thread would wait for itself.
 void Run(const std::function<void()>& fn) {
   HWND runner = Runner();
   auto q = CurrentQueue();
@@ -224,7 +241,7 @@ HWND OpenDialogText(std::string_view text, ULONG id, std::string* error) {
 HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error) {
   dlgtemplate::DlgTemplate t;
   std::string err;
-  APIRET rc = pmwin::LoadDlgTemplate(hmod, id, &t, &err);
+  APIRET rc = dialogs::LoadDlgTemplate(hmod, id, &t, &err);
   if (rc != 0) {
     if (error)
       *error = !err.empty() ? err
@@ -234,6 +251,8 @@ HWND OpenDialogModule(HMODULE hmod, ULONG id, std::string* error) {
   return Open(t, error);
 }
 
+// A negative timeout waits for good, but still in slices, so an interrupt or a halt of the script's
+// thread is seen within one.
 Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   auto q = QueueOf(hwndDlg);
   if (!q) return Wait::Gone;

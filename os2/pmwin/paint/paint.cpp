@@ -34,8 +34,13 @@ struct Redirect {
   RECTL clip{0, 0, 0, 0};  // device units
   double screen_res = 96;  // the window's own device's pels an inch
 };
+// Thread-local, because a window paints on its own thread and only that thread's WM_PAINT is being
+// printed: a paint of the same window's tree from anywhere else still goes to the screen.
 thread_local const Redirect* t_redirect = nullptr;
 
+// The spaces made here, with the window each draws for: WinEndPaint and WinReleasePS need to know
+// which picture to show again, and whether the space is theirs to destroy. A lock of its own, never
+// held with the tree's, since painting goes on while the tree changes.
 std::mutex g_psLock;
 std::map<HPS, PsInfo>& Spaces() {
   static auto* m = new std::map<HPS, PsInfo>;
@@ -45,6 +50,8 @@ std::map<HPS, PsInfo>& Spaces() {
 // The window's rectangle in its top-level window's device, and the part of it that the
 // window's parents leave visible. False when the window has no device to paint into.
 bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
+  // Asked before the lock: the first question may open the display.
+  const LONG resolution = PaintResolution();
   std::lock_guard<std::mutex> lock(TreeLock());
   Window* w = LookupLocked(hwnd);
   if (!w) {
@@ -53,9 +60,10 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   }
   LONG dx = 0, dy = 0;
   Window* top = TopLevelLocked(w, &dx, &dy);
-  // The picture is made when it is first drawn into or read.
+  // The picture is made when it is first drawn into or read, at the display's scale, so
+  // its fonts are as many pels high as the scale makes them.
   if (top && top->parent == HWND_DESKTOP && !top->hdc && top->cx > 0 && top->cy > 0)
-    top->hdc = pmgpi::CreateMemoryDC(top->cx, top->cy);
+    top->hdc = pmgpi::CreateScreenDC(top->cx, top->cy, resolution);
   if (!top || top->parent != HWND_DESKTOP || !top->hdc) {
     SetError(PMERR_INVALID_PARAMETERS);
     return false;
@@ -83,6 +91,8 @@ bool DeviceRects(HWND hwnd, HDC* hdc, RECTL* rect, RECTL* clip) {
   return true;
 }
 
+// Only the space of WinBeginPaint is redirected to a page: a WinGetPS during a printed paint still
+// draws on the screen, as the program asked.
 HPS MakePS(HWND hwnd, bool ownedByPaint) {
   if (ownedByPaint && t_redirect && t_redirect->hwnd == hwnd) {
     const Redirect& r = *t_redirect;
@@ -103,6 +113,8 @@ HPS MakePS(HWND hwnd, bool ownedByPaint) {
   return hps;
 }
 
+// Called once a paint ends, for the part of the window its parents leave visible: the driver copies
+// that part of the frame's picture to the screen, so a window's paint shows at once and whole.
 void Present(HWND hwnd) {
   HDC hdc;
   RECTL rect, clip;
@@ -222,6 +234,8 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
   });
 }
 
+// A space the caller brought to WinBeginPaint is left to the caller; the picture is shown all the
+// same. A printed paint shows nothing: the screen was never drawn on.
 BOOL WinEndPaint(HPS hps) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HWND hwnd = 0;
@@ -255,6 +269,8 @@ HDC WinQueryWindowDC(HWND hwnd) {
   });
 }
 
+// The picture saved is what the screen would show, so whatever waits to be painted is painted
+// first.
 BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!pszPath || !WinIsWindow(0, hwnd)) {
@@ -276,6 +292,10 @@ BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
   });
 }
 
+// A window printed on a page: every window of it paints once more, through its own procedure, into
+// its place on the page, so the page shows the same controls as the screen (not a copy of the
+// screen's pixels, which would print blurred). It is scaled from the screen's resolution to the
+// page's, shrunk to fit inside half-inch margins, and placed at the top left.
 BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HDC page = GpiQueryDevice(hps);

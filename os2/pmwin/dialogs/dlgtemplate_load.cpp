@@ -6,10 +6,12 @@
 #include "os2err.h"
 #include "os2res.h"
 #include "dlgtemplate/dlgtemplate.h"
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 
+// The size first, so the text is read as exactly the resource's bytes and never past them: a
+// resource file anyone can build need not end its text with a zero.
 APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out, std::string* error) {
   if (id == 0) return ERROR_INVALID_PARAMETER;
   ULONG size = 0;
@@ -25,4 +27,4 @@ APIRET LoadDlgTemplate(HMODULE hmod, uint32_t id, dlgtemplate::DlgTemplate* out,
   return dlgtemplate::ParseDlgTemplate(text, id, out, error);
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs

@@ -1,8 +1,10 @@
 // The dialog manager: dialogs from templates, the modal loop, dismissal and the default
 // dialog procedure.
-#include "pmwin/dialog.h"
+#include "pmwin/dialogs/dialog.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -14,8 +16,30 @@
 
 namespace pmwin {
 PFNWP ClassProcOf(HWND hwnd);
+}  // namespace pmwin
 
+namespace pmwin::dialogs {
 namespace {
+// A template's PRESPARAMS as the block WinCreateWindow takes; empty when there are none.
+std::vector<uint8_t> PresParamsBlock(const std::vector<dlgtemplate::DlgPresParam>& pp) {
+  std::vector<uint8_t> b;
+  if (pp.empty()) return b;
+  auto put = [&b](uint32_t v) {
+    for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+  };
+  put(0);
+  for (const dlgtemplate::DlgPresParam& p : pp) {
+    put(p.id);
+    put(uint32_t(p.value.size()));
+    b.insert(b.end(), p.value.begin(), p.value.end());
+  }
+  uint32_t cb = uint32_t(b.size() - 4);
+  std::memcpy(b.data(), &cb, sizeof cb);
+  return b;
+}
+
+PVOID OrNull(std::vector<uint8_t>& v) { return v.empty() ? nullptr : v.data(); }
+
 void SetDialogFlag(HWND hwnd) {
   std::lock_guard<std::mutex> lock(TreeLock());
   if (Window* w = LookupLocked(hwnd)) {
@@ -25,6 +49,17 @@ void SetDialogFlag(HWND hwnd) {
 }
 }  // namespace
 
+LONG DialogUnitsToPels(int64_t units) {
+  // kDialogUnit * quarters / 4 pels a unit: the pel is floor(v * unit + 1/2), in whole
+  // numbers floor((v * kDialogUnit * quarters + 2) / 4), rounding down below zero too.
+  int64_t n = units * kDialogUnit * ScaleQuarters() + 2;
+  return LONG(n >= 0 ? n / 4 : -((-n + 3) / 4));
+}
+
+// The frame is made hidden and shown only at the end, so the first paint sees every control and the
+// focus already placed. Controls go in at the bottom one after another, which leaves the first
+// written on top: the order the tab keys walk. The dialog procedure is a subclass of the frame, so
+// whatever it leaves the frame's own procedure answers (WinDefDlgProc passes it on).
 HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
                               const dlgtemplate::DlgTemplate& t, PVOID pCreateParams,
                               std::string* error) {
@@ -32,10 +67,16 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   FRAMECDATA fcd{};
   fcd.cb = sizeof fcd;
   fcd.flCreateFlags = t.frameFlags ? t.frameFlags : FCF_DLGBORDER;
-  const LONG u = kDialogUnit;
+  // Edges map to pels, sizes are what lies between them (DialogUnitsToPels).
+  auto at = [](int32_t v) { return DialogUnitsToPels(v); };
+  auto span = [](int32_t v, int32_t size) {
+    return DialogUnitsToPels(int64_t(v) + size) - DialogUnitsToPels(v);
+  };
+  std::vector<uint8_t> framePP = PresParamsBlock(t.presParams);
   HWND frame = WinCreateWindow(hwndParent, WC_FRAME, t.title.c_str(),
-                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, t.x * u, t.y * u,
-                               t.cx * u, t.cy * u, hwndOwner, HWND_TOP, t.id, &fcd, nullptr);
+                               (t.style & ~WS_VISIBLE) | FS_DLGBORDER, at(t.x), at(t.y),
+                               span(t.x, t.cx), span(t.y, t.cy), hwndOwner, HWND_TOP, t.id,
+                               &fcd, OrNull(framePP));
   if (!frame) {
     if (error) *error = "line " + std::to_string(t.line) + ": the dialog window cannot be made";
     return 0;
@@ -44,8 +85,11 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   WinSubclassWindow(frame, pfnDlgProc ? pfnDlgProc : WinDefDlgProc);
   HWND focus = 0;
   for (const dlgtemplate::DlgControl& c : t.controls) {
-    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, c.x * u, c.y * u,
-                             c.cx * u, c.cy * u, frame, HWND_BOTTOM, c.id, nullptr, nullptr);
+    std::vector<uint8_t> pp = PresParamsBlock(c.presParams);
+    std::vector<uint8_t> data = c.ctlData;
+    HWND h = WinCreateWindow(frame, c.cls.c_str(), c.text.c_str(), c.style, at(c.x), at(c.y),
+                             span(c.x, c.cx), span(c.y, c.cy), frame, HWND_BOTTOM, c.id,
+                             OrNull(data), OrNull(pp));
     if (!h) {
       if (error)
         *error = "line " + std::to_string(c.line) + ": a control of class " + c.cls +
@@ -65,16 +109,19 @@ HWND CreateDialogFromTemplate(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc,
   return frame;
 }
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs
 
 using namespace pmwin;
+using namespace pmwin::dialogs;
 
+// A template that is there but cannot be read is PMERR_INVALID_TEMPLATE, one that is not there
+// PMERR_RESOURCE_NOT_FOUND: a program tells a damaged resource file from a wrong id.
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
   return os2::GuardedOr<HWND>(0, [&]() -> HWND {
     dlgtemplate::DlgTemplate t;
     std::string error;
-    APIRET rc = pmwin::LoadDlgTemplate(hmod, idDlg, &t, &error);
+    APIRET rc = pmwin::dialogs::LoadDlgTemplate(hmod, idDlg, &t, &error);
     if (rc != 0) {
       SetError(rc == 13 /* ERROR_INVALID_DATA */ ? PMERR_INVALID_TEMPLATE
                                                   : PMERR_RESOURCE_NOT_FOUND);
@@ -86,6 +133,10 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   });
 }
 
+// The modal loop runs on the dialog's own thread only (its messages arrive on that queue). Between
+// messages it looks at the thread's interrupt and at the dialog's display, since a dialog nobody
+// can answer any more must not hold its thread for ever: it is dismissed with DID_CANCEL, which is
+// what a program already handles for a dialog closed by the user.
 ULONG WinProcessDlg(HWND hwndDlg) {
   return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     auto w = Lookup(hwndDlg);
@@ -143,6 +194,8 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
   });
 }
 
+// Dismissing hides the dialog and leaves it to whoever made it to destroy it (WinDlgBox does): a
+// program may read the dialog's controls after WinProcessDlg returns.
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     {
@@ -162,6 +215,8 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   });
 }
 
+// A command dismisses with its id, so OK and Cancel work without a dialog procedure; a close
+// becomes the Cancel command, posted so the dialog procedure sees it like a press of the button.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
@@ -207,6 +262,9 @@ BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
 
 namespace pmwin {
 
+// The tab stops are gathered under the tree's lock, and the focus set after it, since WinSetFocus
+// sends messages. A focus outside the frame's stops starts the walk at the first (or, backwards,
+// the last) stop.
 void MoveTabFocus(HWND frame, bool backwards) {
   std::vector<HWND> stops;
   {

@@ -5,13 +5,16 @@
 #include <map>
 
 #include "base/errors.h"
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
 
 // --- Invalid areas ---
 
+// The queues to wake are gathered under the tree's lock and woken after it, since a queue's lock is
+// never taken inside the tree's. The desktop is no window to paint: invalidating it invalidates
+// every top-level window whole.
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
@@ -60,6 +63,8 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
   });
 }
 
+// The rectangle is emptied first, so a caller that ignores the answer never reads what it left
+// there.
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     LockedWindow w(T(), hwnd);

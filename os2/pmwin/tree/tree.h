@@ -33,9 +33,9 @@ struct ClassRec {
 
 struct Tree {
   std::mutex m;
-  // Our windows' handles: the top bit set, an 11-bit generation and a 20-bit slot. Used
-  // only under m.
-  os2::HandleTable<Window, 1, 1, os2::NoLock> windows;
+  // Our windows' handles: the top bit set (the tag 10 in the top two bits), a 10-bit
+  // generation and a 20-bit slot. Used only under m.
+  os2::HandleTable<Window, os2::HandleKind::kWindow, os2::NoLock> windows;
   std::shared_ptr<Window> desktop;
   std::shared_ptr<Window> object;
   std::map<std::string, ClassRec> classes;

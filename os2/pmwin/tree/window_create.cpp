@@ -6,7 +6,7 @@
 #include <map>
 
 #include "base/errors.h"
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
@@ -15,6 +15,8 @@ namespace pmwin {
 
 // --- Classes ---
 
+// The predefined classes are registered once, by the first call that needs a class; call_once makes
+// two threads' first windows agree.
 void EnsureClasses() {
   Tree& t = T();
   std::call_once(t.classesOnce, [&t] {
@@ -45,6 +47,9 @@ void EnsureClasses() {
 }  // namespace pmwin
 
 
+// Registering a class again replaces its procedure and style for windows made from then on; the
+// predefined ones cannot be replaced, since the controls of every dialog depend on them. The bound
+// on window words keeps a class from asking every window of it for an unreasonable allocation.
 BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
                       ULONG cbWindowData) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
@@ -95,6 +100,11 @@ PFNWP ClassProcOf(HWND hwnd) {
 }
 }  // namespace pmwin
 
+// The record is made and linked under the tree's lock, and WM_CREATE runs after it is let go (a
+// procedure may make children, or ask anything of the tree). A procedure that refuses WM_CREATE
+// gets its window destroyed at once, WM_DESTROY included, so what it set up there is freed by the
+// same code as always. The display hears of a top-level window before WM_CREATE, so a frame that
+// sets its title or icon while it is made finds its native window there.
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
                      LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
                      PVOID pCtlData, PVOID pPresParams) {
@@ -142,6 +152,8 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
       w->cx = cx;
       w->cy = cy;
       w->queue = q;
+      // Before WM_CREATE, so a control sets itself up with its font and colours.
+      TakeCreatePresParams(w.get(), pPresParams);
       Window* raw = w.get();
       hwnd = NewSlot(t, std::move(w));
       if (!hwnd) {
@@ -202,6 +214,11 @@ HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
 
 namespace pmwin {
 
+// The order matters: the focus and the active window let go of it first (without messages), so
+// nothing names the window while it goes; then WM_DESTROY while the window and its children are all
+// still whole; then the children, each on its own thread; and only then is the record unlinked and
+// its slot freed. The driver and the input rules forget a frame outside the lock, since they take
+// locks of their own.
 bool DestroyOnThisThread(HWND hwnd) {
   Tree& t = T();
   std::vector<HWND> children;
@@ -266,6 +283,8 @@ bool DestroyOnThisThread(HWND hwnd) {
 
 }  // namespace pmwin
 
+// Another thread's window is ended on that thread (RunOnWindowThread waits for it), so its
+// procedure never runs on two threads at once, not even for WM_DESTROY.
 BOOL WinDestroyWindow(HWND hwnd) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     auto w = Lookup(hwnd);
@@ -355,6 +374,8 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
   });
 }
 
+// A window that moves to or from the desktop gains or loses its own memory device context: only
+// top-level windows have a surface, their children paint into it.
 BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (hwndNewParent == 0) hwndNewParent = HWND_OBJECT;
@@ -436,6 +457,8 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
   });
 }
 
+// The predefined classes answer their "#n" names, which is how a program (and the companion) tells
+// the controls apart.
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
   return os2::GuardedOr<LONG>(0, [&]() -> LONG {
     if (ForeignWindows* f = ForeignFor(hwnd)) {

@@ -7,7 +7,7 @@
 #include "os2spl.h"
 #include "os2win.h"
 
-namespace pmwin {
+namespace pmwin::dialogs {
 
 constexpr ULONG kJobPropertiesDialog = 0x7F10;  // the dialog frame's id
 
@@ -18,4 +18,4 @@ constexpr ULONG kJobPropertiesDialog = 0x7F10;  // the dialog frame's id
 HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& options,
                                std::string* error);
 
-}  // namespace pmwin
+}  // namespace pmwin::dialogs

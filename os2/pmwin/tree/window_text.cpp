@@ -4,15 +4,18 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <vector>
 
 #include "base/errors.h"
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
 
 // --- Texts: through the window's procedure, so a control can answer its own ---
 
+// Another program's window answers through the driver (its title), capped one short of LONG's range
+// so the length plus its zero still fits a count a caller passes back.
 LONG WinQueryWindowTextLength(HWND hwnd) {
   return os2::GuardedOr<LONG>(0, [&]() -> LONG {
     if (ForeignWindows* f = ForeignFor(hwnd)) {
@@ -27,6 +30,9 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
   });
 }
 
+// The buffer is closed with a zero whatever the procedure did with it, and the answer is measured
+// from the buffer, not taken from the procedure: a control that miscounts can never make the caller
+// read past its text.
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
   return os2::GuardedOr<LONG>(0, [&]() -> LONG {
     if (!pchBuffer || cchBufferMax <= 0) return 0;
@@ -50,6 +56,8 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
   });
 }
 
+// The text goes in a copy of our own: WNDPARAMS holds a writable pointer and the caller's text is
+// const, so a procedure that writes into it changes only the copy.
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!ValidWindow(hwnd)) return FALSE;
@@ -64,6 +72,8 @@ BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
 
 namespace pmwin {
 // The default handling of the window-parameter messages: the text the record keeps.
+// The driver is told of a new title, and the window invalidated, only after the tree's lock is let
+// go: both take locks of their own and may call back into the tree.
 MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
   if (!wp) return 0;
   Tree& t = T();
@@ -91,9 +101,18 @@ MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
         wp->cbCtlData = 0;
         wp->fsStatus &= ~WPM_CBCTLDATA;
       }
-      if (wp->fsStatus & WPM_CBPRESPARAMS) {
-        wp->cbPresParams = 0;
-        wp->fsStatus &= ~WPM_CBPRESPARAMS;
+      if (wp->fsStatus & (WPM_CBPRESPARAMS | WPM_PRESPARAMS)) {
+        // The window's own presentation parameters, as a PRESPARAMS block.
+        std::vector<uint8_t> block = PresParamsBlockLocked(*w);
+        if (wp->fsStatus & WPM_PRESPARAMS) {
+          size_t n = std::min(block.size(), static_cast<size_t>(wp->cbPresParams));
+          if (wp->pPresParams && n > 0) std::memcpy(wp->pPresParams, block.data(), n);
+          wp->fsStatus &= ~WPM_PRESPARAMS;
+        }
+        if (wp->fsStatus & WPM_CBPRESPARAMS) {
+          wp->cbPresParams = static_cast<ULONG>(block.size());
+          wp->fsStatus &= ~WPM_CBPRESPARAMS;
+        }
       }
       return MRFROMLONG(TRUE);
     }
@@ -114,6 +133,8 @@ MRESULT DefWindowParams(HWND hwnd, ULONG msg, PWNDPARAMS wp) {
 
 namespace {
 // Reads or writes `size` bytes at a non-negative offset of the window's words.
+// Words are bytes copied in and out, never cast in place: an index need not be aligned, and a
+// program may read a LONG where it wrote two USHORTs.
 bool WordAccess(HWND hwnd, LONG index, void* data, size_t size, bool write) {
   LockedWindow w(T(), hwnd);
   if (!w) return false;
@@ -170,6 +191,8 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
   });
 }
 
+// QWS_ID is not a style bit, so it is set here and not through WinSetWindowBits; the desktop and
+// the object window keep their ids.
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (index == QWS_ID) {
@@ -220,6 +243,8 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
   });
 }
 
+// Changing WS_VISIBLE through the style word shows or hides the window as WinShowWindow would: it
+// is painted and the display hears of it, after the lock is let go.
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     bool shownNow = false, hiddenNow = false;

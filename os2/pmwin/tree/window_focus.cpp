@@ -5,13 +5,17 @@
 #include <map>
 
 #include "base/errors.h"
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
 
 // --- Focus and the active window ---
 
+// The focus is the process's, not a thread's: a dialog on the user-interface thread and a frame of
+// the program's own thread take it from each other. It is set under the lock, and the two
+// WM_SETFOCUS go out after it is let go, the losing window first, so a control that repaints on
+// losing the focus already sees the new one.
 BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
@@ -50,6 +54,8 @@ HWND WinQueryFocus(HWND) {
   });
 }
 
+// Only the record: which frame the display raises is the window manager's business, and the layer
+// learns of it through FocusIn.
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();

@@ -13,13 +13,18 @@
 namespace pmwin {
 namespace {
 
+// A table never changes once made, so its entries are shared, not copied, with whoever translates a
+// key: a table destroyed by one thread while another thread's loop reads it stays whole until that
+// read ends.
 struct AccelTable {
   std::shared_ptr<const std::vector<ACCEL>> entries;
   USHORT codepage = 0;
 };
-// Handles carry the tag 4 in their top bits (0x4...), apart from windows (0x8...).
-os2::HandleTable<AccelTable, 4>& Tables() {
-  static auto* t = new os2::HandleTable<AccelTable, 4>;  // lives to the end, like the windows
+// Handles carry the accelerator tables' own tag (0x5...), so a pointer or a window handed
+// in their place is refused.
+using AccelTables = os2::HandleTable<AccelTable, os2::HandleKind::kAccelTable>;
+AccelTables& Tables() {
+  static auto* t = new AccelTables;  // lives to the end, like the windows
   return *t;
 }
 
@@ -39,6 +44,8 @@ HACCEL Create(const ACCEL* entries, size_t n, USHORT codepage) {
   return h;
 }
 
+// The modifiers must be exactly the entry's (Ctrl+S is not Ctrl+Shift+S). A character entry matches
+// either case of a letter, so a table written with "S" works whether Caps Lock is on or not.
 bool Matches(const ACCEL& a, USHORT fs, USHORT chr, USHORT vkey, UCHAR scan) {
   const USHORT mods = KC_SHIFT | KC_CTRL | KC_ALT;
   // AF_SHIFT, AF_CONTROL and AF_ALT have the bit values of KC_SHIFT, KC_CTRL and KC_ALT.
@@ -51,6 +58,8 @@ bool Matches(const ACCEL& a, USHORT fs, USHORT chr, USHORT vkey, UCHAR scan) {
 }
 
 // Rewrites the message for the first matching entry; hwndFrame is where the table was found.
+// Key releases never translate: a command fires once a press. The command goes to the frame's
+// client when it has one, where a program handles its commands.
 bool Translate(const std::vector<ACCEL>& table, HWND hwndFrame, PQMSG m) {
   USHORT fs = SHORT1FROMMP(m->mp1);
   if (fs & KC_KEYUP) return false;
@@ -84,6 +93,9 @@ HWND MainWindowOf(HWND hwnd) {
 }  // namespace
 
 // The loop's step: the tables of the key's window and its parents, then the queue's.
+// The chain is gathered under the tree's lock and translated after it (WinTranslateAccel takes the
+// lock again). The innermost table wins: a child's before its frame's, any window's before the
+// queue's.
 bool TranslateInLoop(HAB hab, PQMSG pqmsg) {
   std::vector<std::pair<HWND, HACCEL>> chain;
   {
@@ -116,6 +128,8 @@ HACCEL WinCreateAccelTable(HAB, PACCELTABLE p) {
   });
 }
 
+// Without a buffer the answer is the size a whole copy needs, so a caller can ask, allocate and
+// copy.
 ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE p, ULONG cbCopyMax) {
   return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
     USHORT codepage = 0;
@@ -175,6 +189,8 @@ HACCEL WinLoadAccelTable(HAB, HMODULE hmod, ULONG idAccelTable) {
   });
 }
 
+// The table is attached by handle, not owned: destroying it later detaches it everywhere at once,
+// since every use looks the handle up again.
 BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (haccel && !Table(haccel, nullptr)) {

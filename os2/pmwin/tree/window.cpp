@@ -6,7 +6,7 @@
 #include <cstring>
 #include <map>
 
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
@@ -15,18 +15,24 @@ namespace pmwin {
 
 std::mutex& TreeLock() { return T().m; }
 
+// A shared reference, so the record outlives a destruction on another thread for as long as the
+// caller reads it; its handle is dead by then (Find no longer answers it), which is what the caller
+// checks before it acts.
 std::shared_ptr<Window> Lookup(HWND hwnd) {
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
   return FindShared(t, hwnd);
 }
 
+// For callers outside the tree that hold TreeLock() already (the dialog manager, the input rules).
 Window* LookupLocked(HWND hwnd) { return Find(T(), hwnd); }
 
 bool IsFrameLocked(const Window& w) {
   return IsOurs(w.hwnd) && (w.classStyle & CS_FRAME) != 0;
 }
 
+// The frames a lost display showed keep working in memory (they paint, answer messages, save
+// pictures); only what needs the display refuses, which DisplayLostFor tells the frame actions.
 void MarkDisplayLost(const std::vector<HWND>& tops) {
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);
@@ -43,6 +49,9 @@ bool DisplayLostFor(HWND hwnd) {
   return top && top->displayLost;
 }
 
+// The window a window lies in at the top (a child of the desktop, or of the object window), with
+// the window's offset in it; null for other programs' windows. Only the desktop's children have a
+// surface, which the callers check.
 Window* TopLevelLocked(Window* w, LONG* dx, LONG* dy) {
   Tree& t = T();
   LONG x = 0, y = 0;
@@ -58,6 +67,8 @@ Window* TopLevelLocked(Window* w, LONG* dx, LONG* dy) {
   return w;
 }
 
+// Every window of a queue, the object windows included, for the queue's end: a thread's windows go
+// with its queue.
 std::vector<HWND> WindowsOfQueue(const Queue* q) {
   Tree& t = T();
   std::lock_guard<std::mutex> lock(t.m);

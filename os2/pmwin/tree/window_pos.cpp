@@ -6,7 +6,7 @@
 #include <map>
 
 #include "base/errors.h"
-#include "pmwin/tree.h"
+#include "pmwin/tree/tree.h"
 
 using namespace pmwin;
 using namespace pmwin::tree;
@@ -136,6 +136,9 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
   });
 }
 
+// The answer is cleared before anything can fail, so a caller that reads it after a FALSE finds
+// zeros, never what its stack held. hwndInsertBehind is the sibling just above, as a later
+// WinSetWindowPos would need it to put the window back.
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!pswp) {
@@ -179,6 +182,8 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
   });
 }
 
+// Visible means the window and every parent up to the desktop have WS_VISIBLE: a shown control of a
+// hidden frame is not visible.
 BOOL WinIsWindowVisible(HWND hwnd) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
@@ -188,6 +193,8 @@ BOOL WinIsWindowVisible(HWND hwnd) {
   });
 }
 
+// The style bit first, then WM_ENABLE, so the procedure that hears of it already reads its new
+// state.
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!WinSetWindowBits(hwnd, QWL_STYLE, fEnable ? 0 : WS_DISABLED, WS_DISABLED)) return FALSE;
@@ -206,6 +213,9 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
   });
 }
 
+// A window's origin is the sum of its offsets up to the desktop or the object window; both ends are
+// taken the same way, so points map between any two windows of the process, under one lock so
+// neither moves half way.
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();

@@ -37,6 +37,9 @@ constexpr ULONG WM_TV_RUN = WM_TV_PRIVATE_FIRST;
 
 void Teardown();
 
+// A thread's anchor block and queue are its own, kept thread-locally: a thread that ends without
+// WinDestroyMsgQueue still has its windows destroyed and its waiting senders answered, by this
+// record's destructor.
 struct ThreadState {
   HAB hab = 0;
   std::shared_ptr<Queue> q;       // the message queue
@@ -49,6 +52,9 @@ struct ThreadState {
 
 thread_local ThreadState ts;
 
+// The queues by handle, for WinPostQueueMsg. Weak references: the thread owns its queue, and a
+// handle whose thread has gone names nothing. Never destroyed, since threads may end after static
+// destruction.
 std::mutex g_hmqLock;
 std::map<HMQ, std::weak_ptr<Queue>>& Hmqs() {
   static auto* m = new std::map<HMQ, std::weak_ptr<Queue>>;
@@ -57,6 +63,8 @@ std::map<HMQ, std::weak_ptr<Queue>>& Hmqs() {
 std::atomic<uint32_t> g_nextHab{1};
 std::atomic<uint32_t> g_nextHmq{1};
 
+// Message times count from the layer's start on the steady clock, so they never step back when
+// someone sets the wall clock (a double click compares them).
 const auto g_start = std::chrono::steady_clock::now();
 
 std::shared_ptr<Queue> WaitPlace() {
@@ -82,6 +90,9 @@ bool SpinFor(const Ready& ready) {
   }
 }
 
+// Every wake-up goes through a queue's sequence number rather than a flag: a waiter notes the
+// number before it lets the lock go and waits only while it is unchanged, so a message that arrives
+// in between is never slept through.
 void Reply(SentMsg* s, MRESULT r) {
   // After done is set the sender may return and drop the record: keep what is needed.
   std::shared_ptr<Queue> rq = s->replyTo;
@@ -119,6 +130,9 @@ void Teardown() {
   ts.q.reset();
 }
 
+// A range whose first is above its last means everything outside it, as the old platform read it.
+// WM_QUIT passes every filter, so a loop that filters still sees the program end. A filter window
+// takes its descendants' messages too.
 bool MatchFilter(const QMSG& m, HWND filter, ULONG first, ULONG last) {
   if (m.msg == WM_QUIT) return true;
   if (first != 0 || last != 0) {
@@ -141,6 +155,10 @@ bool PaintWanted(ULONG first, ULONG last) {
 
 // One step of the loop: serves sent messages, then takes a posted message or a paint.
 // Answers true with *out filled, false when there is nothing (and wait is false).
+// Sent messages always come first (their senders are blocked), posted ones next, and WM_PAINT last,
+// made up from the invalid windows rather than queued, so any number of invalidations costs one
+// paint. Without a stop function the wait is for the next message only (a thread's own loop need
+// not wake for nothing); with one, it looks at it every interrupt slice.
 bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG first,
                  ULONG last, bool remove, bool wait,
                  const std::function<bool()>* stop = nullptr) {
@@ -240,6 +258,8 @@ bool RunOnWindowThread(HWND hwnd, const std::function<void()>& fn) {
 
 using namespace pmwin;
 
+// One anchor block a thread, asked for again as often as a program likes; numbers are never given
+// twice.
 HAB WinInitialize(ULONG) {
   return os2::GuardedOr<HAB>(0, [&]() -> HAB {
     if (!ts.hab) ts.hab = g_nextHab.fetch_add(1);
@@ -289,6 +309,8 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
   });
 }
 
+// For the layer's own threads and the package's: a queue if the thread has none, the one it has
+// otherwise.
 HMQ WinThreadQueueSetup(void) {
   return os2::GuardedOr<HMQ>(0, [&]() -> HMQ {
     WinInitialize(0);
@@ -349,6 +371,8 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msg
   });
 }
 
+// A message for another thread's window (a QMSG a program handed over) is sent to that thread, not
+// run here: a window's procedure runs on its own thread only.
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
   return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     if (!pqmsg || !pqmsg->hwnd) return nullptr;
@@ -360,6 +384,8 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
   });
 }
 
+// A post to window 0 goes to the calling thread's own queue (how WM_QUIT is posted). A post to a
+// queue that has gone fails; the message is not kept anywhere.
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
@@ -426,6 +452,9 @@ MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   });
 }
 
+// The record lives on the sender's stack: the sender does not return before it is answered, and a
+// queue that ends answers every record it holds, so the wait needs no time limit. The reference to
+// the window is dropped before the wait, so a window destroyed meanwhile is freed on time.
 MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   auto w = Lookup(hwnd);
   if (!w) {
@@ -476,6 +505,9 @@ BOOL WinInSendMsg(HAB) {
   });
 }
 
+// What a window does with what its procedure leaves. WM_CLOSE that nobody answered ends the
+// thread's loop: a frame hands it to its client, which may ask first, and a program's main
+// window closing ends the program; a dialog answers it itself (WinDefDlgProc).
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
