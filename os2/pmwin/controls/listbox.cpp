@@ -553,10 +553,10 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (i < lb->top || i >= lb->top + rows) return MRFROMLONG(FALSE);
       RECTL rc;
       WinQueryWindowRect(hwnd, &rc);
-      LONG h = RowHeight();
+      LONG h = RowHeight(hwnd);
       LONG yTop = rc.yTop - kBorder - kPad - LONG(i - lb->top) * h;
       *out = RECTL{rc.xLeft + kBorder + kPad, yTop - h,
-                   rc.xRight - kBorder - kPad - (HasBar(hwnd, lb) ? kBar : 0), yTop};
+                   rc.xRight - kBorder - kPad - (HasBar(hwnd, lb) ? BarWidth() : 0), yTop};
       return MRFROMLONG(TRUE);
     }
 
