@@ -28,6 +28,10 @@ constexpr ULONG WM_TV_WHEEL = 0x0EF0;
 // (posted when the display is lost): the frame is decorated no more. A message of the
 // layer's own, as WM_TV_WHEEL.
 constexpr ULONG WM_TV_DECORATED = 0x0EF1;
+// The list box's row of an item, scrolled into view first as the scroll bar would: mp1 the
+// item's index, mp2 a RECTL the row is written to (the list box's coordinates). FALSE for no
+// such item. The layer's own too, for clicks a script asks for on an item.
+constexpr ULONG LM_TV_SHOWITEM = 0x0EF2;
 // WM_MOUSEMOVE's mp2 high word: the move is a drag of the window that took the press.
 constexpr USHORT kMoveDragging = 0x8000;
 
@@ -52,6 +56,11 @@ LONG ScaledPels(LONG pels);
 // double clicks, tab order, the wheel) turn them into messages. Tests without a display hand
 // it the raw events a display would.
 DriverEvents& LayerEvents();
+// The display time of the frame's last press (0 before any), so that input the layer makes
+// up itself can place its presses on the same clock.
+uint32_t LastPressTime(HWND frame);
+// The window a press at the desktop point (x, y) over the frame would go to, or 0.
+HWND PressTarget(HWND frame, LONG x, LONG y);
 // A frame went: its pointer state (capture, the last click) goes with it.
 void ForgetInput(HWND frame);
 

@@ -5,6 +5,9 @@
 // - A button press goes to the deepest shown window under the pointer, which then holds the
 //   pointer (capture) until the next press: its release and the moves with the button down go
 //   to it, in its own coordinates, wherever the pointer is.
+// - The pointer's button messages carry the Shift, Ctrl and Alt keys held (KC_SHIFT, KC_CTRL,
+//   KC_ALT) in the high word of their second parameter (the list box extends or toggles its
+//   selection by them).
 // - A second press on the same window within 400 ms (the display's own clock, so a backlog
 //   of events does not turn two clicks into a double click) and 4 pels is WM_BUTTON1DBLCLK.
 // - The wheel (buttons 4 and 5) is WM_TV_WHEEL to the window under the pointer, three rows
@@ -121,6 +124,15 @@ USHORT VirtualKey(uint32_t sym) {
 }
 
 
+// The KC_* flags of the modifier keys held, for the button messages.
+USHORT HeldKeys(uint32_t modifiers) {
+  USHORT fs = 0;
+  if (modifiers & display::kModShift) fs |= KC_SHIFT;
+  if (modifiers & display::kModCtrl) fs |= KC_CTRL;
+  if (modifiers & display::kModAlt) fs |= KC_ALT;
+  return fs;
+}
+
 // Everything here is posted, never sent: the events come on the driver's thread, which must not
 // wait for a window procedure (a procedure that asks the display something would wait for that same
 // thread).
@@ -159,14 +171,16 @@ class Layer final : public DriverEvents {
         in.clickY = at.y;
         in.capture = target;
       }
-      WinPostMsg(target, dbl ? WM_BUTTON1DBLCLK : WM_BUTTON1DOWN, MPFROM2SHORT(cx, cy), 0);
+      WinPostMsg(target, dbl ? WM_BUTTON1DBLCLK : WM_BUTTON1DOWN, MPFROM2SHORT(cx, cy),
+                 MPFROM2SHORT(0, HeldKeys(ev.modifiers)));
       return;
     }
     HWND target = CaptureOf(ev.frame);
     if (!target) return;
     // The release goes to the window that took the press, in its own coordinates.
     WinMapWindowPoints(ev.frame, target, &at, 1);
-    WinPostMsg(target, WM_BUTTON1UP, MPFROM2SHORT(at.x, at.y), 0);
+    WinPostMsg(target, WM_BUTTON1UP, MPFROM2SHORT(at.x, at.y),
+               MPFROM2SHORT(0, HeldKeys(ev.modifiers)));
   }
 
   // A character is what the key typed, when it is one a USHORT holds and no control character
@@ -282,6 +296,19 @@ class Layer final : public DriverEvents {
 DriverEvents& LayerEvents() {
   static auto* layer = new Layer;  // drivers keep it to the end of the process
   return *layer;
+}
+
+uint32_t LastPressTime(HWND frame) {
+  std::lock_guard<std::mutex> lock(g_inputLock);
+  auto it = Inputs().find(frame);
+  return it == Inputs().end() ? 0 : it->second.clickTime;
+}
+
+HWND PressTarget(HWND frame, LONG x, LONG y) {
+  POINTL at{x, y};
+  if (!WinMapWindowPoints(HWND_DESKTOP, frame, &at, 1)) return 0;
+  LONG cx, cy;
+  return ChildAt(frame, at.x, at.y, &cx, &cy);
 }
 
 void ForgetInput(HWND frame) {

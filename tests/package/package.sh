@@ -59,7 +59,9 @@ for f in "$lib/libTolvanes.so" "$lib/libtolvanes.so" "$lib/libTolvanesDialogs.so
   [ -e "$f" ] || fail "the package has no ${f#$root}"
 done
 n=$(ls "$root/usr/share/man/man3" | wc -l)
-[ "$n" = 79 ] || fail "$n function pages in man3 (74 functions and the companion's 5)"
+# One page for every function of the package and of the companion, as their lists name them.
+want=$(( $(grep -c '^TV_FN(' "$src/src/frame/functions.def") + $(grep -c '^TV_FN(' "$src/src/dialogs/dialogs.def") ))
+[ "$n" = "$want" ] || fail "$n function pages in man3, not one for each of the $want functions"
 
 # A script of the README's kind against the unpacked copy: the package and the companion.
 scratch=$work/run

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "windows/keys.h"
+#include "frame/keys.h"
 
 namespace {
 

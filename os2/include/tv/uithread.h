@@ -4,9 +4,11 @@
 // WinSendMsg, and learns what the user did through a queue of events per dialog.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "os2win.h"
 
@@ -43,5 +45,29 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev);
 bool CloseDialog(HWND hwndDlg);
 // True while the handle names a dialog opened here.
 bool IsDialog(HWND hwndDlg);
+
+// Driving a dialog opened here as its user would, the same with a display and without: the
+// raw pointer and key events a display driver hands up go to the layer's rules of input
+// (hit-testing, the capture a press takes, double clicks by the events' own times, the tab
+// order, keys as WM_CHAR to the focus window), never to the display. The dialog is activated
+// first when it is not the active window, as the window manager would on a click or a key.
+// Each call answers once the dialog has handled what it made, so its events are queued for
+// NextEvent by then, in order. The answer is "" or why nothing was done.
+enum class Click { Single, Double, Ctrl, Shift };
+// A press and release of the first button at the middle of the control `id`, or of its item
+// (counting from 1, a list box only, scrolled into view first as its scroll bar would);
+// Double: two of them within the double-click time; Ctrl and Shift: with that key held.
+// 0 for item: the middle of the control.
+std::string ClickControl(HWND hwndDlg, ULONG id, uint32_t item, Click how);
+
+// One key to type: a virtual key (VK_*) or a character (Unicode), with Shift, Ctrl and Alt as
+// KC_SHIFT, KC_CTRL and KC_ALT.
+struct Keystroke {
+  uint16_t vk = 0;
+  uint32_t ch = 0;
+  uint16_t held = 0;
+};
+// Presses and lets go of each key in turn, the dialog handling each before the next.
+std::string TypeKeys(HWND hwndDlg, const std::vector<Keystroke>& keys);
 
 }  // namespace pmwin::ui

@@ -21,6 +21,10 @@ using namespace controls;
 struct ListBox {
   LbItems items;
   bool multiple = false;
+  // Extended selection: a plain click selects that item alone, Ctrl toggles one, Shift
+  // selects a range. In plain multiple selection a click toggles its item.
+  bool extended = false;
+  int32_t anchor = 0;     // where a Shift click's range starts: the last item clicked without Shift
   int32_t top = 0;
   int32_t cursor = 0;     // the item the keyboard works on
   int32_t selCount = 0;   // how many items are selected
@@ -301,13 +305,45 @@ void PaintListBox(HWND hwnd, ListBox* lb) {
 }
 
 // Pointer and keyboard: what the user does, as the display driver delivers it.
-// In a multiple-selection list box only a toggle (a press, the space bar) changes the selection;
-// moving the cursor with the keys does not.
+// A press on the item, with the modifier keys held (KC_SHIFT, KC_CTRL).
+void PointerSelect(HWND hwnd, ListBox* lb, int32_t index, USHORT held) {
+  if (index < 0 || index >= lb->items.count()) return;
+  bool changed = false;
+  if (!lb->multiple) {
+    changed = Select(lb, index, true);
+    lb->anchor = index;
+  } else if (held & KC_SHIFT) {
+    // The range from the anchor to this item; in extended selection it replaces the others.
+    int32_t from = std::min(lb->anchor, index), to = std::max(lb->anchor, index);
+    if (lb->extended) {
+      for (int32_t i = 0, n = lb->items.count(); i < n; ++i)
+        if (i < from || i > to) changed |= Mark(lb, i, false);
+    }
+    for (int32_t i = from; i <= to; ++i) changed |= Mark(lb, i, true);
+  } else if (lb->extended && !(held & KC_CTRL)) {
+    changed = ClearSelection(lb, index);
+    changed |= Mark(lb, index, true);
+    lb->anchor = index;
+  } else {
+    changed = Mark(lb, index, !lb->items.at(index)->selected);
+    lb->anchor = index;
+  }
+  lb->cursor = index;
+  KeepVisible(hwnd, lb, index);
+  Redraw(hwnd);
+  if (changed) Notify(hwnd, LN_SELECT);
+}
+
+// In a multiple-selection list box only a toggle (the space bar) changes the selection; moving
+// the cursor with the keys does not. In extended selection moving selects the item alone, as a
+// plain click does.
 void UserSelect(HWND hwnd, ListBox* lb, int32_t index, bool toggle) {
   if (index < 0 || index >= lb->items.count()) return;
   lb->cursor = index;
+  if (!toggle) lb->anchor = index;
   bool changed;
   if (lb->multiple && toggle) changed = Mark(lb, index, !lb->items.at(index)->selected);
+  else if (lb->extended) changed = ClearSelection(lb, index) | Mark(lb, index, true);
   else if (lb->multiple) changed = false;
   else changed = Select(lb, index, true);
   KeepVisible(hwnd, lb, index);
@@ -376,6 +412,7 @@ static void StartListBox(HWND hwnd, ListBox* lb, MPARAM, MPARAM mp2) {
   const CREATESTRUCT* cs = static_cast<const CREATESTRUCT*>(PVOIDFROMMP(mp2));
   ULONG style = cs ? cs->flStyle : WinQueryWindowULong(hwnd, QWL_STYLE);
   lb->multiple = (style & (LS_MULTIPLESEL | LS_EXTENDEDSEL | WS_MULTIPLESEL)) != 0;
+  lb->extended = (style & LS_EXTENDEDSEL) && !(style & (LS_MULTIPLESEL | WS_MULTIPLESEL));
 }
 
 static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPARAM mp2) {
@@ -504,6 +541,24 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
     case LM_QUERYTOPINDEX:
       if (lb->items.count() == 0) return Answer(LIT_NONE);
       return Answer(lb->top);
+    case LM_TV_SHOWITEM: {
+      // Scrolled into view as the scroll bar would (LN_SCROLL when the top moves), then the
+      // item's row.
+      int32_t i = Arg(mp1);
+      RECTL* out = static_cast<RECTL*>(PVOIDFROMMP(mp2));
+      if (lb->items.at(i) == nullptr || out == nullptr) return MRFROMLONG(FALSE);
+      int32_t rows = VisibleRows(hwnd, lb);
+      if (i < lb->top) ScrollTo(hwnd, lb, i);
+      else if (i >= lb->top + rows) ScrollTo(hwnd, lb, int64_t{i} - rows + 1);
+      if (i < lb->top || i >= lb->top + rows) return MRFROMLONG(FALSE);
+      RECTL rc;
+      WinQueryWindowRect(hwnd, &rc);
+      LONG h = RowHeight(hwnd);
+      LONG yTop = rc.yTop - kBorder - kPad - LONG(i - lb->top) * h;
+      *out = RECTL{rc.xLeft + kBorder + kPad, yTop - h,
+                   rc.xRight - kBorder - kPad - (HasBar(hwnd, lb) ? BarWidth() : 0), yTop};
+      return MRFROMLONG(TRUE);
+    }
 
     case WM_PAINT:
       PaintListBox(hwnd, lb);
@@ -522,7 +577,7 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       if (!WinIsWindowEnabled(hwnd)) return MRFROMLONG(TRUE);
       WinSetFocus(HWND_DESKTOP, hwnd);
       if (!BarClick(hwnd, lb, PointOf(mp1)))
-        UserSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), true);
+        PointerSelect(hwnd, lb, RowAt(hwnd, lb, PointOf(mp1)), SHORT2FROMMP(mp2));
       return MRFROMLONG(TRUE);
     }
     case WM_MOUSEMOVE: {

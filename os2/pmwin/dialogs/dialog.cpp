@@ -215,11 +215,72 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   });
 }
 
+namespace {
+
+bool IsPushButton(HWND h) {
+  char cls[16];
+  if (WinQueryClassName(h, LONG(sizeof cls), cls) <= 0 || std::strcmp(cls, WC_BUTTON) != 0)
+    return false;
+  return (WinQueryWindowULong(h, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_PUSHBUTTON;
+}
+
+bool Pressable(HWND h) { return WinIsWindowVisible(h) && WinIsWindowEnabled(h); }
+
+// The dialog's windows below it, topmost (first in the template) first.
+std::vector<HWND> Descendants(HWND dlg) {
+  std::vector<HWND> all;
+  std::lock_guard<std::mutex> lock(TreeLock());
+  Window* d = LookupLocked(dlg);
+  if (!d) return all;
+  std::vector<Window*> todo{d};
+  while (!todo.empty()) {
+    Window* w = todo.back();
+    todo.pop_back();
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+      if (Window* c = LookupLocked(*it)) todo.push_back(c);
+    if (w != d) all.push_back(w->hwnd);
+  }
+  return all;
+}
+
+// The button Enter presses: the push button that has the focus, else the dialog's default
+// one (BS_DEFAULT), else none.
+HWND EnterButton(HWND dlg) {
+  std::vector<HWND> inside = Descendants(dlg);
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  if (std::find(inside.begin(), inside.end(), focus) != inside.end() && IsPushButton(focus) &&
+      Pressable(focus))
+    return focus;
+  for (HWND h : inside)
+    if (IsPushButton(h) && (WinQueryWindowULong(h, QWL_STYLE) & BS_DEFAULT) && Pressable(h))
+      return h;
+  return 0;
+}
+
+}  // namespace
+
 // A command dismisses with its id, so OK and Cancel work without a dialog procedure; a close
 // becomes the Cancel command, posted so the dialog procedure sees it like a press of the button.
+// The keys a control leaves to its dialog: Enter (Return or the keypad's) presses the focused
+// push button or the default one, and Escape is the Cancel command.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
   return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
+      case WM_CHAR: {
+        USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+        if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY) || (fs & (KC_CTRL | KC_ALT))) break;
+        if (vk == VK_NEWLINE || vk == VK_ENTER) {
+          if (HWND b = EnterButton(hwndDlg)) {
+            WinSendMsg(b, BM_CLICK, MPFROMSHORT(TRUE), 0);
+            return MRFROMLONG(TRUE);
+          }
+        } else if (vk == VK_ESC) {
+          WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                     MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+          return MRFROMLONG(TRUE);
+        }
+        break;
+      }
       case WM_INITDLG:
         return MRFROMLONG(FALSE);
       case WM_COMMAND:

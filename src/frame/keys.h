@@ -1,4 +1,5 @@
-// Key descriptions such as "ctrl f10" or "alt x", turned into accelerator flags and a key.
+// Key descriptions such as "ctrl f10" or "alt x", turned into accelerator flags and a key: the
+// accelerator functions read them, and the dialog companion types them.
 #pragma once
 
 #include <cstdint>
