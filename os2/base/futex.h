@@ -7,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace os2 {
+namespace base {
 
 // Which waiters a word has: threads of this process only, or of every process that maps it.
 enum class FutexScope { kProcess, kShared };
@@ -26,4 +26,4 @@ void FutexWake(std::atomic<uint32_t>* word, FutexScope scope);
 static_assert(sizeof(std::atomic<int32_t>) == 4 && sizeof(std::atomic<uint32_t>) == 4,
               "a futex word is a plain 32-bit word");
 
-}  // namespace os2
+}  // namespace base

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <csignal>
 
-namespace os2 {
+namespace doscalls {
 
 // The flag of the calling thread.
 std::atomic<bool>& ThisThreadInterruptFlag();
@@ -21,10 +21,19 @@ inline bool InterruptPending() {
   return ThisThreadInterruptFlag().load(std::memory_order_acquire) || HaltPending();
 }
 
+}  // namespace doscalls
+
+namespace os2 {
+
 // Puts our handler for the halt signals in front of the interpreter's, where it is not
 // already (cheap when it is: one query a signal). Waits call it as they start and at each
 // slice.
 void WatchHalts();
+
+}  // namespace os2
+
+namespace doscalls {
+
 // The outermost package call of the thread is over: the note goes, and a halt signal that
 // came during it is passed on to the interpreter's handler.
 void EndHalt();
@@ -43,4 +52,4 @@ constexpr int kInterruptSliceMs = 50;
 // handler (which must not use SA_RESTART).
 int InterruptSignal();
 
-}  // namespace os2
+}  // namespace doscalls

@@ -49,7 +49,7 @@ void ForkChild() {
   if (s.base) {
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s.fd);
-    int fd = os2::RobustOpen(proc, O_RDWR);  // through the table, as the first open was
+    int fd = base::RobustOpen(proc, O_RDWR);  // through the table, as the first open was
     // The parent's process slot is the parent's: the child takes one of its own.
     s.me = 0;
     ClaimSlot(s);

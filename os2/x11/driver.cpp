@@ -756,7 +756,7 @@ void X11Driver::Present(HWND hwnd, cairo_surface_t* src, const RECTL& dirty) {
 // --- Events ---
 
 void X11Driver::EventLoop() {
-  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
+  doscalls::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
     uint8_t type = ev->response_type & 0x7F;
     bool clip = type == XCB_SELECTION_NOTIFY ||
@@ -780,7 +780,7 @@ void X11Driver::EventLoop() {
 }
 
 void X11Driver::WorkLoop() {
-  os2::KeepHaltsAway();
+  doscalls::KeepHaltsAway();
   for (;;) {
     xcb_generic_event_t* ev;
     {

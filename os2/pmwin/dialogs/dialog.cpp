@@ -118,7 +118,7 @@ using namespace pmwin::dialogs;
 // PMERR_RESOURCE_NOT_FOUND: a program tells a damaged resource file from a wrong id.
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     dlgtemplate::DlgTemplate t;
     std::string error;
     APIRET rc = pmwin::dialogs::LoadDlgTemplate(hmod, idDlg, &t, &error);
@@ -138,7 +138,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 // can answer any more must not hold its thread for ever: it is dismissed with DID_CANCEL, which is
 // what a program already handles for a dialog closed by the user.
 ULONG WinProcessDlg(HWND hwndDlg) {
-  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     auto w = Lookup(hwndDlg);
     if (!w || !w->dialog) {
       SetError(PMERR_INVALID_HWND);
@@ -163,7 +163,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
       }
       Got got = GetMsgUnless(hab, &m, [hwndDlg] {
         os2::WatchHalts();
-        return os2::InterruptPending() || DisplayLostFor(hwndDlg);
+        return doscalls::InterruptPending() || DisplayLostFor(hwndDlg);
       });
       if (got == Got::Stopped) {
         // The thread is being ended or its program halted, or the dialog's display has gone:
@@ -185,7 +185,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     HWND h = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!h) return DID_ERROR;
     ULONG result = WinProcessDlg(h);
@@ -197,7 +197,7 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 // Dismissing hides the dialog and leaves it to whoever made it to destroy it (WinDlgBox does): a
 // program may read the dialog's controls after WinProcessDlg returns.
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     {
       std::lock_guard<std::mutex> lock(TreeLock());
       Window* w = LookupLocked(hwndDlg);
@@ -264,7 +264,7 @@ HWND EnterButton(HWND dlg) {
 // The keys a control leaves to its dialog: Enter (Return or the keypad's) presses the focused
 // push button or the default one, and Escape is the Cancel command.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
       case WM_CHAR: {
         USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
@@ -300,14 +300,14 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
   });
 }
 
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? static_cast<ULONG>(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
@@ -315,7 +315,7 @@ ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pch
 }
 
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? WinSetWindowText(h, pszText) : FALSE;
   });

@@ -125,7 +125,7 @@ MRESULT RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // Started on first use, never ended: dialogs may be opened by any thread of the process until it
 // exits, and a detached thread costs nothing while it waits.
 void ThreadMain() {
-  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
+  doscalls::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   State& s = S();
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -259,11 +259,11 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   std::unique_lock<std::mutex> lock(q->m);
   auto ready = [&q] { return !q->events.empty() || q->gone; };
   // Waits in slices, so that a thread being ended or halted notices it.
-  const auto slice = std::chrono::milliseconds(os2::kInterruptSliceMs);
+  const auto slice = std::chrono::milliseconds(doscalls::kInterruptSliceMs);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!ready()) {
     os2::WatchHalts();
-    if (os2::InterruptPending()) return Wait::Interrupted;
+    if (doscalls::InterruptPending()) return Wait::Interrupted;
     if (timeoutMs < 0) {
       q->cv.wait_for(lock, slice, ready);
       continue;
