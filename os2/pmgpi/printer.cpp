@@ -268,9 +268,10 @@ LONG DevCloseDC(HDC hdc) {
       job = Jobs().Remove(dev->job);
       dev->job = 0;
     }
-    if (!DestroyDC(hdc)) return DEV_ERROR;
-    // A job that was not ended is abandoned: its file goes.
+    bool closed = DestroyDC(hdc);
+    // A job that was not ended is abandoned: its file goes, also when the device itself was
+    // closed meanwhile by another thread (the job was ours once it left the table).
     if (job) Discard(*job);
-    return DEV_OK;
+    return closed ? DEV_OK : DEV_ERROR;
   });
 }

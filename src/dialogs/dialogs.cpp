@@ -148,7 +148,10 @@ std::string ReadKeys(std::string_view text, std::vector<pmwin::ui::Keystroke>* k
       for (size_t i = 0; i < quoted.size();) {
         pmwin::ui::Keystroke k;
         k.ch = NextChar(quoted, &i);
-        if (k.ch < 0x20 || k.ch == 0x7F) return "the quoted text holds a control character";
+        if (k.ch < 0x20 || (k.ch >= 0x7F && k.ch < 0xA0))
+          return "the quoted text holds a control character";
+        // A key types one character of 16 bits (WM_CHAR's), so one beyond would be lost.
+        if (k.ch > 0xFFFF) return "the quoted text holds a character beyond U+FFFF";
         keys->push_back(k);
       }
       at = end + 1;
@@ -322,9 +325,12 @@ TV_FUNCTION(TvDialogSelected) {
   std::string stem(call.View(2));
   tv::VariableWriter writer;
   uint32_t n = 0;
+  // Each answer must come after the one before: a list box closed meanwhile (by another
+  // thread of the script) answers 0 to every query, which would otherwise repeat for ever.
   for (LONG i = LIT_FIRST;;) {
-    i = LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMLONG(i), 0));
-    if (i < 0) break;
+    LONG next = LONGFROMMR(WinSendMsg(lb, LM_QUERYSELECTION, MPFROMLONG(i), 0));
+    if (next < 0 || (i != LIT_FIRST && next <= i)) break;
+    i = next;
     writer.SetItem(stem, ++n, std::to_string(i + 1));
   }
   writer.SetItem(stem, 0, std::to_string(n));

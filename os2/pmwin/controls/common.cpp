@@ -58,6 +58,12 @@ bool SameFace(std::string_view a, const char* b) {
 LONG ColorOf(HWND hwnd, ULONG rgbId, ULONG indexId, LONG def) {
   uint32_t rgb = 0;
   ULONG found = 0;
+  // An index of CLR_DEFAULT is the control's own colour, which only the control knows (as a
+  // colour of the graphics layer it would be black, or white behind).
+  int32_t index = 0;
+  if (WinQueryPresParam(hwnd, rgbId, indexId, &found, sizeof index, &index, 0) == sizeof index &&
+      found == indexId && index == CLR_DEFAULT)
+    return def;
   if (WinQueryPresParam(hwnd, rgbId, indexId, &found, sizeof rgb, &rgb, QPF_ID2COLORINDEX) !=
       sizeof rgb)
     return def;

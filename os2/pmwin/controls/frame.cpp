@@ -37,9 +37,13 @@ struct FrameData {
 // style, WinCreateStdWindow the flags); the widest one named wins. The border and the title row
 // grow with the display's scale, as the font and the dialog units do, so a frame is its
 // controls' layout at any scale.
+bool HasSizeBorder(HWND hwnd, const FrameData* f) {
+  return (f->flags & FCF_SIZEBORDER) || (WinQueryWindowULong(hwnd, QWL_STYLE) & FS_SIZEBORDER);
+}
+
 LONG BorderWidth(HWND hwnd, const FrameData* f) {
   ULONG style = WinQueryWindowULong(hwnd, QWL_STYLE);
-  if ((f->flags & FCF_SIZEBORDER) || (style & FS_SIZEBORDER)) return ScaledPels(4);
+  if (HasSizeBorder(hwnd, f)) return ScaledPels(4);
   if ((f->flags & FCF_DLGBORDER) || (style & FS_DLGBORDER)) return ScaledPels(3);
   if ((f->flags & FCF_BORDER) || (style & FS_BORDER)) return ScaledPels(1);
   return 0;
@@ -164,7 +168,8 @@ void Decorate(HWND hwnd, FrameData* f) {
   d.sysMenu = WinWindowFromID(hwnd, FID_SYSMENU) != 0;
   d.minimize = (f->flags & FCF_MINBUTTON) != 0;
   d.maximize = (f->flags & FCF_MAXBUTTON) != 0;
-  d.sizeBorder = BorderWidth(hwnd, f) == 4;
+  // By the flags, not the border's width, which grows with the display's scale.
+  d.sizeBorder = HasSizeBorder(hwnd, f);
   display::Insets in;
   f->decorated = Driver().Decorate(hwnd, d, &in);
   f->insets = f->decorated ? in : display::Insets{};

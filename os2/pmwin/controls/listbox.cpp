@@ -29,7 +29,7 @@ struct ListBox {
   int32_t cursor = 0;     // the item the keyboard works on
   int32_t selCount = 0;   // how many items are selected
   bool focus = false;
-  int32_t rows = 0;       // visible rows; 0 until measured, and again after WM_SIZE
+  int32_t rows = 0;       // visible rows; 0 until measured, and again after a new size or font
   RECTL rect{0, 0, 0, 0}; // the window's rectangle when rows was measured
   // The scroll bar as last painted, so a change the user would see repaints it.
   bool paintedBar = false;
@@ -564,7 +564,9 @@ static MRESULT ListBoxMessage(HWND hwnd, ListBox* lb, ULONG msg, MPARAM mp1, MPA
       PaintListBox(hwnd, lb);
       return 0;
     case WM_SIZE:
+    case WM_PRESPARAMCHANGED:  // a new font: rows of another height
       lb->rows = 0;
+      if (msg == WM_PRESPARAMCHANGED) Redraw(hwnd);
       return WinDefWindowProc(hwnd, msg, mp1, mp2);
 
     case WM_SETFOCUS:

@@ -98,11 +98,15 @@ std::string Click1(HWND dlg, ULONG id, uint32_t item, Click how) {
     ev.time = t++;
     LayerEvents().Pointer(ev);
     Settle(dlg);
+    // Settling serves other threads' requests too, and one of them may have closed the
+    // dialog: its input record must not be made again by a release for a frame gone.
+    if (!IsDialog(dlg)) break;
     ev.kind = PointerEvent::Release;
     ev.modifiers = held | display::kModButton1;  // a release comes with its button still held
     ev.time = t++;
     LayerEvents().Pointer(ev);
     Settle(dlg);
+    if (!IsDialog(dlg)) break;
   }
   return "";
 }

@@ -33,6 +33,43 @@ void SetOwn(Window* w, ULONG id, const uint8_t* bytes, size_t n) {
   w->presParams.emplace_back(id, std::vector<uint8_t>(bytes, bytes + n));
 }
 
+// The windows below `from` (its children, theirs, ...) that take parameter `id` from it:
+// their owner chain reaches `from` before any window that sets `id` itself.
+std::vector<HWND> InheritorsLocked(HWND from, ULONG id) {
+  std::vector<HWND> found;
+  Window* top = LookupLocked(from);
+  if (!top) return found;
+  std::vector<Window*> todo{top};
+  while (!todo.empty()) {
+    Window* w = todo.back();
+    todo.pop_back();
+    for (HWND c : w->children)
+      if (Window* cw = LookupLocked(c)) todo.push_back(cw);
+    if (w == top) continue;
+    const Window* o = w;
+    for (int n = 0; o && n < kMaxOwners && !OwnParam(*o, id); ++n) {
+      if (o->owner == from) {
+        found.push_back(w->hwnd);
+        break;
+      }
+      o = o->owner ? LookupLocked(o->owner) : nullptr;
+    }
+  }
+  return found;
+}
+
+// Tells the window and those that take the parameter from it (a list box measures its rows
+// again for a new font), outside the tree's lock, since window procedures answer.
+void TellChanged(HWND hwnd, ULONG id) {
+  std::vector<HWND> below;
+  {
+    std::lock_guard<std::mutex> lock(TreeLock());
+    below = InheritorsLocked(hwnd, id);
+  }
+  WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+  for (HWND h : below) WinSendMsg(h, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+}
+
 }  // namespace
 
 void TakeCreatePresParams(Window* w, const void* presParams) {
@@ -91,7 +128,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
       }
       SetOwn(w, id, static_cast<const uint8_t*>(pbParam), cbParam);
     }
-    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+    TellChanged(hwnd, id);
     // The windows below that take this one's parameters paint again with it.
     WinInvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
@@ -113,7 +150,7 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
       if (it == ps.end()) return FALSE;
       ps.erase(it);
     }
-    WinSendMsg(hwnd, WM_PRESPARAMCHANGED, MPFROMLONG(id), 0);
+    TellChanged(hwnd, id);
     WinInvalidateRect(hwnd, nullptr, TRUE);
     return TRUE;
   });

@@ -26,12 +26,14 @@ struct Seen {
   RECTL rect{};
 };
 std::map<HWND, Seen> g_seen;
+LONG g_dpi = 96;
 
 class DecoratingDriver final : public display::DisplayDriver {
  public:
   const char* Name() const override { return "decorating"; }
   SIZEL DesktopSize() override { return SIZEL{1024, 768}; }
   RECTL WorkArea() override { return kWorkArea; }
+  LONG Resolution() override { return g_dpi; }
   bool Decorate(HWND hwnd, const display::Decoration& d, display::Insets* insets) override {
     g_seen[hwnd].decoration = d;
     g_seen[hwnd].asked = true;
@@ -90,10 +92,14 @@ TEST_F(Decoration, TheFrameControlsAskForTheirDecoration) {
       {FCF_TITLEBAR | FCF_MAXBUTTON, FS_SIZEBORDER, true, false, false, true, true},
       {FCF_DLGBORDER, 0, false, false, false, false, false},
   };
+  // The same at any scale of the display (the border grows with it, the decoration does not
+  // change).
+  for (LONG dpi : {96, 120, 144})
   for (const Case& c : cases) {
+    g_dpi = dpi;
     HWND f = Frame(c.flags, c.style, 100, 100, 300, 200);
     const Seen& s = g_seen[f];
-    SCOPED_TRACE(c.flags);
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << " at " << dpi << " dpi");
     ASSERT_TRUE(s.asked);
     EXPECT_EQ(s.decoration.titleBar, c.title);
     EXPECT_EQ(s.decoration.sysMenu, c.sysMenu);
@@ -101,6 +107,7 @@ TEST_F(Decoration, TheFrameControlsAskForTheirDecoration) {
     EXPECT_EQ(s.decoration.maximize, c.maximize);
     EXPECT_EQ(s.decoration.sizeBorder, c.sizeBorder);
   }
+  g_dpi = 96;
 }
 
 TEST_F(Decoration, ADecoratedFrameLaysOutItsInsideInTheInsets) {

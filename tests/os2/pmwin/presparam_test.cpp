@@ -269,6 +269,11 @@ TEST_F(PresParams, SetRemoveAndWindowsThatAreNotThere) {
   Paint("presparams-after.png");
   EXPECT_EQ(0x336699u, Pel(plain, 60, 10));
   EXPECT_EQ(0xFFFFC0u, Pel(Item(103), 150, 4));  // its own stays
+  // CLR_DEFAULT of its own gives a control its own colour back, not the layer's black.
+  int32_t dflt = CLR_DEFAULT;
+  EXPECT_TRUE(WinSetPresParam(plain, PP_BACKGROUNDCOLORINDEX, sizeof dflt, &dflt));
+  Paint("presparams-default.png");
+  EXPECT_EQ(0xFFFFFFu, Pel(plain, 60, 10)) << std::hex << "an entry field's own white";
 
   uint32_t v = 1;
   EXPECT_FALSE(WinSetPresParam(0x80FFFFF0u, PP_FOREGROUNDCOLOR, 4, &v));
@@ -345,3 +350,35 @@ TEST(FontNames, MappedToFamilies) {
 }
 
 }  // namespace
+
+// A new font set on the dialog reaches the list box that takes it: it counts its rows again,
+// so the keyboard keeps the item it moves to inside the box.
+TEST_F(PresParams, AListBoxCountsItsRowsAgainForANewFont) {
+  HWND dlg = Open(kOrders);
+  ASSERT_NE(dlg, 0u);
+  HWND lb = Item(102);
+  for (int i = 0; i < 40; ++i)
+    WinSendMsg(lb, LM_INSERTITEM, MPFROMLONG(LIT_END),
+               MPFROMP(("item " + std::to_string(i)).c_str()));
+  WinShowWindow(dlg, TRUE);
+  Paint("presparams-rows-before.png");
+  WinSendMsg(lb, LM_SELECTITEM, MPFROMSHORT(0), MPFROMSHORT(TRUE));
+  const char big[] = "24.Helv";
+  EXPECT_TRUE(WinSetPresParam(dlg, PP_FONTNAMESIZE, sizeof big, const_cast<char*>(big)));
+  Paint("presparams-rows-after.png");
+  // Down, one row at a time, from the top item: the top index moves once the cursor passes
+  // the last row that shows, which with 24-point rows is a few rows down, not the ten or so
+  // of the 8-point font measured before.
+  WinSetFocus(HWND_DESKTOP, lb);
+  WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, VK_HOME));
+  ASSERT_EQ(0, LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0)));
+  int downs = 0;
+  while (downs < 40 && LONGFROMMR(WinSendMsg(lb, LM_QUERYTOPINDEX, 0, 0)) == 0) {
+    WinSendMsg(lb, WM_CHAR, MPFROM2SHORT(KC_VIRTUALKEY, 0), MPFROM2SHORT(0, VK_DOWN));
+    ++downs;
+  }
+  LONG rowHeight = pmwin::controls::LineHeight(lb) + 2;
+  SWP swp{};
+  WinQueryWindowPos(lb, &swp);
+  EXPECT_LE(downs, swp.cy / rowHeight + 1) << "rows of the new font: " << rowHeight << " pels";
+}

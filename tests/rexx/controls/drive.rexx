@@ -132,7 +132,9 @@ e.20 = 'TvDialogSelected(h, 105, ''s.'') => Error reading selection: control 105
 e.21 = 'TvDialogSelected(h, 999, ''s.'') => Error reading selection: the dialog has no control 999'
 e.22 = 'TvDialogSelected(123456, 101, ''s.'') => Error reading selection: no dialog 123456 is open'
 e.23 = 'TvDialogClick(h, 5) => Error clicking: control 5 is covered there by another window'
-e.0 = 23
+e.24 = 'TvDialogKeys(h, ''"a'' || ''F09F9880''x || ''"'') => Error typing keys: the quoted text holds a character beyond U+FFFF'
+e.25 = 'TvDialogKeys(h, ''"a'' || ''C285''x || ''"'') => Error typing keys: the quoted text holds a control character'
+e.0 = 25
 do i = 1 to e.0
   parse var e.i expr ' => ' want
   interpret 'got =' expr
