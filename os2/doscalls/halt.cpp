@@ -26,6 +26,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "doscalls/interrupt.h"
 #include "doscalls/safepoint.h"
@@ -195,11 +196,21 @@ bool ChainHaltHandler(int sig, const struct sigaction* act, struct sigaction* ol
   return true;
 }
 
-void KeepHaltsAway() {
-  sigset_t set;
+std::thread StartHelperThread(std::function<void()> body) {
+  sigset_t set, old;
   sigemptyset(&set);
   for (int sig : kHaltSignals) sigaddset(&set, sig);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  // A new thread starts with its creator's mask.
+  std::thread t;
+  try {
+    t = std::thread(std::move(body));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t;
 }
 
 }  // namespace os2

@@ -113,9 +113,10 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   dpi_ = ReadResolution();
   xcb_flush(c_);
   ready_ = true;
-  worker_ = std::thread([this] { WorkLoop(); });
+  // A Ctrl-C is for a thread that runs the script, never one of these.
+  worker_ = os2::StartHelperThread([this] { WorkLoop(); });
   worker_.detach();
-  events_ = std::thread([this] { EventLoop(); });
+  events_ = os2::StartHelperThread([this] { EventLoop(); });
   events_.detach();
 }
 
@@ -756,7 +757,6 @@ void X11Driver::Present(HWND hwnd, cairo_surface_t* src, const RECTL& dirty) {
 // --- Events ---
 
 void X11Driver::EventLoop() {
-  os2::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
     uint8_t type = ev->response_type & 0x7F;
     bool clip = type == XCB_SELECTION_NOTIFY ||
@@ -780,7 +780,6 @@ void X11Driver::EventLoop() {
 }
 
 void X11Driver::WorkLoop() {
-  os2::KeepHaltsAway();
   for (;;) {
     xcb_generic_event_t* ev;
     {

@@ -18,6 +18,7 @@
 #include <vector>
 #include <memory>
 
+#include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
@@ -312,6 +313,23 @@ TEST(Threads, ASuspendedSleepGoesOnSleepingAfterResume) {
   ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
   WaitEnded(&s);
   EXPECT_EQ(long(NO_ERROR), s.sleep_rc.load()) << "a suspend is no interrupt";
+}
+
+// A helper thread of the layer never takes a Ctrl-C, not even in its first moments: the
+// interpreter's handler would run on a thread it does not know. The caller's mask is its own
+// again afterwards.
+TEST(Threads, AHelperThreadTakesNoHaltSignalFromItsFirstInstruction) {
+  sigset_t none, mine, theirs;
+  sigemptyset(&none);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&none, sig);
+  pthread_sigmask(SIG_UNBLOCK, &none, &mine);
+  os2::StartHelperThread([&theirs] { pthread_sigmask(SIG_BLOCK, nullptr, &theirs); }).join();
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &mine, &after);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_TRUE(sigismember(&theirs, sig)) << sig;
+    EXPECT_FALSE(sigismember(&after, sig)) << sig;
+  }
 }
 
 TEST(Sleep, SleepsAtLeastAsLongAsAsked) {
