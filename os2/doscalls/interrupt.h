@@ -27,6 +27,10 @@ inline bool InterruptPending() {
 // already (cheap when it is: one query a signal). Waits call it as they start and at each
 // slice.
 void WatchHalts();
+// The calling thread runs REXX (it calls the package, or runs a sub-procedure's program): a
+// halt signal that lands on a thread not so marked, other than the process's first, is sent
+// to the process again for one that is.
+void MarkInterpreterThread();
 // The outermost package call of the thread is over: the note goes, and a halt signal that
 // came during it is passed on to the interpreter's handler.
 void EndHalt();

@@ -311,7 +311,10 @@ void LeaveBracket(uint32_t& count) {
 NoSuspend::NoSuspend() { EnterBracket(Place().critical); }
 NoSuspend::~NoSuspend() { LeaveBracket(Place().critical); }
 
-PackageCall::PackageCall() { EnterBracket(Place().frame); }
+PackageCall::PackageCall() {
+  MarkInterpreterThread();
+  EnterBracket(Place().frame);
+}
 PackageCall::~PackageCall() {
   LeaveBracket(Place().frame);
   // A halt signal that came during the call goes to the interpreter now, which raises the
@@ -509,6 +512,7 @@ void DosRexxThread(BOOL32 on) {
   }
   T();  // the handlers are in place before anyone can kill this thread
   tls_rexx = 1;
+  MarkInterpreterThread();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   // Killed before the program began: the halt waits in the interpreter for its first clause.
   if (tls_entry && tls_entry->killed.load()) RexxSetHalt(0, 0);

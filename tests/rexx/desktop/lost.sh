@@ -33,9 +33,9 @@ for sig in INT TERM; do
   kill -s $sig $pid
   for _ in $(seq 1 $((BOUND * 20))); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
   ms=$(ms_since $t0)
-  kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
+  kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null; rc=$?
   check "job properties on SIG$sig: ends as cancelled, then halts" "HALT||1" "$(grep -E '^(NO)?HALT' halt.out)" ||
-    sed 's/^/       | /' halt.out
+    { echo "       it ended with $rc, saying:"; sed 's/^/       | /' halt.out; }
   within "job properties on SIG$sig: halted soon after the signal" "$ms"
 done
 
