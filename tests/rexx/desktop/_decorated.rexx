@@ -46,9 +46,13 @@ fails = fails + check('what the user may do: move, minimize, close; not resize o
                       has(acts, 'MOVE') has(acts, 'MINIMIZE') has(acts, 'CLOSE') has(acts, 'RESIZE') ,
                       has(acts, 'MAXIMIZE_HORZ'))
 call xsh 'xdotool windowsize' xid '600 400'
-call RxNap 1000
+/* A move asked after it: the window manager deals with requests in order, and the driver with
+   its reports, so once the layer has the new place whatever came of the resize has come. */
+call xsh 'xdotool windowmove' xid (ax - el + 10) (ay - et)
+do 4800 while word(TvProbePos(h), 1) \== fx + 10; call RxNap 50; end
 fails = fails + check('  a resize from outside is refused', aw ah fcx fcy, ,
                       subword(geometry(xid), 3) subword(TvProbePos(h), 3))
+parse value geometry(xid) with ax ay aw ah
 /* The X window shows the frame's inside; the shell compares its top rows against the title
    colours and the desktop's picture is kept. */
 call xsh 'xdotool windowactivate --sync' xid
@@ -85,9 +89,13 @@ fails = fails + check('  maximized by the user: the whole frame is the work area
 call xsh 'wmctrl -r Sizable -b remove,maximized_vert,maximized_horz'
 do 2000 while TvProbePos(h2) \== before; call RxNap 30; end
 fails = fails + check('  restored: where and as large as before', before, TvProbePos(h2))
-call RxNap 500  /* what the window manager may still carry out */
-parse value geometry(xid2) with gx gy gw gh
 parse var before bx . bcx bcy
+/* the X window follows once the window manager has carried it out (four minutes at most) */
+do 4800
+  parse value geometry(xid2) with gx gy gw gh
+  if gx gw gh == (bx + sl) (bcx - sl - sr) (bcy - st - sb) then leave
+  call RxNap 50
+end
 fails = fails + check('  the X window with it, inside the decoration', (bx + sl) (bcx - sl - sr) (bcy - st - sb), gx gw gh)
 call TvDialogClose h2
 
@@ -101,8 +109,12 @@ fails = fails + check('  no extents', '0 0 0 0', space(translate(substr(ext3, po
 parse value geometry(xid3) with bx by bw bh
 parse value TvProbePos(h3) with qx qy qcx qcy
 fails = fails + check('  the X window is the whole frame', qx (sh - qy - qcy) qcx qcy, bx by bw bh)
-call RxNap 300
-call xsh 'import -window' xid3 'bare-display.png'
+/* its picture once painted: more than the plain background */
+do 2400
+  call xsh 'import -window' xid3 'bare-display.png'
+  if xsh('convert bare-display.png -format "%[fx:standard_deviation > 0]" info:') == 1 then leave
+  call RxNap 100
+end
 call TvDialogClose h3, 'bare-layer.png'
 exit fails > 0
 
