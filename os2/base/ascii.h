@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace os2 {
+namespace base {
 
 inline char FoldLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
 inline char FoldUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
@@ -15,4 +15,4 @@ inline std::string LowerCopy(std::string_view s) {
   for (char& c : out) c = FoldLower(c);
   return out;
 }
-}  // namespace os2
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace os2 {
+namespace base {
 
 constexpr long kNanosPerSecond = 1000000000L;
 
@@ -47,4 +47,4 @@ inline int64_t MonotonicNs() {
   return int64_t(ts.tv_sec) * kNanosPerSecond + ts.tv_nsec;
 }
 
-}  // namespace os2
+}  // namespace base

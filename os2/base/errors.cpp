@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-namespace os2 {
+namespace base {
 namespace {
 
 // What most calls mean by an errno; the kinds below answer first where they differ.
@@ -64,4 +64,4 @@ APIRET ErrorFromErrno(Failed what, int err) {
   return Common(err);
 }
 
-}  // namespace os2
+}  // namespace base

@@ -12,7 +12,7 @@
 #include "os2def.h"
 #include "os2err.h"
 
-namespace os2 {
+namespace base {
 
 enum class Failed {
   kFile,     // open, stat, mkdir, unlink, readlink, ftruncate: files and paths
@@ -58,4 +58,4 @@ T GuardedOr(T failed, Body&& body) noexcept {
   }
 }
 
-}  // namespace os2
+}  // namespace base

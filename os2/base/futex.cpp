@@ -8,7 +8,7 @@
 
 #include "base/clock.h"
 
-namespace os2 {
+namespace base {
 namespace {
 
 long Futex(void* word, int op, FutexScope scope, uint32_t val, const struct timespec* ts) {
@@ -37,4 +37,4 @@ void FutexWake(std::atomic<uint32_t>* word, FutexScope scope) {
   Futex(word, FUTEX_WAKE, scope, INT_MAX, nullptr);
 }
 
-}  // namespace os2
+}  // namespace base

@@ -1,4 +1,5 @@
-// Futex waits and wakes on 32-bit words: the one place the layer calls the kernel's futex.
+// Futex waits and wakes on 32-bit words. An event semaphore waits on the low half of its
+// 64-bit state word, with a futex call of its own (doscalls/sem.cpp).
 #pragma once
 
 #include <time.h>
@@ -6,7 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
-namespace os2 {
+namespace base {
 
 // Which waiters a word has: threads of this process only, or of every process that maps it.
 enum class FutexScope { kProcess, kShared };
@@ -25,4 +26,4 @@ void FutexWake(std::atomic<uint32_t>* word, FutexScope scope);
 static_assert(sizeof(std::atomic<int32_t>) == 4 && sizeof(std::atomic<uint32_t>) == 4,
               "a futex word is a plain 32-bit word");
 
-}  // namespace os2
+}  // namespace base

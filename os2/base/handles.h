@@ -22,7 +22,7 @@
 #include <new>
 #include <vector>
 
-namespace os2 {
+namespace base {
 
 // For a table whose owner holds its own lock around every use.
 struct NoLock {
@@ -189,4 +189,4 @@ class HandleTable {
   std::deque<uint32_t> free_;
 };
 
-}  // namespace os2
+}  // namespace base

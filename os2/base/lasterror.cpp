@@ -1,6 +1,6 @@
 #include "base/lasterror.h"
 
-namespace os2 {
+namespace base {
 namespace {
 thread_local ULONG tLast = 0;
 }  // namespace
@@ -13,4 +13,4 @@ ULONG TakeLastError() {
   return code;
 }
 
-}  // namespace os2
+}  // namespace base

@@ -5,7 +5,7 @@
 
 #include "os2def.h"
 
-namespace os2 {
+namespace base {
 
 void SetLastError(ULONG code);
 // The last code, left in place.
@@ -13,4 +13,4 @@ ULONG PeekLastError();
 // The last code, cleared as it is read (WinGetLastError's answer).
 ULONG TakeLastError();
 
-}  // namespace os2
+}  // namespace base

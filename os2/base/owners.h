@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
-namespace os2 {
+namespace base {
 
 struct CloseDir {
   void operator()(DIR* d) const { closedir(d); }
@@ -21,4 +21,4 @@ struct FreeBlock {
 // A text the C library allocated for us (realpath, getcwd, ...), freed when it goes.
 using CText = std::unique_ptr<char, FreeBlock>;
 
-}  // namespace os2
+}  // namespace base

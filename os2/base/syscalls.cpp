@@ -8,7 +8,7 @@
 
 #include <cerrno>
 
-namespace os2 {
+namespace base {
 namespace {
 
 int RealOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
@@ -58,4 +58,4 @@ int RobustOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
   return fd;
 }
 
-}  // namespace os2
+}  // namespace base

@@ -7,7 +7,7 @@
 #include <signal.h>
 #include <sys/types.h>
 
-namespace os2 {
+namespace base {
 
 struct Syscalls {
   int (*open)(const char* path, int flags, mode_t mode);
@@ -31,4 +31,4 @@ const Syscalls& RealSys();
 int RobustOpen(const char* path, int flags, mode_t mode = 0);
 int RobustOpenAt(int dirfd, const char* path, int flags, mode_t mode = 0);
 
-}  // namespace os2
+}  // namespace base

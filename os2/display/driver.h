@@ -48,7 +48,7 @@ struct Insets {
 };
 
 // Windows of other programs on the display, named by handles below 0x80000000. Each call
-// records its own error (os2::SetLastError): PMERR_INVALID_HWND for a window that is gone.
+// records its own error (base::SetLastError): PMERR_INVALID_HWND for a window that is gone.
 // Relations and answers that name one of our own frames answer its own handle.
 class ForeignWindows {
  public:

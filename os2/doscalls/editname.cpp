@@ -32,7 +32,7 @@ static APIRET EditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG 
         break;
       case '*': {
         char until = e[1];
-        while (*s && !(until && os2::FoldLower(*s) == os2::FoldLower(until))) out += *s++;
+        while (*s && !(until && base::FoldLower(*s) == base::FoldLower(until))) out += *s++;
         break;
       }
       case '.':
@@ -52,5 +52,5 @@ static APIRET EditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG 
 }
 
 APIRET DosEditName(ULONG level, PCSZ source, PCSZ edit, PVOID target, ULONG cb) {
-  return os2::Guarded([&] { return EditName(level, source, edit, target, cb); });
+  return base::Guarded([&] { return EditName(level, source, edit, target, cb); });
 }

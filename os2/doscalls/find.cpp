@@ -24,7 +24,12 @@
 #include "doscalls/paths.h"
 #include "tv/files.h"
 
-namespace os2 {
+using base::FoldLower;
+using base::Guarded;
+using base::LowerCopy;
+using os2::HostPath;
+
+namespace doscalls {
 
 static bool MatchFrom(const char* p, const char* n) {
   const char* star = nullptr;  // the last '*' seen, to fall back on
@@ -314,9 +319,9 @@ APIRET Start(PCSZ wanted, ULONG attr, Search* s) {
 }
 
 }  // namespace
-}  // namespace os2
+}  // namespace doscalls
 
-using os2::Search;
+using doscalls::Search;
 
 static APIRET FindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
                         PULONG count, ULONG level) {
@@ -324,16 +329,16 @@ static APIRET FindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULON
   if (level != FIL_STANDARD) return ERROR_INVALID_LEVEL;
   HDIR h = *phdir;
   if (h != HDIR_CREATE && h != HDIR_SYSTEM) {
-    std::lock_guard<std::mutex> lock(os2::g_table_mu);
-    if (!os2::Table().count(h)) return ERROR_INVALID_HANDLE;
+    std::lock_guard<std::mutex> lock(doscalls::g_table_mu);
+    if (!doscalls::Table().count(h)) return ERROR_INVALID_HANDLE;
   }
   auto s = std::make_shared<Search>();
-  APIRET rc = os2::Start(wanted, attr, s.get());
-  if (rc == NO_ERROR) rc = os2::Fill(*s, buffer, cb, count);
+  APIRET rc = doscalls::Start(wanted, attr, s.get());
+  if (rc == NO_ERROR) rc = doscalls::Fill(*s, buffer, cb, count);
   else *count = 0;
 
-  std::lock_guard<std::mutex> lock(os2::g_table_mu);
-  auto& table = os2::Table();
+  std::lock_guard<std::mutex> lock(doscalls::g_table_mu);
+  auto& table = doscalls::Table();
   if (rc != NO_ERROR) {
     // A failed search leaves no handle behind, not even a reused one.
     if (h != HDIR_CREATE) table.erase(h);
@@ -350,7 +355,7 @@ static APIRET FindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULON
 
 APIRET DosFindFirst(PCSZ wanted, HDIR* phdir, ULONG attr, PVOID buffer, ULONG cb,
                     PULONG count, ULONG level) {
-  return os2::Guarded([&] { return FindFirst(wanted, phdir, attr, buffer, cb, count, level); });
+  return base::Guarded([&] { return FindFirst(wanted, phdir, attr, buffer, cb, count, level); });
 }
 
 namespace os2 {
@@ -360,9 +365,9 @@ APIRET FindAny(const char* wanted, ULONG attr) {
     // The search DosFindFirst starts, without a handle or a buffer to fill: the answer is
     // whether its first entry exists.
     Search s;
-    APIRET rc = Start(wanted, attr, &s);
+    APIRET rc = doscalls::Start(wanted, attr, &s);
     if (rc != NO_ERROR) return rc;
-    if (!s.pending) s.pending = NextEntry(s);
+    if (!s.pending) s.pending = doscalls::NextEntry(s);
     return s.pending ? APIRET(NO_ERROR) : APIRET(ERROR_NO_MORE_FILES);
   });
 }
@@ -372,29 +377,29 @@ static APIRET FindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
   if (!buffer || !count || *count == 0) return ERROR_INVALID_PARAMETER;
   std::shared_ptr<Search> s;
   {
-    std::lock_guard<std::mutex> lock(os2::g_table_mu);
-    auto it = os2::Table().find(hdir);
-    if (it == os2::Table().end()) return ERROR_INVALID_HANDLE;
+    std::lock_guard<std::mutex> lock(doscalls::g_table_mu);
+    auto it = doscalls::Table().find(hdir);
+    if (it == doscalls::Table().end()) return ERROR_INVALID_HANDLE;
     s = it->second;
   }
   std::lock_guard<std::mutex> lock(s->mu);
-  return os2::Fill(*s, buffer, cb, count);
+  return doscalls::Fill(*s, buffer, cb, count);
 }
 
 APIRET DosFindNext(HDIR hdir, PVOID buffer, ULONG cb, PULONG count) {
-  return os2::Guarded([&] { return FindNext(hdir, buffer, cb, count); });
+  return base::Guarded([&] { return FindNext(hdir, buffer, cb, count); });
 }
 
 static APIRET FindClose(HDIR hdir) {
   std::shared_ptr<Search> s;  // released outside the table's lock
-  std::lock_guard<std::mutex> lock(os2::g_table_mu);
-  auto it = os2::Table().find(hdir);
-  if (it == os2::Table().end()) return ERROR_INVALID_HANDLE;
+  std::lock_guard<std::mutex> lock(doscalls::g_table_mu);
+  auto it = doscalls::Table().find(hdir);
+  if (it == doscalls::Table().end()) return ERROR_INVALID_HANDLE;
   s = std::move(it->second);
-  os2::Table().erase(it);
+  doscalls::Table().erase(it);
   return NO_ERROR;
 }
 
 APIRET DosFindClose(HDIR hdir) {
-  return os2::Guarded([&] { return FindClose(hdir); });
+  return base::Guarded([&] { return FindClose(hdir); });
 }

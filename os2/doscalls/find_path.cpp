@@ -21,7 +21,7 @@
 // "/usr/bin:/bin" (no semicolon, no drive letter) is separated by its colons instead.
 static std::vector<std::string> SplitList(const std::string& list) {
   char sep = ';';
-  if (list.find(';') == std::string::npos && !os2::DriveOf(list) &&
+  if (list.find(';') == std::string::npos && !doscalls::DriveOf(list) &&
       list.find(':') != std::string::npos)
     sep = ':';
   std::vector<std::string> dirs;
@@ -36,13 +36,13 @@ static std::vector<std::string> SplitList(const std::string& list) {
 
 // True when the name stands on its own: it has a drive or starts at the root.
 static bool Rooted(const char* name) {
-  return os2::DriveOf(name) || name[0] == '/' || name[0] == '\\';
+  return doscalls::DriveOf(name) || name[0] == '/' || name[0] == '\\';
 }
 
 // Makes a path found against the current folder absolute; false when that folder is unknown.
 static bool Absolute(std::string* host) {
   if ((*host)[0] == '/') return true;
-  os2::CText cwd(getcwd(nullptr, 0));
+  base::CText cwd(getcwd(nullptr, 0));
   if (!cwd) return false;
   std::string here(cwd.get());
   *host = (here == "/" ? "" : here) + "/" + *host;
@@ -100,8 +100,8 @@ static int InFolderAsWritten(const std::string& entry, const std::string& name,
   const std::string* order[2] = {current ? &name : &lower, current ? &lower : &name};
   const std::string* pick = nullptr;
   std::string other;
-  os2::Spellings sp;
-  if (os2::FolderSpellings(folder, st, name, lower, &sp)) {
+  doscalls::Spellings sp;
+  if (doscalls::FolderSpellings(folder, st, name, lower, &sp)) {
     for (const std::string* n : order)
       if (!pick && (n == &name ? sp.exact : sp.lower)) pick = n;
     if (!pick && !sp.first.empty()) pick = &sp.first;
@@ -111,7 +111,7 @@ static int InFolderAsWritten(const std::string& entry, const std::string& name,
       struct stat l;
       if (!pick && lstat((current ? *n : folder + "/" + *n).c_str(), &l) == 0) pick = n;
     }
-    if (!pick && os2::FindNoCase(folder, name, &other)) pick = &other;
+    if (!pick && doscalls::FindNoCase(folder, name, &other)) pick = &other;
   }
   if (!pick) return 0;
   std::string path = current ? *pick : folder == "/" ? "/" + *pick : folder + "/" + *pick;
@@ -142,7 +142,7 @@ static std::shared_ptr<const SplitFolders> FoldersOf(const char* list) {
   auto made = std::make_shared<SplitFolders>();
   made->list = list;
   made->folders = SplitList(made->list);
-  for (const std::string& f : made->folders) made->host.push_back(os2::HostForm(f));
+  for (const std::string& f : made->folders) made->host.push_back(doscalls::HostForm(f));
   std::lock_guard<std::mutex> lock(g_last_mu);
   LastList() = made;
   return made;
@@ -155,7 +155,7 @@ static APIRET SearchAsWritten(const char* list, const char* name, std::string* f
   if (Rooted(name) || n.find_first_of("/\\") != std::string::npos || n == "." || n == "..") {
     // A name with folders of its own: the translation, part by part.
     std::string upper(list);
-    for (char& c : upper) c = os2::FoldUpper(c);
+    for (char& c : upper) c = base::FoldUpper(c);
     std::vector<char> buffer(PATH_MAX + 1);
     APIRET rc = SearchPath(SEARCH_CUR_DIRECTORY | SEARCH_IGNORENETERRS, upper.c_str(), name,
                            buffer.data(), ULONG(buffer.size()));
@@ -164,19 +164,19 @@ static APIRET SearchAsWritten(const char* list, const char* name, std::string* f
   }
   std::shared_ptr<const SplitFolders> split = FoldersOf(list);
   const std::vector<std::string>& folders = split->folders;
-  std::string lower = os2::LowerCopy(n);
+  std::string lower = base::LowerCopy(n);
   static const std::string kNone;
   for (size_t i = 0; i <= folders.size(); ++i) {
     bool current = i == 0;
     const std::string& entry = current ? kNone : folders[i - 1];
     std::string host;
     int r = -1;
-    if (current || (!os2::DriveOf(entry) && entry.find('\\') == std::string::npos))
+    if (current || (!doscalls::DriveOf(entry) && entry.find('\\') == std::string::npos))
       r = InFolderAsWritten(current ? kNone : split->host[i - 1], n, lower, current, &host);
     if (r == 0) continue;
     if (r < 0) {
       std::string upper = entry;
-      for (char& c : upper) c = os2::FoldUpper(c);
+      for (char& c : upper) c = base::FoldUpper(c);
       APIRET rc = os2::HostPath(current ? name : (upper + "/" + n).c_str(), &host);
       if (rc == ERROR_NOT_ENOUGH_MEMORY) return rc;
       if (rc != NO_ERROR) continue;  // a letter that is no drive, a name too long
@@ -192,10 +192,10 @@ static APIRET SearchAsWritten(const char* list, const char* name, std::string* f
 
 namespace os2 {
 APIRET SearchPathAsWritten(const char* list, const char* name, std::string* found) {
-  return os2::Guarded([&] { return SearchAsWritten(list, name, found); });
+  return base::Guarded([&] { return SearchAsWritten(list, name, found); });
 }
 }  // namespace os2
 
 APIRET DosSearchPath(ULONG flags, PCSZ path, PCSZ name, PVOID buffer, ULONG cb) {
-  return os2::Guarded([&] { return SearchPath(flags, path, name, buffer, cb); });
+  return base::Guarded([&] { return SearchPath(flags, path, name, buffer, cb); });
 }

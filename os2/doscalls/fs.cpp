@@ -31,7 +31,7 @@
 static std::atomic<ULONG> g_hard_errors{FERR_ENABLEHARDERR};
 
 APIRET DosError(ULONG error) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (error & ~ULONG(FERR_ENABLEHARDERR | FERR_DISABLEEXCEPTION)) return ERROR_INVALID_PARAMETER;
     g_hard_errors.store(error, std::memory_order_relaxed);
     return NO_ERROR;
@@ -40,7 +40,7 @@ APIRET DosError(ULONG error) {
 
 ULONG DosErrorState() { return g_hard_errors.load(std::memory_order_relaxed); }
 
-namespace os2 {
+namespace doscalls {
 
 // Mount table fields escape blanks, tabs, new lines and backslashes as \ooo.
 static std::string Unescape(const std::string& s) {
@@ -204,20 +204,20 @@ APIRET LabelOfFolder(const std::string& folder, std::string* label) {
     device = m.source;
   } else if (stat(folder.c_str(), &st) == 0 && major(st.st_dev) != 0) {
     // Sources such as /dev/root name no node; the device number still leads to one.
-    if (CText name{blkid_devno_to_devname(st.st_dev)}) device = name.get();
+    if (base::CText name{blkid_devno_to_devname(st.st_dev)}) device = name.get();
   }
   if (device.empty()) return NO_ERROR;  // tmpfs, proc, overlay, shares: no device, no label
   return ReadLabel(device, label);
 }
 
-}  // namespace os2
+}  // namespace doscalls
 
 // The drive letter for an old drive name, "C:" in either case; 0 when it is no such name.
 static char LetterOfDeviceName(PCSZ device) {
   if (!device) return 0;
   std::string d(device);
   if (d.size() != 2) return 0;
-  return os2::DriveOf(d);
+  return doscalls::DriveOf(d);
 }
 
 static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
@@ -230,8 +230,8 @@ static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2
   std::string folder;
   APIRET rc = os2::DriveFolder(letter, &folder);
   if (rc != NO_ERROR) return rc;
-  os2::Mount m;
-  if (!os2::MountOf(folder, &m)) return ERROR_NOT_READY;
+  doscalls::Mount m;
+  if (!doscalls::MountOf(folder, &m)) return ERROR_NOT_READY;
 
   const char name[3] = {letter, ':', 0};
   size_t need = offsetof(FSQBUFFER2, szName) + 3 + m.type.size() + 1 + m.source.size() + 1;
@@ -240,7 +240,7 @@ static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2
     *cbBuffer = need;
     return ERROR_BUFFER_OVERFLOW;
   }
-  buffer->iType = os2::IsRemoteType(m.type) ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
+  buffer->iType = doscalls::IsRemoteType(m.type) ? FSAT_REMOTEDRV : FSAT_LOCALDRV;
   buffer->cbName = 2;
   buffer->cbFSDName = USHORT(m.type.size());
   buffer->cbFSAData = USHORT(m.source.size());
@@ -256,7 +256,7 @@ static APIRET QueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2
 
 APIRET DosQueryFSAttach(PCSZ device, ULONG ordinal, ULONG level, PFSQBUFFER2 buffer,
                         PULONG cbBuffer) {
-  return os2::Guarded([&] { return QueryFSAttach(device, ordinal, level, buffer, cbBuffer); });
+  return base::Guarded([&] { return QueryFSAttach(device, ordinal, level, buffer, cbBuffer); });
 }
 
 // Keeps a block count within 32 bits by making the unit larger, so nothing is cut off.
@@ -273,7 +273,7 @@ static void FitUnits(uint64_t& sectors_per_unit, uint64_t& units, uint64_t& avai
 static APIRET QueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   if (!buffer) return ERROR_INVALID_PARAMETER;
   if (disknum > 26) return ERROR_INVALID_DRIVE;
-  char letter = disknum == 0 ? os2::CurrentDrive() : char('A' + disknum - 1);
+  char letter = disknum == 0 ? doscalls::CurrentDrive() : char('A' + disknum - 1);
   if (level != FSIL_ALLOC && level != FSIL_VOLSER) return ERROR_INVALID_LEVEL;
   std::string folder;
   APIRET rc = os2::DriveFolder(letter, &folder);
@@ -298,7 +298,7 @@ static APIRET QueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
   }
 
   std::string label;
-  rc = os2::LabelOfFolder(folder, &label);
+  rc = doscalls::LabelOfFolder(folder, &label);
   if (rc != NO_ERROR) return rc;
   // Date and time (4 bytes), the length byte, the label and its zero byte.
   size_t need = offsetof(FSINFO, vol.szVolLabel) + label.size() + 1;
@@ -311,5 +311,5 @@ static APIRET QueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
 }
 
 APIRET DosQueryFSInfo(ULONG disknum, ULONG level, PVOID buffer, ULONG cb) {
-  return os2::Guarded([&] { return QueryFSInfo(disknum, level, buffer, cb); });
+  return base::Guarded([&] { return QueryFSInfo(disknum, level, buffer, cb); });
 }

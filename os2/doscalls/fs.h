@@ -6,7 +6,7 @@
 
 #include "os2def.h"
 
-namespace os2 {
+namespace doscalls {
 
 struct Mount {
   std::string point;   // where it is mounted
@@ -35,4 +35,4 @@ APIRET ReadLabel(const std::string& device, std::string* label);
 // and of its device (ReadLabel) when it cannot tell; empty for one without a device.
 APIRET LabelOfFolder(const std::string& folder, std::string* label);
 
-}  // namespace os2
+}  // namespace doscalls

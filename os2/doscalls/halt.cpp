@@ -33,7 +33,7 @@
 #include "doscalls/safepoint.h"
 #include "doscalls/thread_table.h"
 
-namespace os2 {
+namespace doscalls {
 namespace {
 
 constexpr int kHaltSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -170,22 +170,32 @@ void EndHalt() {
   tls_forward = 0;
 }
 
+}  // namespace doscalls
+
+namespace os2 {
+
 void WatchHalts() {
-  for (int i = 0; i < kCount; ++i) {
+  for (int i = 0; i < doscalls::kCount; ++i) {
     struct sigaction cur;
-    if (sigaction(kHaltSignals[i], nullptr, &cur) != 0) continue;
-    if (IsOurs(cur)) continue;
+    if (sigaction(doscalls::kHaltSignals[i], nullptr, &cur) != 0) continue;
+    if (doscalls::IsOurs(cur)) continue;
     // No handler (the signal ends the process, or is ignored): no halt comes of it.
-    if (!IsHandler(cur)) {
-      g_hooked[i] = false;
+    if (!doscalls::IsHandler(cur)) {
+      doscalls::g_hooked[i] = false;
       continue;
     }
-    std::lock_guard<std::mutex> lock(InstallLock());
-    if (sigaction(kHaltSignals[i], nullptr, &cur) != 0 || IsOurs(cur) || !IsHandler(cur)) continue;
-    SetChain(i, cur);
-    g_hooked[i] = InstallOurs(kHaltSignals[i], cur);
+    std::lock_guard<std::mutex> lock(doscalls::InstallLock());
+    if (sigaction(doscalls::kHaltSignals[i], nullptr, &cur) != 0 || doscalls::IsOurs(cur) ||
+        !doscalls::IsHandler(cur))
+      continue;
+    doscalls::SetChain(i, cur);
+    doscalls::g_hooked[i] = doscalls::InstallOurs(doscalls::kHaltSignals[i], cur);
   }
 }
+
+}  // namespace os2
+
+namespace doscalls {
 
 bool ChainHaltHandler(int sig, const struct sigaction* act, struct sigaction* old,
                       int (*real)(int, const struct sigaction*, struct sigaction*), int* rc) {
@@ -233,4 +243,4 @@ std::thread StartHelperThread(std::function<void()> body) {
   return t;
 }
 
-}  // namespace os2
+}  // namespace doscalls

@@ -5,7 +5,7 @@
 #include "doscalls/interrupt.h"
 #include "tv/threads.h"
 
-namespace os2 {
+namespace doscalls {
 
 namespace {
 
@@ -14,13 +14,17 @@ constexpr unsigned kRecheckEvery = 1024;
 
 }  // namespace
 
+}  // namespace doscalls
+
+namespace os2 {
+
 HaltWatch::HaltWatch() : start_(0) { WatchHalts(); }
 
 HaltWatch::~HaltWatch() = default;
 
 bool HaltWatch::Halted() const {
-  if (++start_ % kRecheckEvery == 0) WatchHalts();
-  return InterruptPending();
+  if (++start_ % doscalls::kRecheckEvery == 0) WatchHalts();
+  return doscalls::InterruptPending();
 }
 
 }  // namespace os2

@@ -14,13 +14,13 @@
 #include "os2err.h"
 #include "os2file.h"
 
-namespace os2 {
+namespace doscalls {
 
 static int RealGet(struct rlimit* l) { return ::getrlimit(RLIMIT_NOFILE, l); }
 static int RealSet(const struct rlimit* l) { return ::setrlimit(RLIMIT_NOFILE, l); }
 
 static int HighestFd() {
-  os2::DirPtr d{opendir("/proc/self/fd")};
+  base::DirPtr d{opendir("/proc/self/fd")};
   if (!d) return -1;
   int high = -1, own = dirfd(d.get());
   while (struct dirent* e = readdir(d.get())) {
@@ -63,27 +63,27 @@ static APIRET SetMax(unsigned long count) {
   return NO_ERROR;
 }
 
-}  // namespace os2
+}  // namespace doscalls
 
 static APIRET SetMaxFH(ULONG count) {
-  std::lock_guard<std::mutex> lock(os2::g_limit_mu);
-  return os2::SetMax(count);
+  std::lock_guard<std::mutex> lock(doscalls::g_limit_mu);
+  return doscalls::SetMax(count);
 }
 
 APIRET DosSetMaxFH(ULONG count) {
-  return os2::Guarded([&] { return SetMaxFH(count); });
+  return base::Guarded([&] { return SetMaxFH(count); });
 }
 
 static APIRET SetRelMaxFH(PLONG change, PULONG total) {
   if (!change || !total) return ERROR_INVALID_PARAMETER;
-  std::lock_guard<std::mutex> lock(os2::g_limit_mu);
+  std::lock_guard<std::mutex> lock(doscalls::g_limit_mu);
   struct rlimit l;
-  if (os2::Limits().get(&l) != 0) return ERROR_NOT_ENOUGH_MEMORY;
-  unsigned long now = l.rlim_cur == RLIM_INFINITY ? os2::Limits().system_max() : l.rlim_cur;
+  if (doscalls::Limits().get(&l) != 0) return ERROR_NOT_ENOUGH_MEMORY;
+  unsigned long now = l.rlim_cur == RLIM_INFINITY ? doscalls::Limits().system_max() : l.rlim_cur;
   APIRET rc = NO_ERROR;
   if (*change != 0) {
     long long want = static_cast<long long>(now) + *change;
-    rc = want < 1 ? ERROR_INVALID_PARAMETER : os2::SetMax(static_cast<unsigned long>(want));
+    rc = want < 1 ? ERROR_INVALID_PARAMETER : doscalls::SetMax(static_cast<unsigned long>(want));
     if (rc == NO_ERROR) now = static_cast<unsigned long>(want);
   }
   *total = now;
@@ -91,5 +91,5 @@ static APIRET SetRelMaxFH(PLONG change, PULONG total) {
 }
 
 APIRET DosSetRelMaxFH(PLONG change, PULONG total) {
-  return os2::Guarded([&] { return SetRelMaxFH(change, total); });
+  return base::Guarded([&] { return SetRelMaxFH(change, total); });
 }

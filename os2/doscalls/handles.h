@@ -4,7 +4,7 @@
 
 #include <sys/resource.h>
 
-namespace os2 {
+namespace doscalls {
 
 struct LimitCalls {
   // getrlimit and setrlimit of RLIMIT_NOFILE.
@@ -17,4 +17,4 @@ struct LimitCalls {
 };
 LimitCalls& Limits();
 
-}  // namespace os2
+}  // namespace doscalls

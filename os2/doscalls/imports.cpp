@@ -39,10 +39,11 @@
 #include "doscalls/thread_table.h"
 
 extern "C" {
-__thread os2::ThreadPlace tv_place __attribute__((tls_model("initial-exec"), visibility("hidden")));
+__thread doscalls::ThreadPlace tv_place
+    __attribute__((tls_model("initial-exec"), visibility("hidden")));
 }
 
-namespace os2 {
+namespace doscalls {
 namespace {
 
 struct Interpreter {
@@ -57,7 +58,7 @@ bool ImportsTracked() { return g_interp.tracked; }
 
 bool InInterpreter(uintptr_t pc) { return pc >= g_interp.text_lo && pc < g_interp.text_hi; }
 
-}  // namespace os2
+}  // namespace doscalls
 
 #if defined(__x86_64__)
 
@@ -72,7 +73,7 @@ __attribute__((visibility("hidden"))) uintptr_t tv_import_targets[kImportStubs];
 extern const char tv_import_stubs[] __attribute__((visibility("hidden")));
 
 // A tracked call returned with a suspend pending.
-__attribute__((visibility("hidden"))) void tv_import_returned() { os2::HoldPoint(); }
+__attribute__((visibility("hidden"))) void tv_import_returned() { doscalls::HoldPoint(); }
 
 // The record of tracked calls does not match the stack: nothing sound can follow.
 __attribute__((visibility("hidden"), noreturn)) void tv_import_lost() {
@@ -83,7 +84,7 @@ __attribute__((visibility("hidden"), noreturn)) void tv_import_lost() {
 }
 }
 
-namespace os2 {
+namespace doscalls {
 namespace {
 
 using LockFn = int (*)(pthread_mutex_t*);
@@ -318,8 +319,8 @@ void Track() {
   }
   if (count == 0) return;
 
-  os2::g_interp.text_lo = m.text_lo;
-  os2::g_interp.text_hi = m.text_hi;
+  doscalls::g_interp.text_lo = m.text_lo;
+  doscalls::g_interp.text_hi = m.text_hi;
   long page = sysconf(_SC_PAGESIZE);
   page_lo &= ~uintptr_t(page - 1);
   page_hi = (page_hi + uintptr_t(page) - 1) & ~uintptr_t(page - 1);
@@ -343,7 +344,7 @@ void Track() {
     sigaddset(&old.sa_mask, SuspendSignal());
     sigaction(sig, &old, nullptr);
   }
-  os2::g_interp.tracked = true;
+  doscalls::g_interp.tracked = true;
 }
 
 }  // namespace
@@ -353,12 +354,12 @@ void TrackImports() {
   std::call_once(once, Track);
 }
 
-}  // namespace os2
+}  // namespace doscalls
 
 #else  // no stubs for this processor: threads are held only at the other hold points
 
-namespace os2 {
+namespace doscalls {
 void TrackImports() {}
-}  // namespace os2
+}  // namespace doscalls
 
 #endif

@@ -1,6 +1,6 @@
 #include "doscalls/interrupt.h"
 
-namespace os2 {
+namespace doscalls {
 
 std::atomic<bool>& ThisThreadInterruptFlag() {
   static thread_local std::atomic<bool> flag{false};
@@ -9,4 +9,4 @@ std::atomic<bool>& ThisThreadInterruptFlag() {
 
 int InterruptSignal() { return SIGRTMIN + 2; }
 
-}  // namespace os2
+}  // namespace doscalls

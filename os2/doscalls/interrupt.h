@@ -13,7 +13,7 @@
 #include <functional>
 #include <thread>
 
-namespace os2 {
+namespace doscalls {
 
 // The flag of the calling thread.
 std::atomic<bool>& ThisThreadInterruptFlag();
@@ -23,17 +23,26 @@ inline bool InterruptPending() {
   return ThisThreadInterruptFlag().load(std::memory_order_acquire) || HaltPending();
 }
 
+}  // namespace doscalls
+
+namespace os2 {
+
 // Puts our handler for the halt signals in front of the interpreter's, where it is not
 // already (cheap when it is: one query a signal). Waits call it as they start and at each
 // slice.
 void WatchHalts();
+
+}  // namespace os2
+
+namespace doscalls {
+
+// The outermost package call of the thread is over: the note goes, and a halt signal that
+// came during it is passed on to the interpreter's handler.
+void EndHalt();
 // The calling thread runs REXX (it calls the package, or runs a sub-procedure's program): a
 // halt signal that lands on a thread not so marked, other than the process's first, is sent
 // to the process again for one that is.
 void MarkInterpreterThread();
-// The outermost package call of the thread is over: the note goes, and a halt signal that
-// came during it is passed on to the interpreter's handler.
-void EndHalt();
 // Starts one of the layer's own helper threads (user interface, display events), on which a
 // halt signal is never taken, so the kernel gives it to a thread that runs REXX. The signals
 // are blocked in the caller while the thread is made, so it starts with them blocked: blocked
@@ -52,4 +61,4 @@ constexpr int kInterruptSliceMs = 50;
 // handler (which must not use SA_RESTART).
 int InterruptSignal();
 
-}  // namespace os2
+}  // namespace doscalls

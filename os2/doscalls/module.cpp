@@ -36,7 +36,11 @@
 #include "os2thread.h"
 #include "tv/threads.h"
 
-namespace os2 {
+using base::FoldLower;
+using base::HandleKind;
+using base::NoLock;
+
+namespace doscalls {
 namespace {
 
 struct Module {
@@ -60,8 +64,8 @@ std::vector<std::shared_ptr<Module>>& Records() {
   return *records;
 }
 // The handles of the loaded ones, used only under g_lock.
-os2::HandleTable<Module, HandleKind::kModule, NoLock>& Loaded() {
-  static auto* loaded = new os2::HandleTable<Module, HandleKind::kModule, NoLock>();
+base::HandleTable<Module, HandleKind::kModule, NoLock>& Loaded() {
+  static auto* loaded = new base::HandleTable<Module, HandleKind::kModule, NoLock>();
   return *loaded;
 }
 
@@ -287,11 +291,11 @@ APIRET ResolveModule(const char* name, std::string* path) {
       DriveOf(n) != 0) {
     // A path: the file itself, or else the same with .so added, as for a plain name.
     std::string file;
-    APIRET rc = HostPath(name, &file);
+    APIRET rc = os2::HostPath(name, &file);
     if (rc != NO_ERROR) return rc;
     if (!IsRegularFile(file)) {
       std::string so;
-      if (HostPath(SoName(n).c_str(), &so) != NO_ERROR || !IsRegularFile(so))
+      if (os2::HostPath(SoName(n).c_str(), &so) != NO_ERROR || !IsRegularFile(so))
         return ERROR_FILE_NOT_FOUND;
       file = so;
     }
@@ -328,7 +332,7 @@ APIRET ResolveModule(const char* name, std::string* path) {
 }
 
 }  // namespace
-}  // namespace os2
+}  // namespace doscalls
 
 namespace {
 
@@ -351,27 +355,27 @@ static APIRET LoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODUL
   }
   os2::NoSuspend hold_off;
   std::string path;
-  APIRET rc = os2::ResolveModule(pszModname, &path);
+  APIRET rc = doscalls::ResolveModule(pszModname, &path);
   if (rc != NO_ERROR) {
     ReportObject(pszObject, cbObject, pszModname);
     return rc;
   }
-  std::lock_guard<std::mutex> hold(os2::g_lock);
-  auto& records = os2::Records();
+  std::lock_guard<std::mutex> hold(doscalls::g_lock);
+  auto& records = doscalls::Records();
   for (const auto& m : records) {
     if (m->path != path) continue;
-    rc = os2::LoadRecord(m, phmod);
+    rc = doscalls::LoadRecord(m, phmod);
     if (rc != NO_ERROR && rc != ERROR_TOO_MANY_OPENS) ReportObject(pszObject, cbObject, pszModname);
     return rc;
   }
-  if (records.size() >= os2::kMaxRecords) {
+  if (records.size() >= doscalls::kMaxRecords) {
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_TOO_MANY_OPEN_FILES;
   }
   // Made before the file is loaded, so that once it is, keeping its record cannot fail.
-  std::shared_ptr<os2::Module> m;
+  std::shared_ptr<doscalls::Module> m;
   try {
-    m = std::make_shared<os2::Module>();
+    m = std::make_shared<doscalls::Module>();
     m->path = path;
     if (records.size() == records.capacity()) records.reserve(records.size() * 2 + 8);
   } catch (const std::bad_alloc&) {
@@ -381,27 +385,27 @@ static APIRET LoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODUL
   // Held for the rest of the process (see the top of the file): never dlclose'd.
   void* dl = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!dl) {
-    os2::DropDlError();
+    doscalls::DropDlError();
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_BAD_FORMAT;
   }
   struct link_map* lm = nullptr;
   if (dlinfo(dl, RTLD_DI_LINKMAP, &lm) != 0 || !lm) {
-    os2::DropDlError();
+    doscalls::DropDlError();
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_BAD_FORMAT;
   }
   m->dl = dl;
-  m->spans = os2::SpansOf(lm);
+  m->spans = doscalls::SpansOf(lm);
   bool damaged = false;
-  m->table = os2::TableOf(dl, lm, m->spans, &damaged);
+  m->table = doscalls::TableOf(dl, lm, m->spans, &damaged);
   if (damaged) {
     // Stays loaded (its code may have started threads in its constructors), but refused.
     ReportObject(pszObject, cbObject, pszModname);
     return ERROR_BAD_FORMAT;
   }
   records.push_back(m);
-  rc = os2::LoadRecord(m, phmod);
+  rc = doscalls::LoadRecord(m, phmod);
   if (rc != NO_ERROR) ReportObject(pszObject, cbObject, pszModname);
   return rc;
 }
@@ -410,25 +414,25 @@ static APIRET LoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODUL
 // allocation then changes nothing (a module whose spans could not be kept stays mapped, as
 // every module does, and is taken up again by the next load).
 APIRET DosLoadModule(PSZ pszObject, ULONG cbObject, PCSZ pszModname, PHMODULE phmod) {
-  return os2::Guarded([&] { return LoadModule(pszObject, cbObject, pszModname, phmod); });
+  return base::Guarded([&] { return LoadModule(pszObject, cbObject, pszModname, phmod); });
 }
 
 APIRET DosFreeModule(HMODULE hmod) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     os2::NoSuspend hold_off;
-    std::lock_guard<std::mutex> hold(os2::g_lock);
-    os2::Module* m = os2::Lookup(hmod);
+    std::lock_guard<std::mutex> hold(doscalls::g_lock);
+    doscalls::Module* m = doscalls::Lookup(hmod);
     if (!m) return ERROR_INVALID_HANDLE;
     if (--m->loads == 0) {
       m->handle = 0;
-      os2::Loaded().Remove(hmod);  // the record stays, found again by its path
+      doscalls::Loaded().Remove(hmod);  // the record stays, found again by its path
     }
     return NO_ERROR;
   });
 }
 
 APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!ppfn) return ERROR_INVALID_PARAMETER;
     *ppfn = nullptr;
     if (ordinal != 0 || !pszName || !*pszName) return ERROR_INVALID_PARAMETER;
@@ -439,17 +443,17 @@ APIRET DosQueryProcAddr(HMODULE hmod, ULONG ordinal, PCSZ pszName, PFN* ppfn) {
       dl = dlopen(nullptr, RTLD_LAZY);
       own = true;
     } else {
-      std::lock_guard<std::mutex> hold(os2::g_lock);
-      os2::Module* m = os2::Lookup(hmod);
+      std::lock_guard<std::mutex> hold(doscalls::g_lock);
+      doscalls::Module* m = doscalls::Lookup(hmod);
       if (!m) return ERROR_INVALID_HANDLE;
       dl = m->dl;
     }
     if (!dl) {
-      os2::DropDlError();
+      doscalls::DropDlError();
       return ERROR_INVALID_HANDLE;
     }
     void* p = dlsym(dl, pszName);
-    if (!p) os2::DropDlError();
+    if (!p) doscalls::DropDlError();
     if (own) dlclose(dl);
     if (!p) return ERROR_PROC_NOT_FOUND;
     *ppfn = reinterpret_cast<PFN>(p);
@@ -463,9 +467,9 @@ static APIRET QueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
   if (!pszModname || !*pszModname) return ERROR_INVALID_PARAMETER;
   os2::NoSuspend hold_off;
   std::string path;
-  if (os2::ResolveModule(pszModname, &path) != NO_ERROR) return ERROR_MOD_NOT_FOUND;
-  std::lock_guard<std::mutex> hold(os2::g_lock);
-  for (const auto& m : os2::Records()) {
+  if (doscalls::ResolveModule(pszModname, &path) != NO_ERROR) return ERROR_MOD_NOT_FOUND;
+  std::lock_guard<std::mutex> hold(doscalls::g_lock);
+  for (const auto& m : doscalls::Records()) {
     if (m->path == path && m->loads > 0) {
       *phmod = m->handle;
       return NO_ERROR;
@@ -475,5 +479,5 @@ static APIRET QueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
 }
 
 APIRET DosQueryModuleHandle(PCSZ pszModname, PHMODULE phmod) {
-  return os2::Guarded([&] { return QueryModuleHandle(pszModname, phmod); });
+  return base::Guarded([&] { return QueryModuleHandle(pszModname, phmod); });
 }

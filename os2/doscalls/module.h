@@ -10,7 +10,7 @@
 #include "os2res.h"
 #include "tv/resources.h"
 
-namespace os2 {
+namespace doscalls {
 
 // The address ranges a module maps (its loadable segments): [begin, end) pairs.
 using Spans = std::vector<std::pair<uintptr_t, uintptr_t>>;
@@ -25,4 +25,4 @@ bool WithinSpans(const Spans& spans, const void* p, uint64_t size);
 // without a lock.
 APIRET ModuleTable(HMODULE hmod, const TvResourceDirectory** table, const Spans** spans);
 
-}  // namespace os2
+}  // namespace doscalls

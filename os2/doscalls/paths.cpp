@@ -20,7 +20,12 @@
 #include "os2err.h"
 #include "tv/files.h"
 
-namespace os2 {
+using base::CText;
+using base::DirPtr;
+using base::FoldUpper;
+using base::LowerCopy;
+
+namespace doscalls {
 
 char DriveOf(const std::string& name) {
   if (name.size() < 2 || name[1] != ':') return 0;
@@ -78,9 +83,17 @@ static APIRET FolderOfDrive(char letter, std::string* folder) {
   return rc;
 }
 
+}  // namespace doscalls
+
+namespace os2 {
+
 APIRET DriveFolder(char letter, std::string* folder) {
-  return os2::Guarded([&] { return FolderOfDrive(letter, folder); });
+  return base::Guarded([&] { return doscalls::FolderOfDrive(letter, folder); });
 }
+
+}  // namespace os2
+
+namespace doscalls {
 
 std::vector<std::pair<char, std::string>> ListDrives() {
   std::vector<std::pair<char, std::string>> drives;
@@ -98,7 +111,8 @@ std::vector<std::pair<char, std::string>> ListDrives() {
   for (int i = 0; i < 26; ++i) {
     if (!have[i]) continue;
     std::string folder;
-    if (DriveFolder(char('A' + i), &folder) == NO_ERROR) drives.emplace_back(char('A' + i), folder);
+    if (os2::DriveFolder(char('A' + i), &folder) == NO_ERROR)
+      drives.emplace_back(char('A' + i), folder);
   }
   return drives;
 }
@@ -358,7 +372,7 @@ static APIRET HostPathOf(const char* name, std::string* host) {
   size_t start = 0;
   char letter = DriveOf(s);
   if (letter) {
-    APIRET rc = DriveFolder(letter, &base);
+    APIRET rc = os2::DriveFolder(letter, &base);
     if (rc != NO_ERROR) return rc;
     start = 2;  // "C:x" is relative to the drive's current directory, its folder here
   } else if (s[0] == '/') {
@@ -390,8 +404,12 @@ static APIRET HostPathOf(const char* name, std::string* host) {
   return NO_ERROR;
 }
 
+}  // namespace doscalls
+
+namespace os2 {
+
 APIRET HostPath(const char* name, std::string* host) {
-  return os2::Guarded([&] { return HostPathOf(name, host); });
+  return base::Guarded([&] { return doscalls::HostPathOf(name, host); });
 }
 
 }  // namespace os2

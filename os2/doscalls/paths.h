@@ -11,7 +11,7 @@
 #include "base/ascii.h"
 #include "os2def.h"
 
-namespace os2 {
+namespace doscalls {
 
 // The folder of drive links: $XDG_CONFIG_HOME/tolvanes/drives when that is an absolute
 // path, else $HOME/.config/tolvanes/drives (the account's home when HOME is unset).
@@ -52,4 +52,4 @@ std::string HostForm(const std::string& name);
 // "X:" at the start of a name (X a letter): the upper-case letter, else 0.
 char DriveOf(const std::string& name);
 
-}  // namespace os2
+}  // namespace doscalls

@@ -20,7 +20,12 @@
 #include "os2thread.h"
 #include "tv/threads.h"
 
-namespace os2 {
+using base::DirPtr;
+using base::ErrorFromErrno;
+using base::Failed;
+using base::Sys;
+
+namespace doscalls {
 namespace {
 
 // The state letter and parent of a process from /proc; false when there is no such entry.
@@ -122,9 +127,9 @@ thread_local TIB2 tls_tib2;
 thread_local TIB tls_tib;
 
 }  // namespace
-}  // namespace os2
+}  // namespace doscalls
 
-using namespace os2;
+using namespace doscalls;
 
 static APIRET KillProcess(ULONG action, PID pid) {
   if (action != DKP_PROCESS && action != DKP_PROCESSTREE) return ERROR_INVALID_DATA;
@@ -143,12 +148,12 @@ static APIRET KillProcess(ULONG action, PID pid) {
 }
 
 APIRET DosKillProcess(ULONG action, PID pid) {
-  return os2::Guarded([&] { return KillProcess(action, pid); });
+  return base::Guarded([&] { return KillProcess(action, pid); });
 }
 
 static APIRET GetInfoBlocks(PTIB* pptib, PPIB* pppib) {
   if (pppib) {
-    NoSuspend hold_off;  // others wait for the first caller's set-up
+    os2::NoSuspend hold_off;  // others wait for the first caller's set-up
     *pppib = &ProcessInfo().pib;
   }
   if (pptib) {
@@ -167,5 +172,5 @@ static APIRET GetInfoBlocks(PTIB* pptib, PPIB* pppib) {
 }
 
 APIRET DosGetInfoBlocks(PTIB* pptib, PPIB* pppib) {
-  return os2::Guarded([&] { return GetInfoBlocks(pptib, pppib); });
+  return base::Guarded([&] { return GetInfoBlocks(pptib, pppib); });
 }

@@ -18,8 +18,11 @@
 #include "doscalls/interrupt.h"
 #include "tv/files.h"
 
+using base::ErrorFromErrno;
+using base::RobustOpen;
 
-namespace os2 {
+
+namespace doscalls {
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -92,7 +95,7 @@ bool CloseChecked(int fd) {
 // the reader waits for the writer as a blocking open would, but can still be stopped.
 ssize_t ReadWaitingForWriter(void* cookie, char* buf, size_t size) {
   int fd = int(reinterpret_cast<intptr_t>(cookie));
-  WatchHalts();
+  os2::WatchHalts();
   for (;;) {
     if (InterruptPending()) {
       errno = EINTR;
@@ -102,7 +105,7 @@ ssize_t ReadWaitingForWriter(void* cookie, char* buf, size_t size) {
     int ready = poll(&p, 1, kInterruptSliceMs);
     if (ready < 0 && errno != EINTR) return -1;
     if (ready <= 0) {
-      WatchHalts();
+      os2::WatchHalts();
       continue;
     }
     ssize_t n = ::read(fd, buf, size);
@@ -116,6 +119,10 @@ int CloseWaitingForWriter(void* cookie) {
 }
 
 }  // namespace
+
+}  // namespace doscalls
+
+namespace os2 {
 
 APIRET OpenTextFile(const char* name, std::FILE** file) {
   *file = nullptr;
@@ -133,7 +140,8 @@ APIRET OpenTextFile(const char* name, std::FILE** file) {
     return ERROR_ACCESS_DENIED;
   }
   if (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
-    cookie_io_functions_t io{ReadWaitingForWriter, nullptr, nullptr, CloseWaitingForWriter};
+    cookie_io_functions_t io{doscalls::ReadWaitingForWriter, nullptr, nullptr,
+                             doscalls::CloseWaitingForWriter};
     *file = fopencookie(reinterpret_cast<void*>(intptr_t(fd)), "rb", io);
   } else {
     int flags = fcntl(fd, F_GETFL);
@@ -190,7 +198,7 @@ APIRET FileWriter::Open(const char* name) {
   if (host.empty()) return ERROR_PATH_NOT_FOUND;
   struct stat st {};
   bool exists = false;
-  if (!ResolveLinks(host, &target_, &st, &exists)) return ErrorFromErrno(errno);
+  if (!doscalls::ResolveLinks(host, &target_, &st, &exists)) return ErrorFromErrno(errno);
 
   if (exists && S_ISREG(st.st_mode)) {
     // The rename would replace a file this user may not write (read-only, say) as readily as
@@ -202,7 +210,7 @@ APIRET FileWriter::Open(const char* name) {
   if (!exists || (S_ISREG(st.st_mode) && st.st_nlink == 1)) {
     // A new file gets the mode the umask leaves of 0666, as any new file; an old one its own,
     // set after the owner (a change of owner clears the set-id bits).
-    int fd = CreateBeside(target_, exists ? 0600 : 0666, &temp_);
+    int fd = doscalls::CreateBeside(target_, exists ? 0600 : 0666, &temp_);
     if (fd >= 0) {
       bool kept = true;
       if (exists) {
@@ -253,7 +261,7 @@ APIRET FileWriter::Commit() {
   APIRET rc = failed_;
   if (temp_.empty()) {
     // Written in place: all that is left is to learn whether the last bytes got there.
-    if (!CloseChecked(fd_) && rc == NO_ERROR) rc = ErrorFromErrno(errno);
+    if (!doscalls::CloseChecked(fd_) && rc == NO_ERROR) rc = ErrorFromErrno(errno);
     fd_ = -1;
     return rc;
   }
@@ -261,7 +269,7 @@ APIRET FileWriter::Commit() {
   // finds the new file whole, not an empty one. The folder is not synced: until it is, a
   // crash may bring back the old file, which is whole too.
   if (rc == NO_ERROR && fdatasync(fd_) != 0 && errno != EINVAL) rc = ErrorFromErrno(errno);
-  bool closed = CloseChecked(fd_);
+  bool closed = doscalls::CloseChecked(fd_);
   fd_ = -1;
   if (rc == NO_ERROR && !closed) rc = ErrorFromErrno(errno);
   if (rc == NO_ERROR && ::rename(temp_.c_str(), target_.c_str()) != 0) rc = ErrorFromErrno(errno);

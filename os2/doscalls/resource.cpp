@@ -13,7 +13,7 @@
 #include "tv/resources.h"
 #include "tv/threads.h"
 
-namespace os2 {
+namespace doscalls {
 namespace {
 
 APIRET FindInModule(HMODULE hmod, ULONG type, ULONG id, const void** data, ULONG* size) {
@@ -23,7 +23,7 @@ APIRET FindInModule(HMODULE hmod, ULONG type, ULONG id, const void** data, ULONG
   if (rc != NO_ERROR) return rc;
   const void* p = nullptr;
   ULONG n = 0;
-  rc = FindResource(table, type, id, &p, &n);
+  rc = os2::FindResource(table, type, id, &p, &n);
   if (rc != NO_ERROR) return rc;
   if (!WithinSpans(*spans, p, n)) return ERROR_INVALID_PARAMETER;
   if (data) *data = p;
@@ -32,6 +32,10 @@ APIRET FindInModule(HMODULE hmod, ULONG type, ULONG id, const void** data, ULONG
 }
 
 }  // namespace
+
+}  // namespace doscalls
+
+namespace os2 {
 
 void* ProcAddressBeside(const void* inside, const char* name) {
   Dl_info info;
@@ -65,23 +69,23 @@ APIRET FindResource(const TvResourceDirectory* table, ULONG type, ULONG id, cons
 }  // namespace os2
 
 APIRET DosGetResource(HMODULE hmod, ULONG type, ULONG id, PPVOID ppb) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!ppb) return ERROR_INVALID_PARAMETER;
     *ppb = nullptr;
     const void* data = nullptr;
     os2::NoSuspend hold_off;  // others wait for the first caller's look-up of the table
-    APIRET rc = os2::FindInModule(hmod, type, id, &data, nullptr);
+    APIRET rc = doscalls::FindInModule(hmod, type, id, &data, nullptr);
     if (rc == NO_ERROR) *ppb = const_cast<void*>(data);
     return rc;
   });
 }
 
 APIRET DosQueryResourceSize(HMODULE hmod, ULONG type, ULONG id, PULONG pcb) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!pcb) return ERROR_INVALID_PARAMETER;
     *pcb = 0;
     os2::NoSuspend hold_off;
-    return os2::FindInModule(hmod, type, id, nullptr, pcb);
+    return doscalls::FindInModule(hmod, type, id, nullptr, pcb);
   });
 }
 

@@ -24,7 +24,7 @@
 
 #include <cstdint>
 
-namespace os2 {
+namespace doscalls {
 
 constexpr int kImportDepth = 16;  // nested outside calls tracked per thread
 
@@ -40,13 +40,13 @@ struct ThreadPlace {
   uint64_t slots[2 * kImportDepth];
 };
 
-}  // namespace os2
+}  // namespace doscalls
 
 extern "C" {
-extern __thread os2::ThreadPlace tv_place __attribute__((tls_model("initial-exec")));
+extern __thread doscalls::ThreadPlace tv_place __attribute__((tls_model("initial-exec")));
 }
 
-namespace os2 {
+namespace doscalls {
 
 inline ThreadPlace& Place() { return tv_place; }
 
@@ -65,4 +65,4 @@ void TrackImports();
 // here; the hold points call it.
 void HoldPoint();
 
-}  // namespace os2
+}  // namespace doscalls

@@ -39,13 +39,13 @@ struct SemHandle {
 
 // The two tables share one lock, which a fork handler takes (below) and which is held only
 // for a look-up: the store's lock is only ever taken after it.
-template <os2::HandleKind K>
-using SemTable = os2::HandleTable<SemHandle, K, os2::NoLock>;
+template <base::HandleKind K>
+using SemTable = base::HandleTable<SemHandle, K, base::NoLock>;
 
 struct Handles {
   static std::mutex mu;
-  SemTable<os2::HandleKind::kEvent> events;
-  SemTable<os2::HandleKind::kMutex> mutexes;
+  SemTable<base::HandleKind::kEvent> events;
+  SemTable<base::HandleKind::kMutex> mutexes;
 };
 
 // A child made by fork must not inherit the table's lock held by another thread.
@@ -175,7 +175,7 @@ bool Forever(ULONG timeout) { return uint32_t(timeout) == 0xFFFFFFFFu; }
 // killed thread notices its flag even when the signal came before it blocked. -1 when the
 // limit is over.
 int64_t NextSlice(ULONG timeout, int64_t deadline) {
-  const int64_t slice = int64_t(os2::kInterruptSliceMs) * kMs;
+  const int64_t slice = int64_t(doscalls::kInterruptSliceMs) * kMs;
   if (Forever(timeout)) return slice;
   int64_t left = deadline - NowNs();
   if (left <= 0) return -1;
@@ -274,7 +274,7 @@ class HeldWhileWaiting {
 // ---------------------------------------------------------------- events
 
 APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!hev) return ERROR_INVALID_PARAMETER;
     *hev = 0;
     store::Init init;
@@ -290,15 +290,15 @@ APIRET DosCreateEventSem(PCSZ name, HEV* hev, ULONG, BOOL32 fState) {
 }
 
 APIRET DosOpenEventSem(PCSZ name, HEV* hev) {
-  return os2::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kEvent, hev); });
+  return base::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kEvent, hev); });
 }
 
 APIRET DosCloseEventSem(HEV hev) {
-  return os2::Guarded([&]() -> APIRET { return CloseHandle(hev, Kind::kEvent); });
+  return base::Guarded([&]() -> APIRET { return CloseHandle(hev, Kind::kEvent); });
 }
 
 APIRET DosPostEventSem(HEV hev) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Held h(hev, Kind::kEvent);
     if (!h.get()) return ERROR_INVALID_HANDLE;
     EventCell* e = Event(h.get());
@@ -316,7 +316,7 @@ APIRET DosPostEventSem(HEV hev) {
 }
 
 APIRET DosResetEventSem(HEV hev, ULONG* postCount) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Held h(hev, Kind::kEvent);
     if (!h.get()) return ERROR_INVALID_HANDLE;
     EventCell* e = Event(h.get());
@@ -346,7 +346,7 @@ bool SemaphoreHeld(uint32_t handle) {
 }  // namespace os2
 
 APIRET DosQueryEventSem(HEV hev, ULONG* postCount) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!postCount) return ERROR_INVALID_PARAMETER;
     Held h(hev, Kind::kEvent);
     if (!h.get()) return ERROR_INVALID_HANDLE;
@@ -372,7 +372,7 @@ inline void CpuRelax() {
 }
 
 APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Held h(hev, Kind::kEvent);
     if (!h.get()) return ERROR_INVALID_HANDLE;
     EventCell* e = Event(h.get());
@@ -384,7 +384,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
     if (!held.ok()) return ERROR_INVALID_HANDLE;
     int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
     // A post while the thread is held moves the sequence, which it sees once resumed.
-    os2::InWait waiting;
+    doscalls::InWait waiting;
     if (SpinFirst()) {
       // Another CPU may post within a few microseconds (a ping-pong between two programs):
       // watching for it a moment saves the poster its wake-up call and this thread the sleep.
@@ -393,13 +393,13 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
       for (int i = 1;; ++i) {
         uint64_t now = e->state.load(std::memory_order_acquire);
         if (SeqOf(now) != start || CountOf(now) > 0) return NO_ERROR;
-        if (i % 64 == 0 && (NowNs() > until || os2::InterruptPending())) break;
+        if (i % 64 == 0 && (NowNs() > until || doscalls::InterruptPending())) break;
         CpuRelax();
       }
     }
     for (;;) {
       os2::WatchHalts();
-      if (os2::InterruptPending()) return ERROR_INTERRUPT;
+      if (doscalls::InterruptPending()) return ERROR_INTERRUPT;
       int64_t slice = NextSlice(timeout, deadline);
       if (slice < 0) return ERROR_TIMEOUT;
       struct timespec ts = {time_t(slice / 1000000000), long(slice % 1000000000)};
@@ -415,7 +415,7 @@ APIRET DosWaitEventSem(HEV hev, ULONG timeout) {
 // ---------------------------------------------------------------- mutexes
 
 APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!hmtx) return ERROR_INVALID_PARAMETER;
     *hmtx = 0;
     store::Init init;
@@ -438,30 +438,30 @@ APIRET DosCreateMutexSem(PCSZ name, HMTX* hmtx, ULONG, BOOL32 fState) {
 }
 
 APIRET DosOpenMutexSem(PCSZ name, HMTX* hmtx) {
-  return os2::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kMutex, hmtx); });
+  return base::Guarded([&]() -> APIRET { return OpenSem(name, Kind::kMutex, hmtx); });
 }
 
 APIRET DosCloseMutexSem(HMTX hmtx) {
-  return os2::Guarded([&]() -> APIRET { return CloseHandle(hmtx, Kind::kMutex); });
+  return base::Guarded([&]() -> APIRET { return CloseHandle(hmtx, Kind::kMutex); });
 }
 
 APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Held h(hmtx, Kind::kMutex);
     Object* o = h.get();
     if (!o) return ERROR_INVALID_HANDLE;
     MutexCell* m = Mutex(o);
-    if (timeout != SEM_IMMEDIATE_RETURN && os2::InterruptPending()) return ERROR_INTERRUPT;
+    if (timeout != SEM_IMMEDIATE_RETURN && doscalls::InterruptPending()) return ERROR_INTERRUPT;
     int r = pthread_mutex_trylock(&m->m);
     if (r == EBUSY) {
       if (timeout == SEM_IMMEDIATE_RETURN) return ERROR_TIMEOUT;
       HeldWhileWaiting held(o);
       if (!held.ok()) return ERROR_INVALID_HANDLE;
       int64_t deadline = Forever(timeout) ? 0 : NowNs() + int64_t(uint32_t(timeout)) * kMs;
-      os2::InWait waiting;
+      doscalls::InWait waiting;
       for (;;) {
         os2::WatchHalts();
-        if (os2::InterruptPending()) return ERROR_INTERRUPT;
+        if (doscalls::InterruptPending()) return ERROR_INTERRUPT;
         int64_t slice = NextSlice(timeout, deadline);
         if (slice < 0) return ERROR_TIMEOUT;
         struct timespec until;
@@ -502,7 +502,7 @@ APIRET DosRequestMutexSem(HMTX hmtx, ULONG timeout) {
 }
 
 APIRET DosReleaseMutexSem(HMTX hmtx) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Held h(hmtx, Kind::kMutex);
     Object* o = h.get();
     if (!o) return ERROR_INVALID_HANDLE;
@@ -529,7 +529,7 @@ APIRET DosReleaseMutexSem(HMTX hmtx) {
 }
 
 APIRET DosQueryMutexSem(HMTX hmtx, PID* pid, TID* tid, ULONG* count) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!pid || !tid || !count) return ERROR_INVALID_PARAMETER;
     Held h(hmtx, Kind::kMutex);
     if (!h.get()) return ERROR_INVALID_HANDLE;

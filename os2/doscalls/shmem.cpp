@@ -108,7 +108,7 @@ APIRET CheckSharedName(PCSZ name) {
 }  // namespace
 
 APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!base) return ERROR_INVALID_PARAMETER;
     *base = nullptr;
     if (size == 0 || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0)
@@ -131,7 +131,7 @@ APIRET DosAllocSharedMem(PVOID* base, PCSZ name, ULONG size, ULONG flags) {
 }
 
 APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (!base) return ERROR_INVALID_PARAMETER;
     *base = nullptr;
     if (!name || (flags & (PAG_READ | PAG_WRITE | PAG_EXECUTE)) == 0) return ERROR_INVALID_PARAMETER;
@@ -147,7 +147,7 @@ APIRET DosGetNamedSharedMem(PVOID* base, PCSZ name, ULONG flags) {
 }
 
 APIRET DosFreeMem(PVOID base) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     Object* o = store::FindByData(base);
     if (!o || store::KindOf(o) != store::Kind::kMemory) {
       store::Release(o);
@@ -159,10 +159,14 @@ APIRET DosFreeMem(PVOID base) {
   });
 }
 
-namespace os2 {
+namespace doscalls {
 
 // A cell stands for its object (a shared memory object), which its caller holds.
-Object* ObjectOf(SharedTextCell* cell) { return reinterpret_cast<Object*>(cell); }
+Object* ObjectOf(os2::SharedTextCell* cell) { return reinterpret_cast<Object*>(cell); }
+
+}  // namespace doscalls
+
+namespace os2 {
 
 SharedTextCell* SharedTextCellOf(PVOID base) {
   Object* o = store::PeekByData(base);
@@ -178,7 +182,7 @@ APIRET SharedTextStore(PVOID base, std::string_view text) {
 
 APIRET SharedTextStore(SharedTextCell* cell, std::string_view text) {
   if (!cell) return ERROR_INVALID_ADDRESS;
-  Object* o = ObjectOf(cell);
+  Object* o = doscalls::ObjectOf(cell);
   TextCell* c = Cell(o);
   CellLock lock(c);
   uint64_t cur = c->current.load(std::memory_order_relaxed);
@@ -219,7 +223,7 @@ APIRET SharedTextFetch(PVOID base, char* buffer, size_t capacity, size_t* length
 APIRET SharedTextFetch(SharedTextCell* cell, char* buffer, size_t capacity, size_t* length) {
   *length = 0;
   if (!cell) return ERROR_INVALID_ADDRESS;
-  Object* o = ObjectOf(cell);
+  Object* o = doscalls::ObjectOf(cell);
   TextCell* c = Cell(o);
   auto copy_inline = [&](uint64_t cur) {
     *length = size_t(std::min<uint64_t>(cur >> 2, kInlineSlot));

@@ -13,26 +13,26 @@
 #include "os2thread.h"
 
 APIRET DosSleep(ULONG msec) {
-  return os2::Guarded([&]() -> APIRET {
-    if (os2::InterruptPending()) return ERROR_INTERRUPT;
+  return base::Guarded([&]() -> APIRET {
+    if (doscalls::InterruptPending()) return ERROR_INTERRUPT;
     if (msec == 0) {
       sched_yield();
       return NO_ERROR;
     }
     struct timespec now, deadline;
     clock_gettime(CLOCK_MONOTONIC, &deadline);
-    deadline = os2::PlusMs(deadline, msec);
+    deadline = base::PlusMs(deadline, msec);
     os2::WatchHalts();
-    os2::InWait waiting;
+    doscalls::InWait waiting;
     for (;;) {
       clock_gettime(CLOCK_MONOTONIC, &now);
-      if (!os2::Before(now, deadline)) return NO_ERROR;
-      struct timespec slice = os2::PlusMs(now, os2::kInterruptSliceMs);
-      if (os2::Before(deadline, slice)) slice = deadline;
+      if (!base::Before(now, deadline)) return NO_ERROR;
+      struct timespec slice = base::PlusMs(now, doscalls::kInterruptSliceMs);
+      if (base::Before(deadline, slice)) slice = deadline;
       // EINTR (a kill, or a resume: a suspend holds the thread inside the signal's handler)
       // just brings us back to look at the flag and the clock.
       clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &slice, nullptr);
-      if (os2::InterruptPending()) return ERROR_INTERRUPT;
+      if (doscalls::InterruptPending()) return ERROR_INTERRUPT;
       os2::WatchHalts();
     }
   });

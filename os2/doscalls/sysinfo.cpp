@@ -18,7 +18,7 @@ static bool SysValue(ULONG index, uint32_t* v) {
       *v = PATH_MAX;
       return true;
     case QSV_BOOT_DRIVE:
-      *v = uint32_t(os2::BootDrive() - 'A' + 1);
+      *v = uint32_t(doscalls::BootDrive() - 'A' + 1);
       return true;
     case QSV_PAGE_SIZE:
       *v = uint32_t(sysconf(_SC_PAGESIZE));
@@ -65,5 +65,5 @@ static APIRET QuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
 }
 
 APIRET DosQuerySysInfo(ULONG first, ULONG last, PVOID buffer, ULONG cb) {
-  return os2::Guarded([&] { return QuerySysInfo(first, last, buffer, cb); });
+  return base::Guarded([&] { return QuerySysInfo(first, last, buffer, cb); });
 }

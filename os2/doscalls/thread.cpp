@@ -42,7 +42,16 @@
 #include "os2err.h"
 #include "tv/threads.h"
 
-namespace os2 {
+using base::ErrorFromErrno;
+using base::Failed;
+using base::FutexWait;
+using base::FutexWake;
+using base::Guarded;
+using base::Sys;
+using doscalls::EndHalt;
+using doscalls::Place;
+
+namespace doscalls {
 namespace {
 
 struct Table {
@@ -308,19 +317,27 @@ void LeaveBracket(uint32_t& count) {
 
 }  // namespace
 
-NoSuspend::NoSuspend() { EnterBracket(Place().critical); }
-NoSuspend::~NoSuspend() { LeaveBracket(Place().critical); }
+}  // namespace doscalls
+
+namespace os2 {
+
+NoSuspend::NoSuspend() { doscalls::EnterBracket(Place().critical); }
+NoSuspend::~NoSuspend() { doscalls::LeaveBracket(Place().critical); }
 
 PackageCall::PackageCall() {
-  MarkInterpreterThread();
-  EnterBracket(Place().frame);
+  doscalls::MarkInterpreterThread();
+  doscalls::EnterBracket(Place().frame);
 }
 PackageCall::~PackageCall() {
-  LeaveBracket(Place().frame);
+  doscalls::LeaveBracket(Place().frame);
   // A halt signal that came during the call goes to the interpreter now, which raises the
   // halt at its next clause; a wait after that (in the program's halt handler) waits as usual.
   if (Place().frame == 0) EndHalt();
 }
+
+}  // namespace os2
+
+namespace doscalls {
 
 ThreadsLock::ThreadsLock() {
   Table& t = T();
@@ -373,9 +390,9 @@ std::shared_ptr<ThreadEntry> CurrentThread() {
   return e;
 }
 
-}  // namespace os2
+}  // namespace doscalls
 
-using namespace os2;
+using namespace doscalls;
 
 static APIRET CreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG cbStack) {
   if (!ptid || !fn) return ERROR_INVALID_PARAMETER;
@@ -429,7 +446,7 @@ APIRET DosCreateThread(PTID ptid, PFNTHREAD fn, ULONG param, ULONG flags, ULONG 
 }
 
 APIRET DosSuspendThread(TID tid) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (tid == 0) return ERROR_INVALID_THREADID;
     TrackImports();  // normally done at the first thread's start; a no-op then
     std::shared_ptr<ThreadEntry> e;
@@ -468,7 +485,7 @@ APIRET DosSuspendThread(TID tid) {
 }
 
 APIRET DosResumeThread(TID tid) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (tid == 0) return ERROR_INVALID_THREADID;
     ThreadsLock lock;
     ThreadEntry* e = FindThreadLocked(tid);
@@ -487,7 +504,7 @@ APIRET DosResumeThread(TID tid) {
 }
 
 APIRET DosKillThread(TID tid) {
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     if (tid == 0) return ERROR_INVALID_THREADID;
     ThreadsLock lock;
     ThreadEntry* e = FindThreadLocked(tid);

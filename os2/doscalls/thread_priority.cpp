@@ -16,7 +16,9 @@
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 
-namespace os2 {
+using base::Sys;
+
+namespace doscalls {
 namespace {
 
 int NiceForLevel(int level) { return 19 - (39 * level + 15) / 31; }
@@ -64,9 +66,9 @@ void LearnPriority(ThreadEntry& e) {
   e.priority_known = true;
 }
 
-}  // namespace os2
+}  // namespace doscalls
 
-using namespace os2;
+using namespace doscalls;
 
 static APIRET SetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
   if (scope != PRTYS_THREAD) return ERROR_INVALID_SCOPE;
@@ -112,5 +114,5 @@ static APIRET SetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
 }
 
 APIRET DosSetPriority(ULONG scope, ULONG pclass, LONG delta, ULONG id) {
-  return os2::Guarded([&] { return SetPriority(scope, pclass, delta, id); });
+  return base::Guarded([&] { return SetPriority(scope, pclass, delta, id); });
 }

@@ -15,7 +15,7 @@
 #include "os2def.h"
 #include "os2thread.h"
 
-namespace os2 {
+namespace doscalls {
 
 // Where a thread stands towards a suspend: running; a suspend noted that takes effect at its
 // next hold point, before it runs more of its program; held; ended.
@@ -84,4 +84,4 @@ class ThreadsLock {
 // The entry of a live thread, with the lock held by the caller.
 ThreadEntry* FindThreadLocked(TID tid);
 
-}  // namespace os2
+}  // namespace doscalls

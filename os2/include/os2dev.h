@@ -10,8 +10,6 @@
 #include "os2gpi.h"
 #include "os2spl.h"
 
-#include <vector>
-
 #define OD_QUEUED 2
 #define OD_DIRECT 5
 #define OD_INFO 6

@@ -23,12 +23,12 @@ Pointer::~Pointer() {
 }
 
 // Never destroyed, like the other tables: a thread may still draw an image while the process ends.
-HandleTable<Bitmap, os2::HandleKind::kBitmap>& Bitmaps() {
-  static auto* t = new HandleTable<Bitmap, os2::HandleKind::kBitmap>;
+HandleTable<Bitmap, base::HandleKind::kBitmap>& Bitmaps() {
+  static auto* t = new HandleTable<Bitmap, base::HandleKind::kBitmap>;
   return *t;
 }
-HandleTable<Pointer, os2::HandleKind::kPointer>& Pointers() {
-  static auto* t = new HandleTable<Pointer, os2::HandleKind::kPointer>;
+HandleTable<Pointer, base::HandleKind::kPointer>& Pointers() {
+  static auto* t = new HandleTable<Pointer, base::HandleKind::kPointer>;
   return *t;
 }
 
@@ -434,7 +434,7 @@ using pmgpi::LockSpace;
 // The resource is given back as soon as it is decoded: the bitmap keeps a decoded copy of its own,
 // not the module's bytes.
 HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight) {
-  return os2::GuardedOr<HBITMAP>(0, [&]() -> HBITMAP {
+  return base::GuardedOr<HBITMAP>(0, [&]() -> HBITMAP {
     if (hps && !pmgpi::Spaces().Get(hps)) {
       Fail(PMERR_INVALID_HPS);
       return NULLHANDLE;
@@ -464,7 +464,7 @@ HBITMAP GpiLoadBitmap(HPS hps, HMODULE hmod, ULONG id, LONG lWidth, LONG lHeight
 }
 
 BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     if (!pmgpi::Bitmaps().Remove(hbm)) {
       Fail(PMERR_INVALID_HBITMAP);
       return FALSE;
@@ -476,7 +476,7 @@ BOOL32 GpiDeleteBitmap(HBITMAP hbm) {
 // A monochrome bitmap answers one bit a pel, since a program draws it with two colours of its
 // choice; every other one answers 32 bits, the form it is kept in.
 BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     auto b = pmgpi::Bitmaps().Get(hbm);
     if (!b || !pbmpData) {
       Fail(b ? PMERR_INV_PS_PARAMETER : PMERR_INVALID_HBITMAP);
@@ -493,7 +493,7 @@ BOOL32 GpiQueryBitmapInfoHeader(HBITMAP hbm, PBITMAPINFOHEADER2 pbmpData) {
 
 BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, LONG clrFore,
                      LONG clrBack, ULONG fl) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hpsDst);
     if (!l) return FALSE;
     auto b = pmgpi::BitmapOf(hbm);
@@ -542,7 +542,7 @@ BOOL32 WinDrawBitmap(HPS hpsDst, HBITMAP hbm, PRECTL pwrcSrc, PPOINTL pptlDst, L
 }
 
 BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     return pmgpi::DrawPointerAt(hps, hptr, nullptr, x, y, fs);
   });
 }
@@ -550,7 +550,7 @@ BOOL32 WinDrawPointer(HPS hps, LONG x, LONG y, HPOINTER hptr, ULONG fs) {
 // A pointer loaded from a module is shared by every load of the same image: destroying one load
 // only drops it, and the image goes with the last.
 BOOL32 WinDestroyPointer(HPOINTER hptr) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     if (!pmgpi::Pointers().Get(hptr)) {
       Fail(PMERR_INVALID_HPTR);
       return FALSE;

@@ -35,8 +35,8 @@ void Fail(ULONG code);
 bool BadParam(bool bad);
 
 // The layer's handle table (os2/base/handles.h): a tag, a generation and a slot.
-template <class T, os2::HandleKind Kind>
-using HandleTable = os2::HandleTable<T, Kind>;
+template <class T, base::HandleKind Kind>
+using HandleTable = base::HandleTable<T, Kind>;
 
 class PrintedText;
 
@@ -109,10 +109,10 @@ struct Pointer {
 // the same image still hold it.
 bool ReleaseSharedPointer(HPOINTER hptr);
 
-HandleTable<Device, os2::HandleKind::kDevice>& Devices();
-HandleTable<Space, os2::HandleKind::kSpace>& Spaces();
-HandleTable<Bitmap, os2::HandleKind::kBitmap>& Bitmaps();
-HandleTable<Pointer, os2::HandleKind::kPointer>& Pointers();
+HandleTable<Device, base::HandleKind::kDevice>& Devices();
+HandleTable<Space, base::HandleKind::kSpace>& Spaces();
+HandleTable<Bitmap, base::HandleKind::kBitmap>& Bitmaps();
+HandleTable<Pointer, base::HandleKind::kPointer>& Pointers();
 // The device or bitmap a handle names, or null once PMERR_INVALID_HDC or PMERR_INVALID_HBITMAP
 // is set, so each caller only answers its own failure value.
 std::shared_ptr<Device> DeviceOf(HDC hdc);

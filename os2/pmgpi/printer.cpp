@@ -40,8 +40,8 @@ struct PrintJob {
 
 // A queued DC carries its job's handle (Device::job): a DC of any other kind has none, and
 // once the DC is closed its job's handle names nothing, whatever a caller still holds.
-HandleTable<PrintJob, os2::HandleKind::kPrintJob>& Jobs() {
-  static auto* jobs = new HandleTable<PrintJob, os2::HandleKind::kPrintJob>;  // for the process
+HandleTable<PrintJob, base::HandleKind::kPrintJob>& Jobs() {
+  static auto* jobs = new HandleTable<PrintJob, base::HandleKind::kPrintJob>;  // for the process
   return *jobs;
 }
 
@@ -83,7 +83,7 @@ cairo_status_t Nowhere(void*, const unsigned char*, unsigned int) { return CAIRO
 // The whole document into the job's file, over what cairo left there. A short write or a
 // failed close is a failed job, never a document cut short that looks whole.
 bool WriteFile(const std::string& path, const std::string& data) {
-  int fd = os2::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
+  int fd = base::RobustOpen(path.c_str(), O_WRONLY | O_TRUNC);
   if (fd < 0) return false;
   size_t done = 0;
   while (done < data.size()) {
@@ -114,7 +114,7 @@ using namespace pmgpi;
 // lCount says how many of DEVOPENSTRUC's fields the caller filled: a field past it is never read,
 // since an older caller's record may end before it.
 HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
-  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+  return base::GuardedOr<HDC>(0, [&]() -> HDC {
     if (BadParam(lType != OD_QUEUED || !pdopData || lCount < 1)) return DEV_ERROR;
     auto* dop = reinterpret_cast<DEVOPENSTRUC*>(pdopData);
     if (!dop->pszLogAddress || !*dop->pszLogAddress) {
@@ -191,7 +191,7 @@ HDC DevOpenDC(HAB, LONG lType, PCSZ, LONG lCount, PDEVOPENDATA pdopData, HDC) {
 // another thread's drawing on the same DC.
 LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCount,
                PBYTE pbOutData) {
-  return os2::GuardedOr<LONG>(DEVESC_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(DEVESC_ERROR, [&]() -> LONG {
     auto dev = Devices().Get(hdc);
     if (!dev) {
       Fail(PMERR_INVALID_HDC);
@@ -261,7 +261,7 @@ LONG DevEscape(HDC hdc, LONG lCode, LONG lInCount, PBYTE pbInData, PLONG plOutCo
 // The job leaves the list first, so an escape that comes later finds no job rather than one
 // whose device is gone.
 LONG DevCloseDC(HDC hdc) {
-  return os2::GuardedOr<LONG>(DEV_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(DEV_ERROR, [&]() -> LONG {
     std::shared_ptr<PrintJob> job;
     if (auto dev = Devices().Get(hdc)) {
       std::lock_guard<std::mutex> lock(dev->m);

@@ -80,8 +80,8 @@ cairo_surface_t* WhiteImage(LONG cx, LONG cy) {
   size_t bytes = static_cast<size_t>(stride) * static_cast<size_t>(cy);
   auto* m = new (std::nothrow) PelMapping{nullptr, bytes};
   if (!m) return nullptr;
-  m->data = os2::Sys().mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                            -1, 0);
+  m->data = base::Sys().mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                             -1, 0);
   if (m->data == MAP_FAILED) {
     delete m;
     return nullptr;
@@ -116,21 +116,21 @@ void Intersect(RECTL* a, const RECTL& b) {
 }  // namespace
 
 // Kept in the layer's one place for last errors, where WinGetLastError reads it.
-void Fail(ULONG code) { os2::SetLastError(code); }
+void Fail(ULONG code) { base::SetLastError(code); }
 
 bool BadParam(bool bad) {
   if (bad) Fail(PMERR_INV_PS_PARAMETER);
   return bad;
 }
-ULONG LastError() { return os2::PeekLastError(); }
+ULONG LastError() { return base::PeekLastError(); }
 
 // The tables live for the whole process: threads may still draw while it exits.
-HandleTable<Device, os2::HandleKind::kDevice>& Devices() {
-  static auto* t = new HandleTable<Device, os2::HandleKind::kDevice>;
+HandleTable<Device, base::HandleKind::kDevice>& Devices() {
+  static auto* t = new HandleTable<Device, base::HandleKind::kDevice>;
   return *t;
 }
-HandleTable<Space, os2::HandleKind::kSpace>& Spaces() {
-  static auto* t = new HandleTable<Space, os2::HandleKind::kSpace>;
+HandleTable<Space, base::HandleKind::kSpace>& Spaces() {
+  static auto* t = new HandleTable<Space, base::HandleKind::kSpace>;
   return *t;
 }
 
@@ -536,7 +536,7 @@ using pmgpi::LockSpace;
 // A size of 0 by 0 means the device's size in the space's units, taken again whenever the space is
 // associated with another device.
 HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
-  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+  return base::GuardedOr<HPS>(0, [&]() -> HPS {
     ULONG units = flOptions & 0x00FC;
     if (units == 0) units = PU_PELS;
     if (!pmgpi::ValidUnits(units) || (flOptions & ~0x50FCUL) ||
@@ -568,7 +568,7 @@ HPS GpiCreatePS(HAB, HDC hdc, PSIZEL psizlSize, ULONG flOptions) {
 }
 
 BOOL32 GpiDestroyPS(HPS hps) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     auto ps = pmgpi::Spaces().Remove(hps);
     if (!ps) {
       Fail(PMERR_INVALID_HPS);
@@ -581,7 +581,7 @@ BOOL32 GpiDestroyPS(HPS hps) {
 // A space whose device was destroyed counts as free: it may be associated again without first being
 // told to let go.
 BOOL32 GpiAssociate(HPS hps, HDC hdc) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     if (hdc == NULLHANDLE) {
@@ -604,7 +604,7 @@ BOOL32 GpiAssociate(HPS hps, HDC hdc) {
 }
 
 ULONG GpiQueryPS(HPS hps, PSIZEL psizlSize) {
-  return os2::GuardedOr<ULONG>(GPI_ERROR, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(GPI_ERROR, [&]() -> ULONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
     if (psizlSize) *psizlSize = l->page;
@@ -613,7 +613,7 @@ ULONG GpiQueryPS(HPS hps, PSIZEL psizlSize) {
 }
 
 HDC GpiQueryDevice(HPS hps) {
-  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+  return base::GuardedOr<HDC>(0, [&]() -> HDC {
     LockedSpace l = LockSpace(hps);
     if (!l) return NULLHANDLE;
     return l->hdc;
@@ -639,22 +639,22 @@ LONG QueryColorField(HPS hps, LONG pmgpi::Space::*field) {
 }  // namespace
 
 BOOL32 GpiSetColor(HPS hps, LONG lColor) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
    return SetColorField(hps, &pmgpi::Space::color, lColor); 
   });
 }
 LONG GpiQueryColor(HPS hps) {
-  return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
+  return base::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
    return QueryColorField(hps, &pmgpi::Space::color); 
   });
 }
 BOOL32 GpiSetBackColor(HPS hps, LONG lColor) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     return SetColorField(hps, &pmgpi::Space::back, lColor);
   });
 }
 LONG GpiQueryBackColor(HPS hps) {
-  return os2::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
+  return base::GuardedOr<LONG>(CLR_FALSE, [&]() -> LONG {
    return QueryColorField(hps, &pmgpi::Space::back); 
   });
 }
@@ -663,7 +663,7 @@ LONG GpiQueryBackColor(HPS hps) {
 // refused rather than taken and ignored.
 BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStart, LONG lCount,
                               PLONG alTable) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     if ((flOptions & ~LCOL_RESET) || lStart != 0 || lCount != 0 || alTable ||
@@ -681,7 +681,7 @@ BOOL32 GpiCreateLogColorTable(HPS hps, ULONG flOptions, LONG lFormat, LONG lStar
 }
 
 BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     if (pmgpi::BadParam(!pptlPoint)) return FALSE;
@@ -691,7 +691,7 @@ BOOL32 GpiMove(HPS hps, PPOINTL pptlPoint) {
 }
 
 BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     if (pmgpi::BadParam(!pptlPoint)) return FALSE;
@@ -703,7 +703,7 @@ BOOL32 GpiQueryCurrentPosition(HPS hps, PPOINTL pptlPoint) {
 // A line covers the units it passes through, both ends included, at least a pel wide at any
 // scale, so a line drawn on from the end of the last one joins it without a gap.
 LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
-  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
     if (pmgpi::BadParam(!pptlEndPoint)) return GPI_ERROR;
@@ -727,7 +727,7 @@ LONG GpiLine(HPS hps, PPOINTL pptlEndPoint) {
 // The corners are inclusive, as for lines. Rounded corners are not drawn: the last two arguments
 // are taken and ignored.
 LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
-  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
     if (pmgpi::BadParam(!pptlPoint || lControl < DRO_FILL || lControl > DRO_OUTLINEFILL))
@@ -756,7 +756,7 @@ LONG GpiBox(HPS hps, LONG lControl, PPOINTL pptlPoint, LONG, LONG) {
 }
 
 BOOL32 GpiErase(HPS hps) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     Canvas c;

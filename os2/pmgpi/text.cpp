@@ -478,7 +478,7 @@ using pmgpi::LockedSpace;
 using pmgpi::LockSpace;
 
 LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
-  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     LockedSpace l = LockSpace(hps);
     if (!l) return GPI_ERROR;
     if (pmgpi::BadParam(lCount < 0 || (lCount > 0 && !pchString))) return GPI_ERROR;
@@ -506,7 +506,7 @@ LONG GpiCharString(HPS hps, LONG lCount, PCCH pchString) {
 }
 
 LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
-  return os2::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
+  return base::GuardedOr<LONG>(GPI_ERROR, [&]() -> LONG {
     if (!GpiMove(hps, pptlStart)) return GPI_ERROR;
     return GpiCharString(hps, lCount, pchString);
   });
@@ -517,7 +517,7 @@ LONG GpiCharStringAt(HPS hps, PPOINTL pptlStart, LONG lCount, PCCH pchString) {
 // and copied up to the length asked for, so a caller with an older, shorter record gets its
 // fields and nothing past them.
 BOOL32 GpiQueryFontMetrics(HPS hps, LONG lMetricsLength, PFONTMETRICS pfmMetrics) {
-  return os2::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
+  return base::GuardedOr<BOOL32>(FALSE, [&]() -> BOOL32 {
     LockedSpace l = LockSpace(hps);
     if (!l) return FALSE;
     if (pmgpi::BadParam(lMetricsLength < 0 || (lMetricsLength > 0 && !pfmMetrics))) return FALSE;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "os2err.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 
 namespace pmspl {
 
@@ -128,6 +128,16 @@ bool CupsSetDefault(const std::string& queue) {
 // A job that fails half way is cancelled, so the server never prints part of it; every failure is
 // PMERR_SPL_PRINT_ABORT, the one answer the old callers have for a job the spooler could not take.
 ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
+  // The document is read whole before the server hears of the job: one that cannot be read
+  // (gone, unreadable, cut short by an error) is a failed job, never an empty one sent as if
+  // it had printed.
+  std::vector<char> pdf;
+  {
+    std::ifstream in(pdf_path, std::ios::binary);
+    if (!in) return PMERR_SPL_PRINT_ABORT;
+    pdf.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad() || pdf.empty()) return PMERR_SPL_PRINT_ABORT;
+  }
   Connection c;
   if (!c.get()) return PMERR_SPL_PRINT_ABORT;
   cups_option_t* options = nullptr;
@@ -150,8 +160,6 @@ ULONG CupsSubmit(const Job& job, const std::string& pdf_path) {
   bool ok = true;
   // Set-up data goes first, as a raw document of the same job, untouched.
   if (!job.raw.empty()) ok = send(CUPS_FORMAT_RAW, job.raw.data(), job.raw.size(), false);
-  std::ifstream in(pdf_path, std::ios::binary);
-  std::vector<char> pdf((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (ok) ok = send(CUPS_FORMAT_PDF, pdf.data(), pdf.size(), true);
   if (!ok) {
     cupsCancelJob2(c.get(), job.queue.c_str(), id, 0);

@@ -28,7 +28,7 @@
 #include "os2err.h"
 #include "os2spl.h"
 #include "os2thread.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 
 namespace os2 {
 
@@ -94,7 +94,7 @@ GKeyFile* Load(const std::string& path, bool* damaged) {
 class WriteLock {
  public:
   explicit WriteLock(const std::string& path) {
-    fd_ = os2::RobustOpen((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
+    fd_ = base::RobustOpen((path + ".lock").c_str(), O_RDWR | O_CREAT, 0600);
     if (fd_ < 0) return;
     for (ULONG step = 1;; step = step < 16 ? step * 2 : step) {
       if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return;
@@ -132,7 +132,7 @@ bool Save(GKeyFile* file, const std::string& path) {
   if (!data) return false;
   GlibText owned(data);  // freed however this ends (a name that cannot be built throws)
   std::string temp = path + ".new";
-  int fd = os2::RobustOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  int fd = base::RobustOpen(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   bool ok = fd >= 0;
   for (gsize done = 0; ok && done < size;) {
     ssize_t n = write(fd, data + done, size - done);
@@ -191,7 +191,7 @@ std::string PrfTvRecoveredProfile() {
 // rather than failing. The answer counts the terminating zero, as the old callers expect.
 ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault,
                             PVOID pBuffer, ULONG cchBufferMax) {
-  return os2::GuardedOr(ULONG(0), [&]() -> ULONG {
+  return base::GuardedOr(ULONG(0), [&]() -> ULONG {
     if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return 0;
     std::string value;
     bool found = false;
@@ -217,7 +217,7 @@ ULONG PrfQueryProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszDefault
 }
 
 BOOL32 PrfWriteProfileString(HINI hini, PCSZ pszApp, PCSZ pszKey, PCSZ pszData) {
-  return os2::GuardedOr(BOOL32(FALSE), [&]() -> BOOL32 {
+  return base::GuardedOr(BOOL32(FALSE), [&]() -> BOOL32 {
     if (hini != HINI_PROFILE && hini != HINI_USERPROFILE) return FALSE;
     if (!os2::Storable(pszApp, true) || (pszKey && !os2::Storable(pszKey, false))) return FALSE;
     if (pszData && std::strchr(pszData, '\n')) {

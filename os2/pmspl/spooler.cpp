@@ -21,7 +21,7 @@
 #include "base/errors.h"
 #include "base/syscalls.h"
 #include "os2err.h"
-#include "spooler.h"
+#include "pmspl/spooler.h"
 #include "tv/columns.h"
 #include "tv/spooler.h"
 
@@ -177,7 +177,7 @@ int OpenOwnFolder(const std::string& path, bool make) {
     return -1;
   }
   if (make) MakeFolders(path);
-  int fd = os2::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY);
+  int fd = base::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY);
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || st.st_uid != geteuid() || (st.st_mode & 022) != 0) {
@@ -290,7 +290,8 @@ namespace {
 // Synced before the rename, so after a crash the file is either the old one, absent, or whole.
 bool WriteWhole(int folder, const std::string& name, const std::string& data) {
   std::string temp = name + ".part";
-  int fd = os2::RobustOpenAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  int fd =
+      base::RobustOpenAt(folder, temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
   if (fd < 0) return false;
   bool ok = true;
   for (size_t done = 0; ok && done < data.size();) {
@@ -317,7 +318,7 @@ void SweepDrafts(int folder, const std::string& prefix) {
   }
   while (dirent* e = readdir(dir)) {
     if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
-    int fd = os2::RobustOpenAt(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+    int fd = base::RobustOpenAt(folder, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat st;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
@@ -336,7 +337,7 @@ int MakeDraft(int folder, const std::string& prefix, std::string* name) {
   SweepDrafts(folder, prefix);
   for (int tries = 0; tries < 100; ++tries) {
     std::string n = prefix + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".pdf";
-    int fd = os2::RobustOpenAt(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+    int fd = base::RobustOpenAt(folder, n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
     if (fd < 0) {
       if (errno == EEXIST) continue;
       return -1;
@@ -369,7 +370,7 @@ int CupsDraftFolder(std::string* path) {
   }
   const char* tmp = std::getenv("TMPDIR");
   *path = tmp && tmp[0] == '/' ? tmp : "/tmp";
-  return os2::RobustOpen(path->c_str(), O_RDONLY | O_DIRECTORY);
+  return base::RobustOpen(path->c_str(), O_RDONLY | O_DIRECTORY);
 }
 
 constexpr double kPointsPerMm = 72.0 / 25.4;
@@ -643,7 +644,7 @@ SPLERR SplEnumQueue(PCSZ pszComputerName, ULONG ulLevel, PVOID pBuf, ULONG cbBuf
   if (pcbNeeded) *pcbNeeded = 0;
   if (pszComputerName && *pszComputerName) return NERR_SpoolerNotLoaded;
   if (ulLevel != 3) return ERROR_INVALID_LEVEL;
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     return EnumQueues(SPL_TV_EMBEDDED | SPL_TV_CUPS, pBuf, cbBuf, pcReturned, pcTotal, pcbNeeded);
   });
 }
@@ -653,7 +654,7 @@ SPLERR SplTvEnumQueue(ULONG flSources, PVOID pBuf, ULONG cbBuf, PULONG pcReturne
   if (pcReturned) *pcReturned = 0;
   if (pcTotal) *pcTotal = 0;
   if (pcbNeeded) *pcbNeeded = 0;
-  return os2::Guarded([&]() -> APIRET {
+  return base::Guarded([&]() -> APIRET {
     return EnumQueues(flSources & (SPL_TV_EMBEDDED | SPL_TV_CUPS), pBuf, cbBuf, pcReturned,
                       pcTotal, pcbNeeded);
   });

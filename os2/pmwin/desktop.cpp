@@ -202,7 +202,7 @@ using namespace pmwin;
 // much to give; what is filled in is only whole entries, each with its whole title, and the count
 // says how many.
 ULONG WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG cbBuf) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     std::vector<SwitchItem> items = ReadSwitchList();
     const size_t head = offsetof(SWBLOCK, aswentry);
     size_t need = head + items.size() * sizeof(SWENTRY);
@@ -240,7 +240,7 @@ ULONG WinQuerySwitchList(HAB, PSWBLOCK pswblk, ULONG cbBuf) {
 }
 
 ULONG WinSwitchToProgram(HSWITCH hswitch) {
-  return os2::GuardedOr<ULONG>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(ERROR_NOT_ENOUGH_MEMORY, [&]() -> ULONG {
     HWND hwnd = HWND(hswitch);
     if (hwnd & 0x80000000u) {
       // Our own frame: brought back in the layer, then on the display.
@@ -269,7 +269,7 @@ ULONG WinSwitchToProgram(HSWITCH hswitch) {
 // must not hold every other user of it for ever. The file lock is tried without blocking and again
 // every 5 ms, since a blocking flock could not be given up at the deadline.
 BOOL WinOpenClipbrd(HAB) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     ClipState& s = CS();
     std::unique_lock<std::mutex> lock(s.m);
     auto me = std::this_thread::get_id();
@@ -312,7 +312,7 @@ BOOL WinOpenClipbrd(HAB) {
 }
 
 BOOL WinCloseClipbrd(HAB) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     ClipState& s = CS();
     std::lock_guard<std::mutex> lock(s.m);
     if (s.depth == 0 || s.holder != std::this_thread::get_id()) return FALSE;
@@ -328,7 +328,7 @@ BOOL WinCloseClipbrd(HAB) {
 }
 
 BOOL WinEmptyClipbrd(HAB) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!HoldsClipboard()) return FALSE;
     if (Driver().HasClipboard()) return Driver().SetClipboardText(std::string(), true) ? TRUE : FALSE;
     std::string dir = ClipFolder();
@@ -337,7 +337,7 @@ BOOL WinEmptyClipbrd(HAB) {
 }
 
 BOOL WinSetClipbrdData(HAB, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!HoldsClipboard() || fmt != CF_TEXT || !(rgfFmtInfo & CFI_POINTER) || ulData == 0) return FALSE;
     std::string text(reinterpret_cast<const char*>(ulData));
     if (Driver().HasClipboard()) return Driver().SetClipboardText(text, false) ? TRUE : FALSE;
@@ -349,7 +349,7 @@ BOOL WinSetClipbrdData(HAB, ULONG ulData, ULONG fmt, ULONG rgfFmtInfo) {
 // The answer is a pointer the caller reads until it closes the clipboard, as the old platform's
 // callers expect; the text is cut at its first zero, the end a CF_TEXT reader sees.
 ULONG WinQueryClipbrdData(HAB, ULONG fmt) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (!HoldsClipboard() || fmt != CF_TEXT) return 0;
     std::string text;
     bool has = false;

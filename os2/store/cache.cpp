@@ -30,8 +30,8 @@ bool MapUpTo(State& s, uint64_t size) {
   while (s.mapped < size) {
     int k = SegmentOf(s.mapped);
     if (k >= kSegments) return false;
-    void* p = os2::Sys().mmap(nullptr, SegmentEnd(k) - SegmentStart(k), PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_NORESERVE, s.fd, off_t(SegmentStart(k)));
+    void* p = base::Sys().mmap(nullptr, SegmentEnd(k) - SegmentStart(k), PROT_READ | PROT_WRITE,
+                               MAP_SHARED | MAP_NORESERVE, s.fd, off_t(SegmentStart(k)));
     if (p == MAP_FAILED) return false;
     s.segment[k].store(static_cast<char*>(p), std::memory_order_release);
     s.mapped = SegmentEnd(k);

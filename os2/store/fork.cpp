@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/syscalls.h"
+
 namespace store {
 
 // ---------------------------------------------------------------- at exit and fork
@@ -47,7 +49,7 @@ void ForkChild() {
   if (s.base) {
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", s.fd);
-    int fd = open(proc, O_RDWR | O_CLOEXEC);
+    int fd = base::RobustOpen(proc, O_RDWR);  // through the table, as the first open was
     // The parent's process slot is the parent's: the child takes one of its own.
     s.me = 0;
     ClaimSlot(s);

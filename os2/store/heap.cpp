@@ -28,7 +28,7 @@ bool Reserve(State& s, uint64_t off, uint64_t len) {
   uint64_t lo = off / kPage * kPage, hi = Align(off + len, kPage);
   int r;
   do {
-    r = os2::Sys().fallocate(s.fd, 0, off_t(lo), off_t(hi - lo));
+    r = base::Sys().fallocate(s.fd, 0, off_t(lo), off_t(hi - lo));
   } while (r != 0 && errno == EINTR);
   return r == 0 || errno == EOPNOTSUPP;  // a file system without it: nothing to do
 }
@@ -41,7 +41,7 @@ APIRET Grow(State& s, uint64_t size) {
   if (!MapUpTo(s, size)) return ERROR_NOT_ENOUGH_MEMORY;
   int r;
   do {
-    r = os2::Sys().ftruncate(s.fd, off_t(size));
+    r = base::Sys().ftruncate(s.fd, off_t(size));
   } while (r != 0 && errno == EINTR);
   if (r != 0) return ERROR_NOT_ENOUGH_MEMORY;
   H(s)->file_size.store(size, std::memory_order_release);
@@ -113,8 +113,8 @@ void Free(State& s, Pool pool, uint64_t off, int c) {
     h->free_small[pool][c] = off;
     return;
   }
-  os2::Sys().fallocate(s.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(off),
-                       off_t(ClassSize(c)));
+  base::Sys().fallocate(s.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, off_t(off),
+                        off_t(ClassSize(c)));
   PushPage(s, pool, c, off);
 }
 

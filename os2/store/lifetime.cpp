@@ -83,7 +83,8 @@ void EndUse(State& s, Meta* m, uint64_t meta_off, uint32_t gen) {
 APIRET LockHold(State& s, Object* o) {
   if (Lock(s.fd, F_RDLCK, LockByte(o->number)) != 0)
     // EAGAIN: being freed
-    return errno == EAGAIN ? ERROR_INVALID_HANDLE : os2::ErrorFromErrno(os2::Failed::kLock, errno);
+    return errno == EAGAIN ? ERROR_INVALID_HANDLE
+                           : base::ErrorFromErrno(base::Failed::kLock, errno);
   uint64_t r = o->meta->ref.load(std::memory_order_acquire);
   if (GenOf(r) != o->gen || StateOf(r) != kLive) {
     Lock(s.fd, F_UNLCK, LockByte(o->number));

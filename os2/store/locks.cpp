@@ -20,7 +20,7 @@ int Lock(int fd, short type, off_t at, bool wait) {
   fl.l_len = 1;
   int r;
   do {
-    r = os2::Sys().lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
+    r = base::Sys().lock(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &fl);
   } while (r < 0 && errno == EINTR);
   return r;
 }
@@ -33,7 +33,7 @@ void LockRun(int fd, uint32_t first, uint32_t count) {
   fl.l_whence = SEEK_SET;
   fl.l_start = LockByte(first);
   fl.l_len = off_t(count);
-  while (os2::Sys().lock(fd, F_OFD_SETLK, &fl) < 0 && errno == EINTR) {
+  while (base::Sys().lock(fd, F_OFD_SETLK, &fl) < 0 && errno == EINTR) {
   }
 }
 
@@ -46,7 +46,7 @@ short Others(int fd, off_t at) {
   fl.l_whence = SEEK_SET;
   fl.l_start = at;
   fl.l_len = 1;
-  if (os2::Sys().lock(fd, F_OFD_GETLK, &fl) != 0) return F_RDLCK;  // cannot tell: take it as alive
+  if (base::Sys().lock(fd, F_OFD_GETLK, &fl) != 0) return F_RDLCK;  // cannot tell: take it as alive
   return fl.l_type;
 }
 

@@ -45,14 +45,14 @@ constexpr uint64_t kSweepPerOpen = 4096;
 bool Resize(int fd, off_t size) {
   int r;
   do {
-    r = os2::Sys().ftruncate(fd, size);
+    r = base::Sys().ftruncate(fd, size);
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
 bool Allocate(int fd, off_t size) {
   int r;
   do {
-    r = os2::Sys().fallocate(fd, 0, 0, size);
+    r = base::Sys().fallocate(fd, 0, 0, size);
   } while (r != 0 && errno == EINTR);
   return r == 0;
 }
@@ -66,8 +66,8 @@ APIRET OpenRegistry(State& s) {
   APIRET rc = RootLocked(s);
   if (rc != NO_ERROR) return rc;
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    Fd fd(os2::RobustOpenAt(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
-    if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
+    Fd fd(base::RobustOpenAt(s.root, "registry", O_RDWR | O_CREAT | O_NOFOLLOW, 0600));
+    if (!fd.ok()) return base::ErrorFromErrno(base::Failed::kNoFollow, errno);
     struct stat st;
     if (fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
       return ERROR_ACCESS_DENIED;
@@ -75,14 +75,14 @@ APIRET OpenRegistry(State& s) {
     if (alone) {
       // Nobody else has it open: every object in it is dead. Start afresh.
       if (!Resize(fd.get(), 0) || !Resize(fd.get(), off_t(kFirstSegment)))
-        return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
+        return base::ErrorFromErrno(base::Failed::kMemFile, errno);
       // The header, numbers and process slots are written from the start: their memory now
       // (see Reserve).
       if (!Allocate(fd.get(), off_t(kIndexOff)) && errno != EOPNOTSUPP)
-        return os2::ErrorFromErrno(os2::Failed::kMemFile, errno);
+        return base::ErrorFromErrno(base::Failed::kMemFile, errno);
     } else if (Lock(fd.get(), F_RDLCK, kPresentByte, true) != 0) {
       // Waits while another process starts it afresh.
-      return os2::ErrorFromErrno(os2::Failed::kLock, errno);
+      return base::ErrorFromErrno(base::Failed::kLock, errno);
     }
     // Something removed or replaced the file while we opened it: the one under the name is
     // the one everybody else will use.
@@ -98,9 +98,9 @@ APIRET OpenRegistry(State& s) {
       continue;
     }
     // The first segment now; the rest as the file has them (MapUpTo).
-    void* p = os2::Sys().mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE,
-                              MAP_SHARED | MAP_NORESERVE, fd.get(), 0);
-    if (p == MAP_FAILED) return os2::ErrorFromErrno(os2::Failed::kMap, errno);
+    void* p = base::Sys().mmap(nullptr, kFirstSegment, PROT_READ | PROT_WRITE,
+                               MAP_SHARED | MAP_NORESERVE, fd.get(), 0);
+    if (p == MAP_FAILED) return base::ErrorFromErrno(base::Failed::kMap, errno);
     s.base = static_cast<char*>(p);
     if (alone) {
       InitHeader(s);
@@ -142,10 +142,10 @@ APIRET OpenRoot(const std::string& path, int* dirfd) {
   *dirfd = -1;
   // A file or a link loop where the folder should be is refused like a planted link.
   if (mkdir(path.c_str(), 0700) != 0 && errno != EEXIST)
-    return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
-  Fd fd(os2::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
+    return base::ErrorFromErrno(base::Failed::kNoFollow, errno);
+  Fd fd(base::RobustOpen(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW));
   // ELOOP, ENOTDIR: a link or a file, never followed
-  if (!fd.ok()) return os2::ErrorFromErrno(os2::Failed::kNoFollow, errno);
+  if (!fd.ok()) return base::ErrorFromErrno(base::Failed::kNoFollow, errno);
   struct stat st;
   if (fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
     return ERROR_ACCESS_DENIED;

@@ -207,7 +207,7 @@ std::string FoldName(std::string_view name) {
 APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& init,
               Object** out) {
   *out = nullptr;
-  return os2::Guarded([&] {
+  return base::Guarded([&] {
     std::string folded_copy;
     std::string_view folded = Folded(name, &folded_copy);
     APIRET rc = CheckName(folded);
@@ -220,7 +220,7 @@ APIRET Create(std::string_view name, Kind kind, size_t data_size, const Init& in
 
 APIRET CreateUnnamed(Kind kind, size_t data_size, const Init& init, Object** out) {
   *out = nullptr;
-  return os2::Guarded([&] {
+  return base::Guarded([&] {
     State& s = S();
     std::lock_guard<std::mutex> lock(s.mu);
     return CreateLocked(s, "", kind, data_size, init, out);
@@ -229,7 +229,7 @@ APIRET CreateUnnamed(Kind kind, size_t data_size, const Init& init, Object** out
 
 APIRET Open(std::string_view name, Kind kind, bool hold, Object** out) {
   *out = nullptr;
-  return os2::Guarded([&] {
+  return base::Guarded([&] {
     std::string folded_copy;
     std::string_view folded = Folded(name, &folded_copy);
     APIRET rc = CheckName(folded);

@@ -114,9 +114,9 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   xcb_flush(c_);
   ready_ = true;
   // A Ctrl-C is for a thread that runs the script, never one of these.
-  worker_ = os2::StartHelperThread([this] { WorkLoop(); });
+  worker_ = doscalls::StartHelperThread([this] { WorkLoop(); });
   worker_.detach();
-  events_ = os2::StartHelperThread([this] { EventLoop(); });
+  events_ = doscalls::StartHelperThread([this] { EventLoop(); });
   events_.detach();
 }
 

@@ -48,7 +48,7 @@ using display::FrameState;
 using display::SwitchItem;
 
 // The calls of other programs' windows leave their errors as the thread's last error.
-inline void SetError(ULONG code) { os2::SetLastError(code); }
+inline void SetError(ULONG code) { base::SetLastError(code); }
 
 // How long a request to the window manager may take before it counts as not carried out.
 constexpr int kWmAnswerMs = 3000;

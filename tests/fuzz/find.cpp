@@ -87,17 +87,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A pattern with wildcards in the current folder, which is also D:'s: exactly the entries
   // that match.
   std::string pattern = wanted;
-  if (os2::DriveOf(pattern) == 'D') {
+  if (doscalls::DriveOf(pattern) == 'D') {
     pattern.erase(0, 2);
     if (!pattern.empty() && (pattern[0] == '\\' || pattern[0] == '/')) pattern.erase(0, 1);
   }
-  if (pattern.empty() || pattern.find_first_of("\\/") != std::string::npos || os2::DriveOf(pattern))
+  if (pattern.empty() || pattern.find_first_of("\\/") != std::string::npos ||
+      doscalls::DriveOf(pattern))
     return 0;
   if (pattern.find_first_of("*?") == std::string::npos && pattern.back() != '.') return 0;
   std::multiset<std::string> expected;
   if (DIR* d = opendir(".")) {
     while (struct dirent* e = readdir(d))
-      if (os2::MatchName(pattern.c_str(), e->d_name)) expected.insert(e->d_name);
+      if (doscalls::MatchName(pattern.c_str(), e->d_name)) expected.insert(e->d_name);
     closedir(d);
   }
   TV_FUZZ_CHECK(std::multiset<std::string>(names.begin(), names.end()) == expected);

@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string slashed = name;
   for (char& c : slashed)
     if (c == '\\') c = '/';
-  char letter = os2::DriveOf(slashed);
+  char letter = doscalls::DriveOf(slashed);
   if (rc == ERROR_FILENAME_EXCED_RANGE) {
     TV_FUZZ_CHECK(name.size() >= PATH_MAX / 2);  // only a long name can pass the limit
     return 0;

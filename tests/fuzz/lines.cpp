@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/files/lines_split.h"
+#include "files/lines_split.h"
 #include "fuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

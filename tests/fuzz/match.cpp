@@ -18,7 +18,7 @@ bool Model(const std::string& p, const std::string& n) {
     for (size_t j = n.size() + 1; j-- > 0;) {
       if (p[i] == '*')
         m[i][j] = m[i + 1][j] || (j < n.size() && m[i][j + 1]);
-      else if (j < n.size() && (p[i] == '?' || os2::FoldLower(p[i]) == os2::FoldLower(n[j])))
+      else if (j < n.size() && (p[i] == '?' || base::FoldLower(p[i]) == base::FoldLower(n[j])))
         m[i][j] = m[i + 1][j + 1];
     }
   }
@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   name = name.substr(0, name.find('\0'));
 
   bool want = Model(pattern, name) || (name.find('.') == std::string::npos && Model(pattern, name + "."));
-  TV_FUZZ_CHECK(os2::MatchName(pattern.c_str(), name.c_str()) == want);
+  TV_FUZZ_CHECK(doscalls::MatchName(pattern.c_str(), name.c_str()) == want);
   // Every name matches itself in any case, and "*" matches every name.
   std::string upper = name;
   for (char& c : upper)
     if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  TV_FUZZ_CHECK(os2::MatchName(upper.c_str(), name.c_str()));
-  TV_FUZZ_CHECK(os2::MatchName("*", name.c_str()));
+  TV_FUZZ_CHECK(doscalls::MatchName(upper.c_str(), name.c_str()));
+  TV_FUZZ_CHECK(doscalls::MatchName("*", name.c_str()));
   return 0;
 }

@@ -1,5 +1,10 @@
-# Fails on any quoted include in os2/ or src/ that leaves its own folder with "..".
-file(GLOB_RECURSE files ${ROOT}/os2/*.h ${ROOT}/os2/*.cpp ${ROOT}/src/*.h ${ROOT}/src/*.cpp)
+# Fails on any quoted include in os2/, src/, tests/, tools/ or bench/ that leaves its own
+# folder with "..": tests and tools name a header by its folder, as the code does.
+set(files "")
+foreach(top os2 src tests tools bench)
+  file(GLOB_RECURSE more ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp)
+  list(APPEND files ${more})
+endforeach()
 set(found "")
 foreach(f ${files})
   file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"]*\\.\\./")

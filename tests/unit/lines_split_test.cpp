@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "../../src/files/lines_split.h"
+#include "files/lines_split.h"
 
 namespace {
 

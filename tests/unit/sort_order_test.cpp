@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../../src/stems/stem_order.h"
+#include "stems/stem_order.h"
 
 namespace {
 

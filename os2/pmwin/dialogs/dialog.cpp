@@ -118,7 +118,7 @@ using namespace pmwin::dialogs;
 // PMERR_RESOURCE_NOT_FOUND: a program tells a damaged resource file from a wrong id.
 HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     dlgtemplate::DlgTemplate t;
     std::string error;
     APIRET rc = pmwin::dialogs::LoadDlgTemplate(hmod, idDlg, &t, &error);
@@ -138,7 +138,7 @@ HWND WinLoadDlg(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 // can answer any more must not hold its thread for ever: it is dismissed with DID_CANCEL, which is
 // what a program already handles for a dialog closed by the user.
 ULONG WinProcessDlg(HWND hwndDlg) {
-  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     auto w = Lookup(hwndDlg);
     if (!w || !w->dialog) {
       SetError(PMERR_INVALID_HWND);
@@ -163,7 +163,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
       }
       Got got = GetMsgUnless(hab, &m, [hwndDlg] {
         os2::WatchHalts();
-        return os2::InterruptPending() || DisplayLostFor(hwndDlg);
+        return doscalls::InterruptPending() || DisplayLostFor(hwndDlg);
       });
       if (got == Got::Stopped) {
         // The thread is being ended or its program halted, or the dialog's display has gone:
@@ -185,7 +185,7 @@ ULONG WinProcessDlg(HWND hwndDlg) {
 
 ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod, ULONG idDlg,
                 PVOID pCreateParams) {
-  return os2::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(DID_ERROR, [&]() -> ULONG {
     HWND h = WinLoadDlg(hwndParent, hwndOwner, pfnDlgProc, hmod, idDlg, pCreateParams);
     if (!h) return DID_ERROR;
     ULONG result = WinProcessDlg(h);
@@ -197,7 +197,7 @@ ULONG WinDlgBox(HWND hwndParent, HWND hwndOwner, PFNWP pfnDlgProc, HMODULE hmod,
 // Dismissing hides the dialog and leaves it to whoever made it to destroy it (WinDlgBox does): a
 // program may read the dialog's controls after WinProcessDlg returns.
 BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     {
       std::lock_guard<std::mutex> lock(TreeLock());
       Window* w = LookupLocked(hwndDlg);
@@ -215,11 +215,72 @@ BOOL WinDismissDlg(HWND hwndDlg, ULONG usResult) {
   });
 }
 
+namespace {
+
+bool IsPushButton(HWND h) {
+  char cls[16];
+  if (WinQueryClassName(h, LONG(sizeof cls), cls) <= 0 || std::strcmp(cls, WC_BUTTON) != 0)
+    return false;
+  return (WinQueryWindowULong(h, QWL_STYLE) & BS_PRIMARYSTYLES) == BS_PUSHBUTTON;
+}
+
+bool Pressable(HWND h) { return WinIsWindowVisible(h) && WinIsWindowEnabled(h); }
+
+// The dialog's windows below it, topmost (first in the template) first.
+std::vector<HWND> Descendants(HWND dlg) {
+  std::vector<HWND> all;
+  std::lock_guard<std::mutex> lock(TreeLock());
+  Window* d = LookupLocked(dlg);
+  if (!d) return all;
+  std::vector<Window*> todo{d};
+  while (!todo.empty()) {
+    Window* w = todo.back();
+    todo.pop_back();
+    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it)
+      if (Window* c = LookupLocked(*it)) todo.push_back(c);
+    if (w != d) all.push_back(w->hwnd);
+  }
+  return all;
+}
+
+// The button Enter presses: the push button that has the focus, else the dialog's default
+// one (BS_DEFAULT), else none.
+HWND EnterButton(HWND dlg) {
+  std::vector<HWND> inside = Descendants(dlg);
+  HWND focus = WinQueryFocus(HWND_DESKTOP);
+  if (std::find(inside.begin(), inside.end(), focus) != inside.end() && IsPushButton(focus) &&
+      Pressable(focus))
+    return focus;
+  for (HWND h : inside)
+    if (IsPushButton(h) && (WinQueryWindowULong(h, QWL_STYLE) & BS_DEFAULT) && Pressable(h))
+      return h;
+  return 0;
+}
+
+}  // namespace
+
 // A command dismisses with its id, so OK and Cancel work without a dialog procedure; a close
 // becomes the Cancel command, posted so the dialog procedure sees it like a press of the button.
+// The keys a control leaves to its dialog: Enter (Return or the keypad's) presses the focused
+// push button or the default one, and Escape is the Cancel command.
 MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
+      case WM_CHAR: {
+        USHORT fs = SHORT1FROMMP(mp1), vk = SHORT2FROMMP(mp2);
+        if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY) || (fs & (KC_CTRL | KC_ALT))) break;
+        if (vk == VK_NEWLINE || vk == VK_ENTER) {
+          if (HWND b = EnterButton(hwndDlg)) {
+            WinSendMsg(b, BM_CLICK, MPFROMSHORT(TRUE), 0);
+            return MRFROMLONG(TRUE);
+          }
+        } else if (vk == VK_ESC) {
+          WinPostMsg(hwndDlg, WM_COMMAND, MPFROMSHORT(DID_CANCEL),
+                     MPFROM2SHORT(CMDSRC_OTHER, TRUE));
+          return MRFROMLONG(TRUE);
+        }
+        break;
+      }
       case WM_INITDLG:
         return MRFROMLONG(FALSE);
       case WM_COMMAND:
@@ -239,14 +300,14 @@ MRESULT WinDefDlgProc(HWND hwndDlg, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendDlgItemMsg(HWND hwndDlg, ULONG idItem, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? WinSendMsg(h, msg, mp1, mp2) : nullptr;
   });
 }
 
 ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pchBuffer) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (pchBuffer && cchBufferMax > 0) pchBuffer[0] = 0;
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? static_cast<ULONG>(WinQueryWindowText(h, cchBufferMax, pchBuffer)) : 0;
@@ -254,7 +315,7 @@ ULONG WinQueryDlgItemText(HWND hwndDlg, ULONG idItem, LONG cchBufferMax, PSZ pch
 }
 
 BOOL WinSetDlgItemText(HWND hwndDlg, ULONG idItem, PCSZ pszText) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HWND h = WinWindowFromID(hwndDlg, idItem);
     return h ? WinSetWindowText(h, pszText) : FALSE;
   });

@@ -162,7 +162,7 @@ HWND CreateJobPropertiesDialog(PCSZ queue, const std::vector<pmspl::Option>& opt
 }  // namespace pmwin::dialogs
 
 LONG DevPostDeviceModes(HAB, PDRIVDATA, PCSZ pszDriverName, PCSZ, PCSZ pszName, ULONG flOptions) {
-  return os2::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
+  return base::GuardedOr<LONG>(DPDM_NONE, [&]() -> LONG {
     if (flOptions != DPDM_POSTJOBPROP || !pszName) return DPDM_NONE;
     return pmwin::dialogs::ShowJobProperties(
         pszName, pmspl::QueueOptions(pszDriverName ? pszDriverName : "", pszName));

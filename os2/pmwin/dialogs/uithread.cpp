@@ -167,7 +167,7 @@ HWND Runner() {
   State& s = S();
   std::call_once(s.started, [&s] {
     AddDisplayLostListener(&OnDisplayLost);
-    os2::StartHelperThread(ThreadMain).detach();  // a Ctrl-C is for a thread that runs the script
+    doscalls::StartHelperThread(ThreadMain).detach();  // a Ctrl-C is for a thread that runs the script
     std::unique_lock<std::mutex> lock(s.m);
     s.cv.wait(lock, [&s] { return s.ready; });
   });
@@ -258,11 +258,11 @@ Wait NextEvent(HWND hwndDlg, long timeoutMs, Event* ev) {
   std::unique_lock<std::mutex> lock(q->m);
   auto ready = [&q] { return !q->events.empty() || q->gone; };
   // Waits in slices, so that a thread being ended or halted notices it.
-  const auto slice = std::chrono::milliseconds(os2::kInterruptSliceMs);
+  const auto slice = std::chrono::milliseconds(doscalls::kInterruptSliceMs);
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!ready()) {
     os2::WatchHalts();
-    if (os2::InterruptPending()) return Wait::Interrupted;
+    if (doscalls::InterruptPending()) return Wait::Interrupted;
     if (timeoutMs < 0) {
       q->cv.wait_for(lock, slice, ready);
       continue;

@@ -195,13 +195,13 @@ void MaybeGiveBackMemory() {
 using namespace pmwin;
 
 HPS WinGetPS(HWND hwnd) {
-  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+  return base::GuardedOr<HPS>(0, [&]() -> HPS {
    return MakePS(hwnd, false); 
   });
 }
 
 BOOL WinReleasePS(HPS hps) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HWND hwnd = 0;
     {
       std::lock_guard<std::mutex> lock(g_psLock);
@@ -217,7 +217,7 @@ BOOL WinReleasePS(HPS hps) {
 }
 
 HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
-  return os2::GuardedOr<HPS>(0, [&]() -> HPS {
+  return base::GuardedOr<HPS>(0, [&]() -> HPS {
     if (t_redirect && t_redirect->hwnd == hwnd) {
       // Painting onto a page: the whole window, and the screen's update region stays as it is.
       if (prclPaint) *prclPaint = RECTL{0, 0, t_redirect->cx, t_redirect->cy};
@@ -237,7 +237,7 @@ HPS WinBeginPaint(HWND hwnd, HPS hps, PRECTL prclPaint) {
 // A space the caller brought to WinBeginPaint is left to the caller; the picture is shown all the
 // same. A printed paint shows nothing: the screen was never drawn on.
 BOOL WinEndPaint(HPS hps) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HWND hwnd = 0;
     bool owned = false, printed = false;
     {
@@ -256,13 +256,13 @@ BOOL WinEndPaint(HPS hps) {
 }
 
 HDC WinOpenWindowDC(HWND hwnd) {
-  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+  return base::GuardedOr<HDC>(0, [&]() -> HDC {
    return WinQueryWindowDC(hwnd); 
   });
 }
 
 HDC WinQueryWindowDC(HWND hwnd) {
-  return os2::GuardedOr<HDC>(0, [&]() -> HDC {
+  return base::GuardedOr<HDC>(0, [&]() -> HDC {
     HDC hdc;
     RECTL rect, clip;
     return DeviceRects(hwnd, &hdc, &rect, &clip) ? hdc : 0;
@@ -272,7 +272,7 @@ HDC WinQueryWindowDC(HWND hwnd) {
 // The picture saved is what the screen would show, so whatever waits to be painted is painted
 // first.
 BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!pszPath || !WinIsWindow(0, hwnd)) {
       SetError(pszPath ? PMERR_INVALID_HWND : PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -297,7 +297,7 @@ BOOL WinTvSaveWindowPNG(HWND hwnd, PCSZ pszPath) {
 // screen's pixels, which would print blurred). It is scaled from the screen's resolution to the
 // page's, shrunk to fit inside half-inch margins, and placed at the top left.
 BOOL WinTvPaintInto(HWND hwnd, HPS hps) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     HDC page = GpiQueryDevice(hps);
     SIZEL pageSize{0, 0};
     LONG pageRes = page ? pmgpi::QueryDCResolution(page) : 0;

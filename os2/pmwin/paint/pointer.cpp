@@ -5,7 +5,7 @@
 #include "os2win.h"
 
 HPOINTER WinLoadPointer(HWND, HMODULE hmod, ULONG idres) {
-  return os2::GuardedOr<HPOINTER>(0, [&]() -> HPOINTER {
+  return base::GuardedOr<HPOINTER>(0, [&]() -> HPOINTER {
     return pmgpi::LoadPointer(hmod, RT_POINTER, idres);
   });
 }

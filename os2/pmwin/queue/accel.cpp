@@ -22,7 +22,7 @@ struct AccelTable {
 };
 // Handles carry the accelerator tables' own tag (0x5...), so a pointer or a window handed
 // in their place is refused.
-using AccelTables = os2::HandleTable<AccelTable, os2::HandleKind::kAccelTable>;
+using AccelTables = base::HandleTable<AccelTable, base::HandleKind::kAccelTable>;
 AccelTables& Tables() {
   static auto* t = new AccelTables;  // lives to the end, like the windows
   return *t;
@@ -119,7 +119,7 @@ bool TranslateInLoop(HAB hab, PQMSG pqmsg) {
 using namespace pmwin;
 
 HACCEL WinCreateAccelTable(HAB, PACCELTABLE p) {
-  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+  return base::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
     if (!p) {
       SetError(PMERR_INVALID_PARAMETERS);
       return 0;
@@ -131,7 +131,7 @@ HACCEL WinCreateAccelTable(HAB, PACCELTABLE p) {
 // Without a buffer the answer is the size a whole copy needs, so a caller can ask, allocate and
 // copy.
 ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE p, ULONG cbCopyMax) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     USHORT codepage = 0;
     auto t = Table(haccel, &codepage);
     if (!t) {
@@ -154,7 +154,7 @@ ULONG WinCopyAccelTable(HACCEL haccel, PACCELTABLE p, ULONG cbCopyMax) {
 }
 
 BOOL WinDestroyAccelTable(HACCEL haccel) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!Tables().Remove(haccel)) {
       SetError(PMERR_INVALID_HACCEL);
       return FALSE;
@@ -164,7 +164,7 @@ BOOL WinDestroyAccelTable(HACCEL haccel) {
 }
 
 HACCEL WinLoadAccelTable(HAB, HMODULE hmod, ULONG idAccelTable) {
-  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+  return base::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
     PVOID p = nullptr;
     ULONG size = 0;
     if (DosGetResource(hmod, RT_ACCELTABLE, idAccelTable, &p) != 0 || !p ||
@@ -192,7 +192,7 @@ HACCEL WinLoadAccelTable(HAB, HMODULE hmod, ULONG idAccelTable) {
 // The table is attached by handle, not owned: destroying it later detaches it everywhere at once,
 // since every use looks the handle up again.
 BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (haccel && !Table(haccel, nullptr)) {
       SetError(PMERR_INVALID_HACCEL);
       return FALSE;
@@ -218,7 +218,7 @@ BOOL WinSetAccelTable(HAB, HACCEL haccel, HWND hwndFrame) {
 }
 
 HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
-  return os2::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
+  return base::GuardedOr<HACCEL>(0, [&]() -> HACCEL {
     HACCEL h = 0;
     if (hwndFrame == 0) {
       auto q = CurrentQueue();
@@ -242,7 +242,7 @@ HACCEL WinQueryAccelTable(HAB, HWND hwndFrame) {
 }
 
 BOOL WinTranslateAccel(HAB hab, HWND hwnd, HACCEL haccel, PQMSG pqmsg) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!pqmsg || pqmsg->msg != WM_CHAR) return FALSE;
     if (!haccel) haccel = WinQueryAccelTable(hab, hwnd);
     if (!haccel) {

@@ -194,7 +194,7 @@ bool NextMessage(const std::shared_ptr<Queue>& q, PQMSG out, HWND filter, ULONG 
     if (stop && (*stop)()) return false;
     lock.lock();
     auto moved = [&] { return q->seq.load(std::memory_order_relaxed) != seen; };
-    if (stop) q->cv.wait_for(lock, std::chrono::milliseconds(os2::kInterruptSliceMs), moved);
+    if (stop) q->cv.wait_for(lock, std::chrono::milliseconds(doscalls::kInterruptSliceMs), moved);
     else q->cv.wait(lock, moved);
   }
 }
@@ -218,7 +218,7 @@ bool Post(const std::shared_ptr<Queue>& q, HWND hwnd, ULONG msg, MPARAM mp1, MPA
 
 std::shared_ptr<Queue> CurrentQueue() { return ts.q; }
 
-void SetError(ERRORID err) { os2::SetLastError(err); }
+void SetError(ERRORID err) { base::SetLastError(err); }
 
 ULONG NowMs() {
   return static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -261,14 +261,14 @@ using namespace pmwin;
 // One anchor block a thread, asked for again as often as a program likes; numbers are never given
 // twice.
 HAB WinInitialize(ULONG) {
-  return os2::GuardedOr<HAB>(0, [&]() -> HAB {
+  return base::GuardedOr<HAB>(0, [&]() -> HAB {
     if (!ts.hab) ts.hab = g_nextHab.fetch_add(1);
     return ts.hab;
   });
 }
 
 BOOL WinTerminate(HAB hab) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!hab || hab != ts.hab) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -279,7 +279,7 @@ BOOL WinTerminate(HAB hab) {
 }
 
 HMQ WinCreateMsgQueue(HAB, LONG) {
-  return os2::GuardedOr<HMQ>(0, [&]() -> HMQ {
+  return base::GuardedOr<HMQ>(0, [&]() -> HMQ {
     if (ts.q) {
       SetError(PMERR_MSG_QUEUE_ALREADY_EXISTS);
       return 0;
@@ -299,7 +299,7 @@ HMQ WinCreateMsgQueue(HAB, LONG) {
 }
 
 BOOL WinDestroyMsgQueue(HMQ hmq) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!ts.q || ts.q->hmq != hmq) {
       SetError(PMERR_INVALID_HMQ);
       return FALSE;
@@ -312,17 +312,17 @@ BOOL WinDestroyMsgQueue(HMQ hmq) {
 // For the layer's own threads and the package's: a queue if the thread has none, the one it has
 // otherwise.
 HMQ WinThreadQueueSetup(void) {
-  return os2::GuardedOr<HMQ>(0, [&]() -> HMQ {
+  return base::GuardedOr<HMQ>(0, [&]() -> HMQ {
     WinInitialize(0);
     if (ts.q) return ts.q->hmq;
     return WinCreateMsgQueue(ts.hab, 0);
   });
 }
 
-ERRORID WinGetLastError(HAB) { return os2::TakeLastError(); }
+ERRORID WinGetLastError(HAB) { return base::TakeLastError(); }
 
 HAB WinQueryAnchorBlock(HWND hwnd) {
-  return os2::GuardedOr<HAB>(0, [&]() -> HAB {
+  return base::GuardedOr<HAB>(0, [&]() -> HAB {
     auto w = Lookup(hwnd);
     if (!w) {
       SetError(PMERR_INVALID_HWND);
@@ -333,7 +333,7 @@ HAB WinQueryAnchorBlock(HWND hwnd) {
 }
 
 BOOL WinGetMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     std::shared_ptr<Queue> q = ts.q;
     if (!q || !pqmsg) {
       SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
@@ -358,7 +358,7 @@ pmwin::Got pmwin::GetMsgUnless(HAB hab, PQMSG pqmsg, const std::function<bool()>
 
 BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msgLast,
                 ULONG fl) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     std::shared_ptr<Queue> q = ts.q;
     if (!q || !pqmsg) {
       SetError(q ? PMERR_INVALID_PARAMETERS : PMERR_NO_MSG_QUEUE);
@@ -374,7 +374,7 @@ BOOL WinPeekMsg(HAB hab, PQMSG pqmsg, HWND hwndFilter, ULONG msgFirst, ULONG msg
 // A message for another thread's window (a QMSG a program handed over) is sent to that thread, not
 // run here: a window's procedure runs on its own thread only.
 MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     if (!pqmsg || !pqmsg->hwnd) return nullptr;
     auto w = Lookup(pqmsg->hwnd);
     if (!w) return nullptr;
@@ -387,7 +387,7 @@ MRESULT WinDispatchMsg(HAB, PQMSG pqmsg) {
 // A post to window 0 goes to the calling thread's own queue (how WM_QUIT is posted). A post to a
 // queue that has gone fails; the message is not kept anywhere.
 BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -416,7 +416,7 @@ BOOL WinPostMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -436,7 +436,7 @@ BOOL WinPostQueueMsg(HMQ hmq, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 MRESULT WinSendMsg(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     // The layer's own requests carry addresses of its own: nobody else may make one up.
     if (msg >= WM_TV_PRIVATE_FIRST && msg <= WM_TV_PRIVATE_LAST) {
       SetError(PMERR_INVALID_PARAMETERS);
@@ -500,7 +500,7 @@ MRESULT pmwin::SendMsgImpl(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 }
 
 BOOL WinInSendMsg(HAB) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
    return ts.inSend > 0 ? TRUE : FALSE; 
   });
 }
@@ -509,7 +509,7 @@ BOOL WinInSendMsg(HAB) {
 // thread's loop: a frame hands it to its client, which may ask first, and a program's main
 // window closing ends the program; a dialog answers it itself (WinDefDlgProc).
 MRESULT WinDefWindowProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
-  return os2::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
+  return base::GuardedOr<MRESULT>(nullptr, [&]() -> MRESULT {
     switch (msg) {
       case WM_QUERYWINDOWPARAMS:
       case WM_SETWINDOWPARAMS:

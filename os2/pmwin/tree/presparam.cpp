@@ -77,7 +77,7 @@ std::vector<uint8_t> PresParamsBlockLocked(const Window& w) {
 using namespace pmwin;
 
 BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (cbParam == 0 || pbParam == nullptr) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -99,7 +99,7 @@ BOOL WinSetPresParam(HWND hwnd, ULONG id, ULONG cbParam, PVOID pbParam) {
 }
 
 BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     {
       std::lock_guard<std::mutex> lock(TreeLock());
       Window* w = LookupLocked(hwnd);
@@ -121,7 +121,7 @@ BOOL WinRemovePresParam(HWND hwnd, ULONG id) {
 
 ULONG WinQueryPresParam(HWND hwnd, ULONG id1, ULONG id2, PULONG pulId, ULONG cbBuf,
                         PVOID pbBuf, ULONG fs) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (pulId) *pulId = 0;
     if (fs & ~ULONG(QPF_VALIDFLAGS)) {
       SetError(PMERR_INVALID_FLAG);

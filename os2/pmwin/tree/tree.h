@@ -35,7 +35,7 @@ struct Tree {
   std::mutex m;
   // Our windows' handles: the top bit set (the tag 10 in the top two bits), a 10-bit
   // generation and a 20-bit slot. Used only under m.
-  os2::HandleTable<Window, os2::HandleKind::kWindow, os2::NoLock> windows;
+  base::HandleTable<Window, base::HandleKind::kWindow, base::NoLock> windows;
   std::shared_ptr<Window> desktop;
   std::shared_ptr<Window> object;
   std::map<std::string, ClassRec> classes;

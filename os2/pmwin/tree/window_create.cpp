@@ -52,7 +52,7 @@ void EnsureClasses() {
 // on window words keeps a class from asking every window of it for an unreasonable allocation.
 BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
                       ULONG cbWindowData) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     EnsureClasses();
     if (!pszClassName || !*pszClassName || !pfnWndProc || cbWindowData > 65536) {
       SetError(PMERR_INVALID_PARAMETERS);
@@ -74,7 +74,7 @@ BOOL WinRegisterClass(HAB, PCSZ pszClassName, PFNWP pfnWndProc, ULONG flStyle,
 }
 
 PFNWP WinSubclassWindow(HWND hwnd, PFNWP pfnwp) {
-  return os2::GuardedOr<PFNWP>(nullptr, [&]() -> PFNWP {
+  return base::GuardedOr<PFNWP>(nullptr, [&]() -> PFNWP {
     LockedWindow w(T(), hwnd, kOwnOnly);
     if (!w) return nullptr;
     if (!pfnwp) {
@@ -108,7 +108,7 @@ PFNWP ClassProcOf(HWND hwnd) {
 HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle, LONG x,
                      LONG y, LONG cx, LONG cy, HWND hwndOwner, HWND hwndInsertBehind, ULONG id,
                      PVOID pCtlData, PVOID pPresParams) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     EnsureClasses();
     std::shared_ptr<Queue> q = CurrentQueue();
     if (!q) {
@@ -185,7 +185,7 @@ HWND WinCreateWindow(HWND hwndParent, PCSZ pszClass, PCSZ pszName, ULONG flStyle
 HWND WinCreateStdWindow(HWND hwndParent, ULONG flStyle, PULONG pflCreateFlags,
                         PCSZ pszClientClass, PCSZ pszTitle, ULONG styleClient, HMODULE hmod,
                         ULONG idResources, PHWND phwndClient) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     if (phwndClient) *phwndClient = 0;
     FRAMECDATA fcd{};
     fcd.cb = sizeof fcd;
@@ -289,7 +289,7 @@ bool DestroyOnThisThread(HWND hwnd) {
 // Another thread's window is ended on that thread (RunOnWindowThread waits for it), so its
 // procedure never runs on two threads at once, not even for WM_DESTROY.
 BOOL WinDestroyWindow(HWND hwnd) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     auto w = Lookup(hwnd);
     if (!w || !IsOurs(hwnd)) {
       SetError(PMERR_INVALID_HWND);
@@ -305,7 +305,7 @@ BOOL WinDestroyWindow(HWND hwnd) {
 }
 
 BOOL WinIsWindow(HAB, HWND hwnd) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (ForeignWindows* f = ForeignFor(hwnd)) return f->IsWindow(hwnd) ? TRUE : FALSE;
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
@@ -314,18 +314,18 @@ BOOL WinIsWindow(HAB, HWND hwnd) {
 }
 
 HWND WinQueryDesktopWindow(HAB, HDC) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
    return HWND_DESKTOP; 
   });
 }
 HWND WinQueryObjectWindow(HWND) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
    return HWND_OBJECT; 
   });
 }
 
 HWND WinQueryWindow(HWND hwnd, LONG cmd) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     if (ForeignWindows* f = ForeignFor(hwnd)) return f->QueryWindow(hwnd, cmd);
     Tree& t = T();
     LockedWindow w(t, hwnd);
@@ -380,7 +380,7 @@ HWND WinQueryWindow(HWND hwnd, LONG cmd) {
 // A window that moves to or from the desktop gains or loses its own memory device context: only
 // top-level windows have a surface, their children paint into it.
 BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (hwndNewParent == 0) hwndNewParent = HWND_OBJECT;
     Tree& t = T();
     {
@@ -410,7 +410,7 @@ BOOL WinSetParent(HWND hwnd, HWND hwndNewParent, BOOL) {
 }
 
 BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     if (ForeignWindows* f = ForeignFor(hwnd)) {
       // Another program's window owned by one of ours: the display knows our frames only, so
@@ -445,7 +445,7 @@ BOOL WinSetOwner(HWND hwnd, HWND hwndNewOwner) {
 }
 
 HWND WinWindowFromID(HWND hwndParent, ULONG id) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     // Other programs' windows carry no ids: no child answers one.
     if (ForeignWindows* f = ForeignFor(hwndParent)) {
       if (!f->IsWindow(hwndParent)) SetError(PMERR_INVALID_HWND);
@@ -463,7 +463,7 @@ HWND WinWindowFromID(HWND hwndParent, ULONG id) {
 // The predefined classes answer their "#n" names, which is how a program (and the companion) tells
 // the controls apart.
 LONG WinQueryClassName(HWND hwnd, LONG cchMax, PCHAR pch) {
-  return os2::GuardedOr<LONG>(0, [&]() -> LONG {
+  return base::GuardedOr<LONG>(0, [&]() -> LONG {
     if (ForeignWindows* f = ForeignFor(hwnd)) {
       std::string name;
       if (!pch || cchMax <= 0 || !f->ClassName(hwnd, &name)) return 0;

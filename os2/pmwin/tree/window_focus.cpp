@@ -17,7 +17,7 @@ using namespace pmwin::tree;
 // WM_SETFOCUS go out after it is let go, the losing window first, so a control that repaints on
 // losing the focus already sees the new one.
 BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     HWND old = 0;
     if (hwndNewFocus == HWND_DESKTOP) hwndNewFocus = 0;
@@ -47,7 +47,7 @@ BOOL WinSetFocus(HWND, HWND hwndNewFocus) {
 }
 
 HWND WinQueryFocus(HWND) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     return Find(t, t.focus) ? t.focus : 0;
@@ -57,7 +57,7 @@ HWND WinQueryFocus(HWND) {
 // Only the record: which frame the display raises is the window manager's business, and the layer
 // learns of it through FocusIn.
 BOOL WinSetActiveWindow(HWND, HWND hwnd) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
@@ -71,7 +71,7 @@ BOOL WinSetActiveWindow(HWND, HWND hwnd) {
 }
 
 HWND WinQueryActiveWindow(HWND) {
-  return os2::GuardedOr<HWND>(0, [&]() -> HWND {
+  return base::GuardedOr<HWND>(0, [&]() -> HWND {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     return Find(t, t.active) ? t.active : 0;

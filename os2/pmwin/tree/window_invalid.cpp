@@ -16,7 +16,7 @@ using namespace pmwin::tree;
 // never taken inside the tree's. The desktop is no window to paint: invalidating it invalidates
 // every top-level window whole.
 BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     std::vector<std::shared_ptr<Queue>> wake;
     RECTL r{};
@@ -38,7 +38,7 @@ BOOL WinInvalidateRect(HWND hwnd, PRECTL prcl, BOOL) {
 }
 
 BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     LockedWindow w(t, hwnd);
     if (!w) return FALSE;
@@ -66,7 +66,7 @@ BOOL WinValidateRect(HWND hwnd, PRECTL prcl, BOOL fIncludeChildren) {
 // The rectangle is emptied first, so a caller that ignores the answer never reads what it left
 // there.
 BOOL WinQueryUpdateRect(HWND hwnd, PRECTL prcl) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     LockedWindow w(T(), hwnd);
     if (prcl) *prcl = RECTL{0, 0, 0, 0};
     if (!w) return FALSE;

@@ -79,7 +79,7 @@ void KeepInWorkArea(HWND frame) {
 // children on WM_SIZE).
 BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, LONG cy,
                      ULONG fl) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (ForeignWindows* f = ForeignFor(hwnd)) return f->SetPos(hwnd, x, y, cx, cy, fl) ? TRUE : FALSE;
     const ULONG states = SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE;
     RECTL wa;
@@ -205,7 +205,7 @@ BOOL WinSetWindowPos(HWND hwnd, HWND hwndInsertBehind, LONG x, LONG y, LONG cx, 
 // zeros, never what its stack held. hwndInsertBehind is the sibling just above, as a later
 // WinSetWindowPos would need it to put the window back.
 BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!pswp) {
       SetError(PMERR_INVALID_PARAMETERS);
       return FALSE;
@@ -231,7 +231,7 @@ BOOL WinQueryWindowPos(HWND hwnd, PSWP pswp) {
 }
 
 BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!prcl) return FALSE;
     *prcl = RECTL{0, 0, 0, 0};
     LockedWindow w(T(), hwnd);
@@ -242,7 +242,7 @@ BOOL WinQueryWindowRect(HWND hwnd, PRECTL prcl) {
 }
 
 BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     return WinSetWindowPos(hwnd, 0, 0, 0, 0, 0, fShow ? SWP_SHOW : SWP_HIDE);
   });
 }
@@ -250,7 +250,7 @@ BOOL WinShowWindow(HWND hwnd, BOOL fShow) {
 // Visible means the window and every parent up to the desktop have WS_VISIBLE: a shown control of a
 // hidden frame is not visible.
 BOOL WinIsWindowVisible(HWND hwnd) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
@@ -261,7 +261,7 @@ BOOL WinIsWindowVisible(HWND hwnd) {
 // The style bit first, then WM_ENABLE, so the procedure that hears of it already reads its new
 // state.
 BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!WinSetWindowBits(hwnd, QWL_STYLE, fEnable ? 0 : WS_DISABLED, WS_DISABLED)) return FALSE;
     WinSendMsg(hwnd, WM_ENABLE, MPFROMLONG(fEnable ? TRUE : FALSE), 0);
     InvalidateWhole(hwnd);
@@ -270,7 +270,7 @@ BOOL WinEnableWindow(HWND hwnd, BOOL fEnable) {
 }
 
 BOOL WinIsWindowEnabled(HWND hwnd) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     Window* w = Find(t, hwnd);
@@ -282,7 +282,7 @@ BOOL WinIsWindowEnabled(HWND hwnd) {
 // taken the same way, so points map between any two windows of the process, under one lock so
 // neither moves half way.
 BOOL WinMapWindowPoints(HWND hwndFrom, HWND hwndTo, PPOINTL prgptl, LONG cwpt) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     Tree& t = T();
     std::lock_guard<std::mutex> lock(t.m);
     auto origin = [&t](HWND h, LONG* ox, LONG* oy) {

@@ -17,7 +17,7 @@ using namespace pmwin::tree;
 // Another program's window answers through the driver (its title), capped one short of LONG's range
 // so the length plus its zero still fits a count a caller passes back.
 LONG WinQueryWindowTextLength(HWND hwnd) {
-  return os2::GuardedOr<LONG>(0, [&]() -> LONG {
+  return base::GuardedOr<LONG>(0, [&]() -> LONG {
     if (ForeignWindows* f = ForeignFor(hwnd)) {
       std::string text;
       return f->Text(hwnd, &text) ? static_cast<LONG>(std::min<size_t>(text.size(), 0x7FFFFFFE)) : 0;
@@ -34,7 +34,7 @@ LONG WinQueryWindowTextLength(HWND hwnd) {
 // from the buffer, not taken from the procedure: a control that miscounts can never make the caller
 // read past its text.
 LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
-  return os2::GuardedOr<LONG>(0, [&]() -> LONG {
+  return base::GuardedOr<LONG>(0, [&]() -> LONG {
     if (!pchBuffer || cchBufferMax <= 0) return 0;
     pchBuffer[0] = 0;
     if (ForeignWindows* f = ForeignFor(hwnd)) {
@@ -59,7 +59,7 @@ LONG WinQueryWindowText(HWND hwnd, LONG cchBufferMax, PCHAR pchBuffer) {
 // The text goes in a copy of our own: WNDPARAMS holds a writable pointer and the caller's text is
 // const, so a procedure that writes into it changes only the copy.
 BOOL WinSetWindowText(HWND hwnd, PCSZ pszText) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (!ValidWindow(hwnd)) return FALSE;
     WNDPARAMS wp{};
     wp.fsStatus = WPM_TEXT;
@@ -161,7 +161,7 @@ bool ReservedGet(Window* w, LONG index, ULONG* v) {
 }  // namespace
 
 ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
-  return os2::GuardedOr<ULONG>(0, [&]() -> ULONG {
+  return base::GuardedOr<ULONG>(0, [&]() -> ULONG {
     if (index < 0) {
       LockedWindow w(T(), hwnd);
       ULONG v = 0;
@@ -175,7 +175,7 @@ ULONG WinQueryWindowULong(HWND hwnd, LONG index) {
 }
 
 BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (index < 0) return WinSetWindowBits(hwnd, index, ul, 0xFFFFFFFFu);
     uint32_t v = static_cast<uint32_t>(ul);
     return WordAccess(hwnd, index, &v, sizeof v, true) ? TRUE : FALSE;
@@ -183,7 +183,7 @@ BOOL WinSetWindowULong(HWND hwnd, LONG index, ULONG ul) {
 }
 
 USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
-  return os2::GuardedOr<USHORT>(0, [&]() -> USHORT {
+  return base::GuardedOr<USHORT>(0, [&]() -> USHORT {
     if (index < 0) return static_cast<USHORT>(WinQueryWindowULong(hwnd, index));
     uint16_t v = 0;
     WordAccess(hwnd, index, &v, sizeof v, false);
@@ -194,7 +194,7 @@ USHORT WinQueryWindowUShort(HWND hwnd, LONG index) {
 // QWS_ID is not a style bit, so it is set here and not through WinSetWindowBits; the desktop and
 // the object window keep their ids.
 BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (index == QWS_ID) {
       LockedWindow w(T(), hwnd, kOwnOnly);
       if (!w) return FALSE;
@@ -208,7 +208,7 @@ BOOL WinSetWindowUShort(HWND hwnd, LONG index, USHORT us) {
 }
 
 PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
-  return os2::GuardedOr<PVOID>(nullptr, [&]() -> PVOID {
+  return base::GuardedOr<PVOID>(nullptr, [&]() -> PVOID {
     if (index < 0) {
       LockedWindow w(T(), hwnd);
       if (!w) return nullptr;
@@ -224,7 +224,7 @@ PVOID WinQueryWindowPtr(HWND hwnd, LONG index) {
 }
 
 BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     if (index < 0) {
       LockedWindow w(T(), hwnd, kOwnOnly);
       if (!w) return FALSE;
@@ -246,7 +246,7 @@ BOOL WinSetWindowPtr(HWND hwnd, LONG index, PVOID p) {
 // Changing WS_VISIBLE through the style word shows or hides the window as WinShowWindow would: it
 // is painted and the display hears of it, after the lock is let go.
 BOOL WinSetWindowBits(HWND hwnd, LONG index, ULONG flData, ULONG flMask) {
-  return os2::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
+  return base::GuardedOr<BOOL>(FALSE, [&]() -> BOOL {
     bool shownNow = false, hiddenNow = false;
     {
       LockedWindow w(T(), hwnd, kOwnOnly);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using os2::Failed;
+using base::Failed;
 
 TEST(Errors, OneErrnoAnswersForTheKindOfCall) {
   struct Case {
@@ -46,9 +46,9 @@ TEST(Errors, OneErrnoAnswersForTheKindOfCall) {
       {Failed::kFile, EXDEV, ERROR_INVALID_PARAMETER},  // no better match
   };
   for (const Case& c : cases)
-    EXPECT_EQ(c.want, os2::ErrorFromErrno(c.what, c.err))
+    EXPECT_EQ(c.want, base::ErrorFromErrno(c.what, c.err))
         << "kind " << int(c.what) << ", errno " << c.err;
-  EXPECT_EQ(os2::ErrorFromErrno(Failed::kFile, ENOENT), os2::ErrorFromErrno(ENOENT));
+  EXPECT_EQ(base::ErrorFromErrno(Failed::kFile, ENOENT), base::ErrorFromErrno(ENOENT));
 }
 
 TEST(Clock, AdditionsCarryIntoTheNextSecond) {
@@ -63,11 +63,11 @@ TEST(Clock, AdditionsCarryIntoTheNextSecond) {
       {{5, 0}, 0, 3000000001, {8, 1}},
   };
   for (const Case& c : cases) {
-    struct timespec got = c.ms ? os2::PlusMs(c.from, c.ms) : os2::PlusNs(c.from, c.ns);
+    struct timespec got = c.ms ? base::PlusMs(c.from, c.ms) : base::PlusNs(c.from, c.ns);
     EXPECT_EQ(c.want.tv_sec, got.tv_sec) << c.from.tv_sec << "." << c.from.tv_nsec;
     EXPECT_EQ(c.want.tv_nsec, got.tv_nsec) << c.from.tv_sec << "." << c.from.tv_nsec;
-    EXPECT_TRUE(os2::Before(c.from, got));
-    EXPECT_FALSE(os2::Before(got, got));
+    EXPECT_TRUE(base::Before(c.from, got));
+    EXPECT_FALSE(base::Before(got, got));
   }
 }
 
@@ -75,12 +75,12 @@ TEST(Clock, AdditionsCarryIntoTheNextSecond) {
 // by its own kind's table alone, so a handle passed as another kind is refused even where
 // the other table has a record at that very place.
 TEST(Handles, AHandleOfOneKindIsNoHandleOfAnother) {
-  using K = os2::HandleKind;
-  std::tuple<os2::HandleTable<int, K::kWindow>, os2::HandleTable<int, K::kSpace>,
-             os2::HandleTable<int, K::kDevice>, os2::HandleTable<int, K::kBitmap>,
-             os2::HandleTable<int, K::kPointer>, os2::HandleTable<int, K::kAccelTable>,
-             os2::HandleTable<int, K::kModule>, os2::HandleTable<int, K::kPrintJob>,
-             os2::HandleTable<int, K::kEvent>, os2::HandleTable<int, K::kMutex>>
+  using K = base::HandleKind;
+  std::tuple<base::HandleTable<int, K::kWindow>, base::HandleTable<int, K::kSpace>,
+             base::HandleTable<int, K::kDevice>, base::HandleTable<int, K::kBitmap>,
+             base::HandleTable<int, K::kPointer>, base::HandleTable<int, K::kAccelTable>,
+             base::HandleTable<int, K::kModule>, base::HandleTable<int, K::kPrintJob>,
+             base::HandleTable<int, K::kEvent>, base::HandleTable<int, K::kMutex>>
       tables;
   // What scripts and the window layer tell apart by the top bit: our windows and the
   // semaphores (read back above 2^31) have it, the rest not.
@@ -102,7 +102,7 @@ TEST(Handles, AHandleOfOneKindIsNoHandleOfAnother) {
 // ended at a time (a script that creates and destroys a semaphore in a loop), and a made-up
 // number near a live handle names nothing.
 TEST(Handles, AnEndedHandleStaysRefused) {
-  os2::HandleTable<int, os2::HandleKind::kEvent, os2::NoLock> t;
+  base::HandleTable<int, base::HandleKind::kEvent, base::NoLock> t;
   uint32_t live = t.Add(std::make_shared<int>(1));
   uint32_t gone = t.Add(std::make_shared<int>(2));
   ASSERT_NE(t.Remove(gone), nullptr);

@@ -39,7 +39,7 @@ TEST(MatchName, Wildcards) {
       {"", "", true},                 {"", "a", false},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(os2::MatchName(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+    EXPECT_EQ(doscalls::MatchName(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
 }
 
 class FindTest : public ScratchHome {

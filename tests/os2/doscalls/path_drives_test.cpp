@@ -34,9 +34,9 @@ TEST(MountTable, Lines) {
       {"", false, "", "", "", 0, 0},
   };
   for (const auto& c : cases) {
-    os2::Mount m;
+    doscalls::Mount m;
     unsigned major = 0, minor = 0;
-    EXPECT_EQ(os2::ParseMountLine(c.line, &m, &major, &minor), c.ok) << c.line;
+    EXPECT_EQ(doscalls::ParseMountLine(c.line, &m, &major, &minor), c.ok) << c.line;
     if (!c.ok) continue;
     EXPECT_EQ(m.point, c.point);
     EXPECT_EQ(m.type, c.type);
@@ -44,9 +44,9 @@ TEST(MountTable, Lines) {
     EXPECT_EQ(major, c.major);
     EXPECT_EQ(minor, c.minor);
   }
-  EXPECT_TRUE(os2::IsRemoteType("nfs4"));
-  EXPECT_TRUE(os2::IsRemoteType("cifs"));
-  EXPECT_FALSE(os2::IsRemoteType("ext4"));
+  EXPECT_TRUE(doscalls::IsRemoteType("nfs4"));
+  EXPECT_TRUE(doscalls::IsRemoteType("cifs"));
+  EXPECT_FALSE(doscalls::IsRemoteType("ext4"));
 }
 
 // A file holding just enough of an ext2 superblock for libblkid to know it.
@@ -76,17 +76,17 @@ class DriveTest : public ScratchHome {
 TEST_F(DriveTest, LabelsFromTheDevice) {
   std::string label = "unchanged";
   WriteExt2Image(At("root/ext2.img"), "TVLABEL");
-  EXPECT_EQ(os2::ReadLabel(At("root/ext2.img"), &label), NO_ERROR);
+  EXPECT_EQ(doscalls::ReadLabel(At("root/ext2.img"), &label), NO_ERROR);
   EXPECT_EQ(label, "TVLABEL");
   WriteExt2Image(At("root/bare.img"), "");
-  EXPECT_EQ(os2::ReadLabel(At("root/bare.img"), &label), NO_ERROR);
+  EXPECT_EQ(doscalls::ReadLabel(At("root/bare.img"), &label), NO_ERROR);
   EXPECT_EQ(label, "");
   MakeFile("root/plain.img", std::string(8192, 'z'));
-  EXPECT_EQ(os2::ReadLabel(At("root/plain.img"), &label), NO_ERROR);
+  EXPECT_EQ(doscalls::ReadLabel(At("root/plain.img"), &label), NO_ERROR);
   EXPECT_EQ(label, "");
-  EXPECT_EQ(os2::ReadLabel(At("root/none.img"), &label), ERROR_NOT_READY);
+  EXPECT_EQ(doscalls::ReadLabel(At("root/none.img"), &label), ERROR_NOT_READY);
   // A file system without a device has no label to read.
-  EXPECT_EQ(os2::LabelOfFolder("/proc", &label), NO_ERROR);
+  EXPECT_EQ(doscalls::LabelOfFolder("/proc", &label), NO_ERROR);
   EXPECT_EQ(label, "");
 }
 
@@ -189,14 +189,14 @@ int FakeLimits::highest;
 class HandlesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = os2::Limits();
-    os2::Limits() = {FakeLimits::Get, FakeLimits::Set, FakeLimits::High, FakeLimits::Max};
+    saved_ = doscalls::Limits();
+    doscalls::Limits() = {FakeLimits::Get, FakeLimits::Set, FakeLimits::High, FakeLimits::Max};
     FakeLimits::limit = {20, 100};
     FakeLimits::set_errno = 0;
     FakeLimits::highest = 9;
   }
-  void TearDown() override { os2::Limits() = saved_; }
-  os2::LimitCalls saved_;
+  void TearDown() override { doscalls::Limits() = saved_; }
+  doscalls::LimitCalls saved_;
 };
 
 TEST_F(HandlesTest, SetAndAdd) {

@@ -148,23 +148,23 @@ TEST_F(PathTest, AFolderThatChangesIsReadAgain) {
 }
 
 TEST_F(PathTest, BootAndCurrentDrive) {
-  EXPECT_EQ(os2::BootDrive(), 'C');  // nothing maps C: elsewhere: C: is /
+  EXPECT_EQ(doscalls::BootDrive(), 'C');  // nothing maps C: elsewhere: C: is /
   Link("c:", At("root"));
-  EXPECT_EQ(os2::BootDrive(), 'C');  // no drive is /: C stays the answer
+  EXPECT_EQ(doscalls::BootDrive(), 'C');  // no drive is /: C stays the answer
   Link("z:", "/");
-  EXPECT_EQ(os2::BootDrive(), 'Z');
+  EXPECT_EQ(doscalls::BootDrive(), 'Z');
   unlink(At("home/.config/tolvanes/drives/c:").c_str());
-  EXPECT_EQ(os2::BootDrive(), 'C');
+  EXPECT_EQ(doscalls::BootDrive(), 'C');
 
   Enter("root/Data/Sub");
-  EXPECT_EQ(os2::CurrentDrive(), 'E');  // E: is deeper than D:
+  EXPECT_EQ(doscalls::CurrentDrive(), 'E');  // E: is deeper than D:
   Enter("root/Dup");
-  EXPECT_EQ(os2::CurrentDrive(), 'D');
+  EXPECT_EQ(doscalls::CurrentDrive(), 'D');
   Enter("home");
-  EXPECT_EQ(os2::CurrentDrive(), 'C');
+  EXPECT_EQ(doscalls::CurrentDrive(), 'C');
 
   std::string letters;
-  for (const auto& d : os2::ListDrives()) letters += d.first;
+  for (const auto& d : doscalls::ListDrives()) letters += d.first;
   EXPECT_EQ(letters, "CDEZ");  // N: leads nowhere and is left out
 }
 

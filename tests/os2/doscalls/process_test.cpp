@@ -29,13 +29,13 @@ int FakeKill(pid_t pid, int sig) {
 }
 
 struct FakeKillScope {
-  os2::Syscalls saved = os2::Sys();
+  base::Syscalls saved = base::Sys();
   FakeKillScope() {
     g_sent.clear();
     g_errno = 0;
-    os2::Sys().kill = FakeKill;
+    base::Sys().kill = FakeKill;
   }
-  ~FakeKillScope() { os2::Sys() = saved; }
+  ~FakeKillScope() { base::Sys() = saved; }
 };
 
 TEST(KillProcess, IdsThatAreNotPositiveSignalNothing) {

@@ -175,7 +175,7 @@ class SemInterrupt : public ::testing::TestWithParam<InterruptCase> {
     struct sigaction sa = {};
     sa.sa_handler = NoOp;  // no SA_RESTART: blocking calls come back with EINTR
     sigemptyset(&sa.sa_mask);
-    sigaction(os2::InterruptSignal(), &sa, nullptr);
+    sigaction(doscalls::InterruptSignal(), &sa, nullptr);
   }
 
   // Runs wait on a thread, interrupts it, and answers what the wait returned.
@@ -187,13 +187,13 @@ class SemInterrupt : public ::testing::TestWithParam<InterruptCase> {
     std::thread t([&] {
       self_id = pthread_self();
       have_id = true;
-      flag = &os2::ThisThreadInterruptFlag();
+      flag = &doscalls::ThisThreadInterruptFlag();
       rc = wait(handle);
     });
     while (!have_id.load() || !flag.load()) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     flag.load()->store(true);
-    if (GetParam().send_signal) pthread_kill(self_id, os2::InterruptSignal());
+    if (GetParam().send_signal) pthread_kill(self_id, doscalls::InterruptSignal());
     t.join();
     return rc.load();
   }

@@ -44,7 +44,7 @@ struct Spinner {
 
 void Spin(ULONG p) {
   auto* s = reinterpret_cast<Spinner*>(p);
-  s->ktid = os2::KernelTid();
+  s->ktid = doscalls::KernelTid();
   s->ran = 1;
   if (s->sleep_ms) {
     s->sleep_rc = long(DosSleep(s->sleep_ms));
@@ -82,8 +82,8 @@ uint64_t CountAfter(Spinner& s, int ms) {
 
 // The thread's place towards a suspend, as the layer records it.
 int32_t StateOf(TID tid) {
-  std::shared_ptr<os2::ThreadEntry> e = os2::FindThread(tid);
-  return e ? e->state.load() : os2::kGone;
+  std::shared_ptr<doscalls::ThreadEntry> e = doscalls::FindThread(tid);
+  return e ? e->state.load() : doscalls::kGone;
 }
 
 TEST(Threads, IdsAreNewDecimalNumbersAndDieWithTheirThread) {
@@ -110,7 +110,7 @@ TEST(Threads, SuspendNestsAndResumeUndoesEachSuspend) {
   TID tid = Start(&s);
   while (s.count < 1000) std::this_thread::yield();
   ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
-  EXPECT_EQ(os2::kHeld, StateOf(tid));
+  EXPECT_EQ(doscalls::kHeld, StateOf(tid));
   ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
   uint64_t held = s.count.load();
   EXPECT_EQ(held, CountAfter(s, 100)) << "suspended thread kept running";
@@ -168,7 +168,7 @@ TEST(Threads, AThreadIsHeldOnlyOnceItHoldsNoLockOthersNeed) {
     while (h.stage != 1) std::this_thread::yield();
     ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
     // The answer comes once the thread is held, which is only after it has let go.
-    EXPECT_EQ(os2::kHeld, StateOf(tid));
+    EXPECT_EQ(doscalls::kHeld, StateOf(tid));
     EXPECT_EQ(2, h.stage.load());
     EXPECT_EQ(0, pthread_mutex_trylock(&g_static_lock)) << "held with the lock";
     pthread_mutex_unlock(&g_static_lock);
@@ -325,7 +325,7 @@ TEST(Threads, AHelperThreadTakesNoHaltSignalFromItsFirstInstruction) {
   sigemptyset(&none);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&none, sig);
   pthread_sigmask(SIG_UNBLOCK, &none, &mine);
-  os2::StartHelperThread([&theirs] { pthread_sigmask(SIG_BLOCK, nullptr, &theirs); }).join();
+  doscalls::StartHelperThread([&theirs] { pthread_sigmask(SIG_BLOCK, nullptr, &theirs); }).join();
   sigset_t after;
   pthread_sigmask(SIG_SETMASK, &mine, &after);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -381,7 +381,7 @@ TEST(Priority, ClassesAndLevelsMapToLinuxAndBack) {
       {PRTYC_TIMECRITICAL, 0, SCHED_RR, 0, 1},  {PRTYC_TIMECRITICAL, 31, SCHED_RR, 0, 99},
   };
   for (const Case& c : cases) {
-    os2::KernelPriority k = os2::KernelFor(c.pclass, c.level);
+    doscalls::KernelPriority k = doscalls::KernelFor(c.pclass, c.level);
     EXPECT_EQ(c.policy, k.policy) << c.pclass << "/" << c.level;
     if (c.policy != SCHED_RR) {
       EXPECT_EQ(c.nice, k.nice) << c.pclass << "/" << c.level;
@@ -391,10 +391,10 @@ TEST(Priority, ClassesAndLevelsMapToLinuxAndBack) {
   // Every regular and time-critical level reads back from the settings it gives.
   for (int level = 0; level <= 31; ++level)
     for (ULONG pclass : {ULONG(PRTYC_REGULAR), ULONG(PRTYC_TIMECRITICAL)}) {
-      os2::KernelPriority k = os2::KernelFor(pclass, level);
+      doscalls::KernelPriority k = doscalls::KernelFor(pclass, level);
       ULONG back_class;
       int back_level;
-      os2::ClassFor(k.policy, k.nice, k.rt, &back_class, &back_level);
+      doscalls::ClassFor(k.policy, k.nice, k.rt, &back_class, &back_level);
       EXPECT_EQ(pclass, back_class);
       EXPECT_EQ(level, back_level) << "class " << pclass;
     }
@@ -459,16 +459,16 @@ TEST(Priority, LinuxRefusalsAnswerForWhatWasAsked) {
   s.sleep_ms = 600000;
   TID tid = Start(&s);
   while (s.ran == 0) std::this_thread::yield();
-  os2::Syscalls saved = os2::Sys();
-  os2::Sys().setscheduler = Refuse;
+  base::Syscalls saved = base::Sys();
+  base::Sys().setscheduler = Refuse;
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_TIMECRITICAL, 0, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_IDLETIME, 0, tid));
-  os2::Sys().setpriority = RefuseNice;
+  base::Sys().setpriority = RefuseNice;
   EXPECT_EQ(ERROR_INVALID_PDELTA, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 5, tid));
   EXPECT_EQ(ERROR_INVALID_PCLASS, DosSetPriority(PRTYS_THREAD, PRTYC_FOREGROUNDSERVER, 0, tid));
   // Nothing to change asks Linux nothing.
   EXPECT_EQ(NO_ERROR, DosSetPriority(PRTYS_THREAD, PRTYC_NOCHANGE, 0, tid));
-  os2::Sys() = saved;
+  base::Sys() = saved;
   PTIB tib = nullptr;
   ASSERT_EQ(NO_ERROR, DosGetInfoBlocks(&tib, nullptr));  // level unchanged by the refusals
   ASSERT_EQ(NO_ERROR, DosKillThread(tid));
@@ -564,7 +564,7 @@ TEST(Threads, AProgramIsHeldBetweenItsClausesWhileTheSuspenderAllocates) {
   int not_held = 0, moved = 0;
   for (int round = 0; round < 200; ++round) {
     ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
-    if (StateOf(tid) != os2::kHeld) ++not_held;
+    if (StateOf(tid) != doscalls::kHeld) ++not_held;
     uint64_t at = g_ticks.load();
     std::vector<std::unique_ptr<char[]>> blocks;
     for (int i = 0; i < 2000; ++i) blocks.emplace_back(new char[size_t(16 + (i * 37) % 9000)]);
@@ -581,7 +581,7 @@ TEST(Threads, AProgramIsHeldBetweenItsClausesWhileTheSuspenderAllocates) {
   not_held = moved = 0;
   for (int round = 0; round < 200; ++round) {
     ASSERT_EQ(NO_ERROR, DosSuspendThread(tid));
-    if (StateOf(tid) != os2::kHeld) ++not_held;
+    if (StateOf(tid) != doscalls::kHeld) ++not_held;
     uint64_t at = g_ticks.load();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (g_ticks.load() != at) ++moved;
@@ -607,7 +607,7 @@ TEST(ThreadsDeathTest, WithoutSignalHandlersNoThreadIsStartedOrSuspended) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        os2::Sys().sigaction = NoHandler;
+        base::Sys().sigaction = NoHandler;
         TID tid = 0;
         APIRET created = DosCreateThread(&tid, Nothing, 0, 0, 0);
         APIRET suspended = NO_ERROR;

@@ -327,14 +327,14 @@ TEST_F(PrinterText, AJobThatDrawsMoreTurnsToCairoWithItsPages) {
 TEST_F(PrinterText, ADocumentThatCannotBeWrittenFailsTheJob) {
   Job j = Start("unwritten");
   Line(j, 0, "lost");
-  os2::Syscalls saved = os2::Sys();
-  os2::Sys().open = [](const char*, int, mode_t) {
+  base::Syscalls saved = base::Sys();
+  base::Sys().open = [](const char*, int, mode_t) {
     errno = ENOSPC;
     return -1;
   };
   LONG ended = DevEscape(j.hdc, DEVESC_ENDDOC, 0, nullptr, nullptr, nullptr);
   ULONG error = pmgpi::LastError();
-  os2::Sys() = saved;
+  base::Sys() = saved;
   EXPECT_EQ(ended, DEVESC_ERROR);
   EXPECT_EQ(error, ULONG(PMERR_SPL_CANNOT_WRITE));
   GpiAssociate(j.hps, 0);

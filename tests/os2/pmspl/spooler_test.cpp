@@ -134,7 +134,7 @@ int RefusingOpen(const char* path, int flags, mode_t mode) {
     errno = EACCES;
     return -1;
   }
-  return os2::RealSys().open(path, flags, mode);
+  return base::RealSys().open(path, flags, mode);
 }
 
 // A write that cannot open its lock or its new file fails, and the value written before stays,
@@ -144,9 +144,9 @@ TEST_F(Spooler, AWriteThatCannotOpenItsFilesKeepsTheOldValue) {
   for (const char* refused : {"profile.ini.lock", "profile.ini.new"}) {
     SCOPED_TRACE(refused);
     g_refusedSuffix = refused;
-    os2::Sys().open = RefusingOpen;
+    base::Sys().open = RefusingOpen;
     EXPECT_FALSE(PrfWriteProfileString(HINI_PROFILE, "APP", "KEY", "new"));
-    os2::Sys().open = os2::RealSys().open;
+    base::Sys().open = base::RealSys().open;
     EXPECT_EQ(Query("APP", "KEY"), "old");
     struct stat st;
     EXPECT_NE(stat((dir_ + "/config/tolvanes/profile.ini.new").c_str(), &st), 0);
@@ -258,7 +258,7 @@ int RefusingOpenAt(int dirfd, const char* path, int flags, mode_t mode) {
     errno = ENOSPC;
     return -1;
   }
-  return os2::RealSys().openat(dirfd, path, flags, mode);
+  return base::RealSys().openat(dirfd, path, flags, mode);
 }
 
 TEST_F(Spooler, AJobWhoseFilesCannotBeOpenedLeavesNothing) {
@@ -267,9 +267,9 @@ TEST_F(Spooler, AJobWhoseFilesCannotBeOpenedLeavesNothing) {
     SCOPED_TRACE(refused);
     { std::ofstream(pdf) << "%PDF-1.5 test"; }
     g_refusedPart = refused;
-    os2::Sys().openat = RefusingOpenAt;
+    base::Sys().openat = RefusingOpenAt;
     ULONG rc = pmspl::SubmitJob(pmspl::Job{"PDF", "refused", 1, 50, "raw"}, pdf);
-    os2::Sys().openat = os2::RealSys().openat;
+    base::Sys().openat = base::RealSys().openat;
     EXPECT_EQ(rc, ULONG(PMERR_SPL_CANNOT_WRITE));
     std::vector<std::string> left;
     if (DIR* d = opendir((dir_ + "/PDF").c_str())) {

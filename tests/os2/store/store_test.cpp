@@ -454,13 +454,13 @@ int RefuseFtruncate(int, off_t) {
   return -1;
 }
 int RefuseFallocate(int fd, int mode, off_t at, off_t len) {
-  if (mode & FALLOC_FL_PUNCH_HOLE) return os2::RealSys().fallocate(fd, mode, at, len);
+  if (mode & FALLOC_FL_PUNCH_HOLE) return base::RealSys().fallocate(fd, mode, at, len);
   ++g_refused;
   errno = ENOSPC;
   return -1;
 }
 int RefuseHold(int fd, int cmd, struct flock* fl) {
-  if (cmd != F_OFD_SETLK || fl->l_type != F_RDLCK) return os2::RealSys().lock(fd, cmd, fl);
+  if (cmd != F_OFD_SETLK || fl->l_type != F_RDLCK) return base::RealSys().lock(fd, cmd, fl);
   ++g_refused;
   errno = ENOLCK;
   return -1;
@@ -476,26 +476,26 @@ TEST(StoreFaults, ACallTheSystemRefusesAnswersNoMemoryAndLosesNothing) {
   auto next_segment = [] { return (uint64_t(32) << 20) << (store::MappedCount() - 1); };
   struct Case {
     const char* what;
-    void (*refuse)(os2::Syscalls&);
+    void (*refuse)(base::Syscalls&);
     Kind kind;
     bool grows;
   } cases[] = {
       // The mapping first: a refused ftruncate leaves the new segment mapped.
-      {"mmap", [](os2::Syscalls& t) { t.mmap = RefuseMmap; }, Kind::kMemory, true},
-      {"ftruncate", [](os2::Syscalls& t) { t.ftruncate = RefuseFtruncate; }, Kind::kMemory, true},
-      {"fallocate", [](os2::Syscalls& t) { t.fallocate = RefuseFallocate; }, Kind::kEvent, false},
-      {"hold", [](os2::Syscalls& t) { t.lock = RefuseHold; }, Kind::kEvent, false},
+      {"mmap", [](base::Syscalls& t) { t.mmap = RefuseMmap; }, Kind::kMemory, true},
+      {"ftruncate", [](base::Syscalls& t) { t.ftruncate = RefuseFtruncate; }, Kind::kMemory, true},
+      {"fallocate", [](base::Syscalls& t) { t.fallocate = RefuseFallocate; }, Kind::kEvent, false},
+      {"hold", [](base::Syscalls& t) { t.lock = RefuseHold; }, Kind::kEvent, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::string name = Unique(std::string("refused.") + c.what);
     uint64_t size = c.grows ? next_segment() : 64;
-    os2::Syscalls saved = os2::Sys();
-    c.refuse(os2::Sys());
+    base::Syscalls saved = base::Sys();
+    c.refuse(base::Sys());
     g_refused = 0;
     Object* o = nullptr;
     APIRET rc = store::Create(name, c.kind, size, {}, &o);
-    os2::Sys() = saved;
+    base::Sys() = saved;
     EXPECT_EQ(rc, ERROR_NOT_ENOUGH_MEMORY);
     EXPECT_GT(g_refused, 0) << "the call was never made";
     EXPECT_EQ(store::HeapInUse(), heap) << "nothing half made stays";

@@ -82,6 +82,22 @@ fails = fails + check('  the list box selection the keys moved', '9', selected(1
    banana 5 */
 fails = fails + check('  and the one letters moved to', 5, selected(103))
 
+/* Enter (Return or the keypad's) in a dialog presses the focused push button, else the
+   default one; Escape is the Cancel command. From the entry field: focus | keys | events */
+n.1 = '105|newline|COMMAND 2'
+n.2 = '105|enter|COMMAND 2'
+n.3 = '105|tab newline|COMMAND 1'
+n.4 = '105|esc|COMMAND 2'
+n.5 = '105|ctrl newline|'
+n.0 = 5
+do i = 1 to n.0
+  parse var n.i id '|' keys '|' want
+  call TvDialogClick h, id
+  call events
+  fails = fails + check('keys' keys 'from control' id, '', TvDialogKeys(h, keys))
+  fails = fails + check('  their events', want, events())
+end
+
 /* with a second dialog open (the active one), keys and clicks still go to the dialog they
    are meant for */
 h2 = opendlg('fruit.dlg')
