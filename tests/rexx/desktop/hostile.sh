@@ -6,6 +6,19 @@
 if [ -z "${TV_PIDNS:-}" ]; then exec unshare -p -f --mount-proc env TV_PIDNS=1 bash "$0" "$@"; fi
 . "$TV_SOURCE/tests/rexx/lib/xsession.sh"
 fails=0
+# Ends the session's window manager. fluxbox often lets SIGTERM pass (it stayed on for the
+# whole wait of four minutes, even alone on a quiet machine), and one still running would
+# keep the test's output open; one the script stopped (SIGSTOP) and could not continue, as
+# it ended first, would never see the signal. So it is continued, given two seconds to end
+# by itself, then killed, and waited for.
+end_wm() {
+  kill "$X_WM_PID" 2>/dev/null
+  kill -CONT "$X_WM_PID" 2>/dev/null
+  local end=$((SECONDS + 2))
+  while [ $SECONDS -lt $end ] && kill -0 "$X_WM_PID" 2>/dev/null; do sleep 0.05; done
+  kill -KILL "$X_WM_PID" 2>/dev/null
+  wait "$X_WM_PID" 2>/dev/null || true
+}
 run() { timeout 300 $REGINA "$TV_SOURCE/tests/rexx/desktop/_hostile.rexx" "$@" || fails=1; }
 run open
 x_start_program xlogo
@@ -20,7 +33,7 @@ run main
 
 if command -v fluxbox >/dev/null; then
   # The session's window manager replaced by fluxbox, ready by the session's own test.
-  kill "$X_WM_PID"; wait "$X_WM_PID" 2>/dev/null
+  end_wm
   x_start_wm() {
     X_WM_STARTS=$((X_WM_STARTS + 1))
     HOME="$X_TMP/home" fluxbox >>"$X_TMP/fluxbox.log" 2>&1 &
@@ -31,14 +44,7 @@ if command -v fluxbox >/dev/null; then
   x_start_wm
   if x_wm_ready; then run open
   else echo "FAIL fluxbox took no window"; cat "$X_TMP/fluxbox.log"; fails=1; fi
-  # fluxbox often lets SIGTERM pass (it stayed on for the whole wait of four minutes, even
-  # alone on a quiet machine), and one still running would keep the test's output open: it
-  # is given two seconds to end by itself, then killed, and waited for.
-  kill "$X_WM_PID"
-  end=$((SECONDS + 2))
-  while [ $SECONDS -lt $end ] && kill -0 "$X_WM_PID" 2>/dev/null; do sleep 0.05; done
-  kill -KILL "$X_WM_PID" 2>/dev/null
-  wait "$X_WM_PID" 2>/dev/null || true
+  end_wm
 else
   echo "FAIL fluxbox is not installed (tools/debian-packages.txt names it)"; fails=1
 fi

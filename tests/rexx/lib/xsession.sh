@@ -13,7 +13,12 @@
 X_PIDS=()
 x_cleanup() {
   local i
-  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do kill "${X_PIDS[$i]}" 2>/dev/null; done
+  # A program a test stopped (SIGSTOP) and could not continue, because the test ended first,
+  # would never see the SIGTERM: each is continued as it is told to end.
+  for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do
+    kill "${X_PIDS[$i]}" 2>/dev/null
+    kill -CONT "${X_PIDS[$i]}" 2>/dev/null
+  done
   # A killed program answers 143: not a failure of the caller, also under set -e.
   for ((i = ${#X_PIDS[@]} - 1; i >= 0; i--)); do wait "${X_PIDS[$i]}" 2>/dev/null || true; done
   [ -n "${X_TMP:-}" ] && rm -rf "$X_TMP"
