@@ -19,6 +19,7 @@
 // wait puts ours in front again when it starts and at each slice.
 #include <pthread.h>
 #include <signal.h>
+#include <ucontext.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "doscalls/interrupt.h"
 #include "doscalls/safepoint.h"
@@ -63,6 +65,9 @@ thread_local volatile sig_atomic_t tls_halt __attribute__((tls_model("initial-ex
 thread_local volatile sig_atomic_t tls_deferred __attribute__((tls_model("initial-exec"))) = 0;
 // Set while that signal is sent again: it goes straight to the interpreter's handler.
 thread_local volatile sig_atomic_t tls_forward __attribute__((tls_model("initial-exec"))) = 0;
+// Set once the thread has called the package or runs a sub-procedure's program: the
+// interpreter's handler knows it.
+thread_local volatile sig_atomic_t tls_interpreter __attribute__((tls_model("initial-exec"))) = 0;
 
 void CallChain(int sig, siginfo_t* info, void* context) {
   int i = Slot(sig);
@@ -89,6 +94,20 @@ void OnHalt(int sig, siginfo_t* info, void* context) {
   if (Place().frame) {
     tls_halt = 1;
     if (!tls_deferred) tls_deferred = sig;
+    errno = saved;
+    return;
+  }
+  if (!tls_interpreter && pid_t(syscall(SYS_gettid)) != getpid()) {
+    // A thread that runs no REXX, one a library started (the font map loads its fonts on
+    // threads of its own, which start with the mask of whoever made them): the interpreter's
+    // handler finds nothing of its own here and crashes. This thread takes no halt signal
+    // again (its mask as it leaves the handler), and the signal goes to the process anew,
+    // so the kernel gives it to a thread that takes it.
+    if (context) {
+      sigset_t* mask = &static_cast<ucontext_t*>(context)->uc_sigmask;
+      for (int s : kHaltSignals) sigaddset(mask, s);
+    }
+    kill(getpid(), sig);
     errno = saved;
     return;
   }
@@ -137,6 +156,8 @@ bool InstallOurs(int sig, const struct sigaction& theirs) {
 }  // namespace
 
 bool HaltPending() { return tls_halt != 0; }
+
+void MarkInterpreterThread() { tls_interpreter = 1; }
 
 void EndHalt() {
   tls_halt = 0;
@@ -205,11 +226,21 @@ bool ChainHaltHandler(int sig, const struct sigaction* act, struct sigaction* ol
   return true;
 }
 
-void KeepHaltsAway() {
-  sigset_t set;
+std::thread StartHelperThread(std::function<void()> body) {
+  sigset_t set, old;
   sigemptyset(&set);
   for (int sig : kHaltSignals) sigaddset(&set, sig);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  pthread_sigmask(SIG_BLOCK, &set, &old);
+  // A new thread starts with its creator's mask.
+  std::thread t;
+  try {
+    t = std::thread(std::move(body));
+  } catch (...) {
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    throw;
+  }
+  pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  return t;
 }
 
 }  // namespace doscalls

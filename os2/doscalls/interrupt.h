@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
+#include <thread>
 
 namespace doscalls {
 
@@ -37,9 +39,16 @@ namespace doscalls {
 // The outermost package call of the thread is over: the note goes, and a halt signal that
 // came during it is passed on to the interpreter's handler.
 void EndHalt();
-// For the layer's own helper threads (user interface, display events): a halt signal is
-// never taken on them, so the kernel gives it to a thread that runs REXX.
-void KeepHaltsAway();
+// The calling thread runs REXX (it calls the package, or runs a sub-procedure's program): a
+// halt signal that lands on a thread not so marked, other than the process's first, is sent
+// to the process again for one that is.
+void MarkInterpreterThread();
+// Starts one of the layer's own helper threads (user interface, display events), on which a
+// halt signal is never taken, so the kernel gives it to a thread that runs REXX. The signals
+// are blocked in the caller while the thread is made, so it starts with them blocked: blocked
+// by the new thread itself, its first moments were open to one (seen under load), and the
+// interpreter's handler then ran on a thread the interpreter does not know and crashed.
+std::thread StartHelperThread(std::function<void()> body);
 // The interpreter installs a handler for a halt signal while ours is in front: it becomes
 // the one ours calls, and ours stays. False when the call is not one of these; *rc is the
 // answer for the caller.

@@ -324,7 +324,10 @@ namespace os2 {
 NoSuspend::NoSuspend() { doscalls::EnterBracket(Place().critical); }
 NoSuspend::~NoSuspend() { doscalls::LeaveBracket(Place().critical); }
 
-PackageCall::PackageCall() { doscalls::EnterBracket(Place().frame); }
+PackageCall::PackageCall() {
+  doscalls::MarkInterpreterThread();
+  doscalls::EnterBracket(Place().frame);
+}
 PackageCall::~PackageCall() {
   doscalls::LeaveBracket(Place().frame);
   // A halt signal that came during the call goes to the interpreter now, which raises the
@@ -526,6 +529,7 @@ void DosRexxThread(BOOL32 on) {
   }
   T();  // the handlers are in place before anyone can kill this thread
   tls_rexx = 1;
+  MarkInterpreterThread();
   std::atomic_signal_fence(std::memory_order_seq_cst);
   // Killed before the program began: the halt waits in the interpreter for its first clause.
   if (tls_entry && tls_entry->killed.load()) RexxSetHalt(0, 0);

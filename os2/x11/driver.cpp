@@ -113,9 +113,10 @@ X11Driver::X11Driver(xcb_connection_t* c, int screenNum, DriverEvents* events)
   dpi_ = ReadResolution();
   xcb_flush(c_);
   ready_ = true;
-  worker_ = std::thread([this] { WorkLoop(); });
+  // A Ctrl-C is for a thread that runs the script, never one of these.
+  worker_ = doscalls::StartHelperThread([this] { WorkLoop(); });
   worker_.detach();
-  events_ = std::thread([this] { EventLoop(); });
+  events_ = doscalls::StartHelperThread([this] { EventLoop(); });
   events_.detach();
 }
 
@@ -484,6 +485,8 @@ void X11Driver::CreateNative(HWND hwnd, const RECTL& rect, const std::string& ti
     n.cy = cy;
     n.xw = cx;
     n.xh = cy;
+    n.seenW = cx;
+    n.seenH = cy;
     n.layerX = rect.xLeft;
     n.layerY = rect.yBottom;
     byXid_[xid] = hwnd;
@@ -756,7 +759,6 @@ void X11Driver::Present(HWND hwnd, cairo_surface_t* src, const RECTL& dirty) {
 // --- Events ---
 
 void X11Driver::EventLoop() {
-  doscalls::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   while (xcb_generic_event_t* ev = xcb_wait_for_event(c_)) {
     uint8_t type = ev->response_type & 0x7F;
     bool clip = type == XCB_SELECTION_NOTIFY ||
@@ -780,7 +782,6 @@ void X11Driver::EventLoop() {
 }
 
 void X11Driver::WorkLoop() {
-  doscalls::KeepHaltsAway();
   for (;;) {
     xcb_generic_event_t* ev;
     {
@@ -927,12 +928,15 @@ void X11Driver::OnConfigure(const xcb_configure_notify_event_t* e, bool syntheti
     // The size from the server's own reports only: the window manager's repeat what it saw,
     // which may be from before a size we asked for since (it sends one as it works out the
     // decoration of a window it has not yet taken).
-    bool ours = false;
+    bool ours = false, same = false;
     if (!synthetic) {
       auto asked = std::find(n->askedSizes.begin(), n->askedSizes.end(),
                              std::make_pair(LONG(e->width), LONG(e->height)));
       ours = asked != n->askedSizes.end();
       if (ours) n->askedSizes.erase(n->askedSizes.begin(), asked + 1);
+      same = e->width == n->seenW && e->height == n->seenH;
+      n->seenW = e->width;
+      n->seenH = e->height;
       if (e->width != n->xw || e->height != n->xh) {
         n->xw = e->width;
         n->xh = e->height;
@@ -943,7 +947,7 @@ void X11Driver::OnConfigure(const xcb_configure_notify_event_t* e, bool syntheti
     cy = n->xh + in.top + in.bottom;
     // A size of ours coming back is the layer's already, even when the insets have changed
     // since (a size for the new ones is on its way too).
-    sized = !synthetic && !ours && (cx != n->cx || cy != n->cy);
+    sized = !synthetic && !ours && !same && (cx != n->cx || cy != n->cy);
     // The last of our sizes came back but the frame wants another by now (the window
     // manager carried out an old request after sizing the window itself): asked again.
     if (ours && n->askedSizes.empty() && n->mapped && n->state == FrameState::Restored &&

@@ -79,6 +79,10 @@ struct Native {
   uint32_t granted = 0;
   // The X window's own size.
   LONG xw = 0, xh = 0;
+  // Its size in the server's last report (at first the size it was made with). A report of
+  // the same size again changes nothing, whoever caused it: a window manager restates the
+  // size a window has as it takes it, and may carry out a request of ours only after that.
+  LONG seenW = 0, seenH = 0;
   // A move of ours the window manager has not yet carried out: its reports of older places
   // are not the user's moves. askTime is 0 when none is pending.
   LONG askX = 0, askY = 0;

@@ -125,7 +125,6 @@ MRESULT RunnerProc(HWND hwnd, ULONG msg, MPARAM mp1, MPARAM mp2) {
 // Started on first use, never ended: dialogs may be opened by any thread of the process until it
 // exits, and a detached thread costs nothing while it waits.
 void ThreadMain() {
-  doscalls::KeepHaltsAway();  // a Ctrl-C is for a thread that runs the script
   State& s = S();
   HAB hab = WinInitialize(0);
   HMQ hmq = WinCreateMsgQueue(hab, 0);
@@ -168,7 +167,7 @@ HWND Runner() {
   State& s = S();
   std::call_once(s.started, [&s] {
     AddDisplayLostListener(&OnDisplayLost);
-    std::thread(ThreadMain).detach();
+    doscalls::StartHelperThread(ThreadMain).detach();  // a Ctrl-C is for a thread that runs the script
     std::unique_lock<std::mutex> lock(s.m);
     s.cv.wait(lock, [&s] { return s.ready; });
   });

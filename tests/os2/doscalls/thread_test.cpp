@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 #include <vector>
 #include <memory>
 
+#include "doscalls/interrupt.h"
 #include "doscalls/thread_table.h"
 #include "os2err.h"
 #include "os2thread.h"
@@ -312,6 +315,49 @@ TEST(Threads, ASuspendedSleepGoesOnSleepingAfterResume) {
   ASSERT_EQ(NO_ERROR, DosResumeThread(tid));
   WaitEnded(&s);
   EXPECT_EQ(long(NO_ERROR), s.sleep_rc.load()) << "a suspend is no interrupt";
+}
+
+// A helper thread of the layer never takes a Ctrl-C, not even in its first moments: the
+// interpreter's handler would run on a thread it does not know. The caller's mask is its own
+// again afterwards.
+TEST(Threads, AHelperThreadTakesNoHaltSignalFromItsFirstInstruction) {
+  sigset_t none, mine, theirs;
+  sigemptyset(&none);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&none, sig);
+  pthread_sigmask(SIG_UNBLOCK, &none, &mine);
+  doscalls::StartHelperThread([&theirs] { pthread_sigmask(SIG_BLOCK, nullptr, &theirs); }).join();
+  sigset_t after;
+  pthread_sigmask(SIG_SETMASK, &mine, &after);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    EXPECT_TRUE(sigismember(&theirs, sig)) << sig;
+    EXPECT_FALSE(sigismember(&after, sig)) << sig;
+  }
+}
+
+// A Ctrl-C the kernel gives to a thread that runs no REXX (one a library started with the
+// signals open) goes on to a thread that does, here the process's first; the interpreter's
+// handler would find nothing of its own on the other. That thread takes no more of them.
+std::atomic<pid_t> g_halt_taker{0};
+TEST(Threads, AHaltOnAThreadThatRunsNoRexxGoesToOneThatDoes) {
+  struct sigaction theirs {}, old{};
+  theirs.sa_handler = [](int) { g_halt_taker = pid_t(syscall(SYS_gettid)); };
+  sigemptyset(&theirs.sa_mask);
+  ASSERT_EQ(0, sigaction(SIGHUP, &theirs, &old));
+  os2::WatchHalts();  // ours in front of theirs, as in front of the interpreter's
+  pid_t library = 0;
+  bool closed = false;
+  std::thread([&] {
+    library = pid_t(syscall(SYS_gettid));
+    syscall(SYS_tgkill, getpid(), library, SIGHUP);
+    sigset_t now;
+    pthread_sigmask(SIG_BLOCK, nullptr, &now);
+    closed = sigismember(&now, SIGHUP);
+  }).join();
+  auto until = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (!g_halt_taker && std::chrono::steady_clock::now() < until) usleep(1000);
+  EXPECT_EQ(getpid(), g_halt_taker.load()) << "the library's thread was " << library;
+  EXPECT_TRUE(closed);
+  sigaction(SIGHUP, &old, nullptr);
 }
 
 TEST(Sleep, SleepsAtLeastAsLongAsAsked) {

@@ -26,6 +26,9 @@ fails = fails + check('the dialog is an X window', 1, datatype(xid, 'W'))
 ext = waitprop(xid, '_NET_FRAME_EXTENTS', '=')
 parse var ext '=' el ',' er ',' et ',' eb
 el = el + 0; er = er + 0; et = et + 0; eb = eb + 0
+/* A window manager that answers late has the frame show at a guess of its decoration first:
+   the frame on the screen is looked at once it is the layer's (four minutes at most). */
+do 4800 while onscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
 fails = fails + check('the window manager tells its extents: a title row at the top', 1, ,
                       et > 10 & el >= 0 & er >= 0 & eb >= 0)
 parse value geometry(xid) with ax ay aw ah
@@ -46,9 +49,13 @@ fails = fails + check('what the user may do: move, minimize, close; not resize o
                       has(acts, 'MOVE') has(acts, 'MINIMIZE') has(acts, 'CLOSE') has(acts, 'RESIZE') ,
                       has(acts, 'MAXIMIZE_HORZ'))
 call xsh 'xdotool windowsize' xid '600 400'
-call RxNap 1000
+/* A move asked after it: the window manager deals with requests in order, and the driver with
+   its reports, so once the layer has the new place whatever came of the resize has come. */
+call xsh 'xdotool windowmove' xid (ax - el + 10) (ay - et)
+do 4800 while word(TvProbePos(h), 1) \== fx + 10; call RxNap 50; end
 fails = fails + check('  a resize from outside is refused', aw ah fcx fcy, ,
                       subword(geometry(xid), 3) subword(TvProbePos(h), 3))
+parse value geometry(xid) with ax ay aw ah
 /* The X window shows the frame's inside; the shell compares its top rows against the title
    colours and the desktop's picture is kept. */
 call xsh 'xdotool windowactivate --sync' xid
@@ -85,9 +92,13 @@ fails = fails + check('  maximized by the user: the whole frame is the work area
 call xsh 'wmctrl -r Sizable -b remove,maximized_vert,maximized_horz'
 do 2000 while TvProbePos(h2) \== before; call RxNap 30; end
 fails = fails + check('  restored: where and as large as before', before, TvProbePos(h2))
-call RxNap 500  /* what the window manager may still carry out */
-parse value geometry(xid2) with gx gy gw gh
 parse var before bx . bcx bcy
+/* the X window follows once the window manager has carried it out (four minutes at most) */
+do 4800
+  parse value geometry(xid2) with gx gy gw gh
+  if gx gw gh == (bx + sl) (bcx - sl - sr) (bcy - st - sb) then leave
+  call RxNap 50
+end
 fails = fails + check('  the X window with it, inside the decoration', (bx + sl) (bcx - sl - sr) (bcy - st - sb), gx gw gh)
 call TvDialogClose h2
 
@@ -97,12 +108,17 @@ xid3 = xsh('timeout 240 xdotool search --sync --onlyvisible --name "^Bare$" | he
 fails = fails + check('a frame without a title bar asks for no decoration', '0x0', ,
                       strip(word(translate(xsh('xprop -id' xid3 '_MOTIF_WM_HINTS'), ' ', ','), 5)))
 ext3 = waitprop(xid3, '_NET_FRAME_EXTENTS', '=')
+do 4800 while onscreen(xid3, sh) \== TvProbePos(h3); call RxNap 50; end
 fails = fails + check('  no extents', '0 0 0 0', space(translate(substr(ext3, pos('=', ext3) + 1), ' ', ',')))
 parse value geometry(xid3) with bx by bw bh
 parse value TvProbePos(h3) with qx qy qcx qcy
 fails = fails + check('  the X window is the whole frame', qx (sh - qy - qcy) qcx qcy, bx by bw bh)
-call RxNap 300
-call xsh 'import -window' xid3 'bare-display.png'
+/* its picture once painted: more than the plain background */
+do 2400
+  call xsh 'import -window' xid3 'bare-display.png'
+  if xsh('convert bare-display.png -format "%[fx:standard_deviation > 0]" info:') == 1 then leave
+  call RxNap 100
+end
 call TvDialogClose h3, 'bare-layer.png'
 exit fails > 0
 
@@ -122,6 +138,15 @@ do i = 1 to g.0
   end
 end
 return x y w h
+
+/* onscreen(xid, screen height): the whole frame on the screen, the X window and the window
+   manager's extents around it, as the layer gives a frame: "x y cx cy" from the lower left */
+onscreen: procedure
+parse arg xid, sh
+parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
+if \datatype(strip(eb), 'W') then return ''
+parse value geometry(xid) with ax ay aw ah
+return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 /* has(actions, name): 1 when _NET_WM_ACTION_<name> is among the allowed actions */
 has: procedure

@@ -17,9 +17,12 @@ call xsh 'xdotool windowactivate --sync' xid
 call drain
 /* The X window shows the frame inside the window manager's decoration: where it lies on the
    screen, against the whole frame the layer reports, is the decoration's left and top. */
+sh = word(xsh('xdpyinfo | grep dimensions'), 2); parse var sh . 'x' sh
+/* Looked at once the frame on the screen is the layer's: a window manager that answers late
+   shows it at a guess of its decoration first (four minutes at most). */
+do 4800 while onscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
 parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' . ',' et ','
 parse value TvProbePos(h) with fx fy fcx fcy
-sh = word(xsh('xdpyinfo | grep dimensions'), 2); parse var sh . 'x' sh
 ax = word(xsh('xwininfo -id' xid '| grep "Absolute upper-left X"'), 4)
 ay = word(xsh('xwininfo -id' xid '| grep "Absolute upper-left Y"'), 4)
 offx = ax - fx; offy = ay - (sh - fy - fcy)
@@ -87,6 +90,25 @@ do forever
     return 0
   end
 end
+
+/* onscreen(xid, screen height): the whole frame on the screen, the X window and the window
+   manager's extents around it, as the layer gives a frame: "x y cx cy" from the lower left */
+onscreen: procedure
+parse arg xid, sh
+parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
+if \datatype(strip(eb), 'W') then return ''
+address system 'unset LD_PRELOAD; xwininfo -id' xid with output stem g.
+do i = 1 to g.0
+  parse var g.i key ':' val
+  select
+    when strip(key) == 'Absolute upper-left X' then ax = strip(val)
+    when strip(key) == 'Absolute upper-left Y' then ay = strip(val)
+    when strip(key) == 'Width' then aw = strip(val)
+    when strip(key) == 'Height' then ah = strip(val)
+    otherwise nop
+  end
+end
+return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 drain: procedure expose h
 do while TvDialogEvent(h, 200) \== ''; end

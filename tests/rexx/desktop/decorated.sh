@@ -107,5 +107,72 @@ same_picture "the decorated X window shows the frame inside the extents" orders-
   "$((w - el - er))x$((h - et - eb))+$el+$et"
 same_picture "the undecorated X window shows the whole frame, its border too" bare-display.png bare-layer.png \
   "$(identify -format '%wx%h' bare-layer.png)+0+0"
+# A dialog opened while the window manager is stopped: it shows before the window manager has
+# said how large the decoration is (the driver's wait for that is over when the open returns),
+# and the answer comes late. Once it has come, the whole frame on the screen is the frame the
+# layer has, and that is still the size and place the template asked for.
+cat >late.dlg <<'DLG'
+DLGTEMPLATE 400
+BEGIN
+  DIALOG "Late", 400, 200, 150, 160, 80, WS_VISIBLE, FCF_TITLEBAR | FCF_SYSMENU
+  BEGIN
+    LTEXT "Asked late", 401, 10, 30, 100, 10
+  END
+END
+DLG
+cat >late.rexx <<'REXX'
+call RxFuncAdd 'Tolvane', 'Tolvanes', 'Tolvane'
+call Tolvane 'LOAD'
+call RxFuncAdd 'TvDialogLoadFuncs', 'TolvanesDialogs', 'TvDialogLoadFuncs'
+call TvDialogLoadFuncs
+call RxFuncAdd 'TvProbePos', 'TolvanesProbe', 'TvProbePos'
+h = TvDialogOpen(value('PWD', , 'ENVIRONMENT')'/late.dlg')
+asked = TvProbePos(h)
+call lineout 'opened', asked
+call lineout 'opened'
+do until stream('resumed', 'c', 'query exists') \== ''; call RxNap 20; end
+sh = value('SCREEN_HEIGHT', , 'ENVIRONMENT')
+/* The whole frame on the screen: the X window and the extents around it (four minutes at
+   most: a busy machine may take its time). */
+do 4800
+  address system 'unset LD_PRELOAD; id=$(xdotool search --name "^Late$" | head -1);' ,
+    'xprop -id $id _NET_FRAME_EXTENTS; xwininfo -id $id' with output stem o.
+  shown = ''
+  parse value o.1 with '=' el ',' er ',' et ',' eb
+  if datatype(strip(eb), 'W') then do
+    do i = 2 to o.0
+      parse var o.i key ':' val
+      select
+        when strip(key) == 'Absolute upper-left X' then ax = strip(val)
+        when strip(key) == 'Absolute upper-left Y' then ay = strip(val)
+        when strip(key) == 'Width' then aw = strip(val)
+        when strip(key) == 'Height' then ah = strip(val)
+        otherwise nop
+      end
+    end
+    shown = (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
+  end
+  if shown == TvProbePos(h) then leave
+  call RxNap 50
+end
+fails = check('told late, the frame on the screen is the layer''s', TvProbePos(h), shown)
+fails = fails + check('  which is the size and place asked for', asked, TvProbePos(h))
+call TvDialogClose h
+exit fails > 0
+REXX
+rm -f opened resumed
+kill -STOP "$X_WM_PID"
+SCREEN_HEIGHT=$(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[2] }') $REGINA "$PWD/late.rexx" &
+late=$!
+while [ ! -s opened ] && kill -0 $late 2>/dev/null; do sleep 0.05; done
+ext=$(xprop -id "$(xdotool search --name '^Late$' | head -1)" _NET_FRAME_EXTENTS 2>&1)
+kill -CONT "$X_WM_PID"
+: >resumed
+case "$ext" in
+  *=*) echo "FAIL  the stopped window manager had told the extents: $ext"; fails=1 ;;
+  *) echo "ok    opened while the window manager was stopped: no extents told as the open returned" ;;
+esac
+wait $late || fails=1
+
 [ -n "${TV_BUILD:-}" ] && cp desktop.png "$TV_BUILD/dialog-on-desktop.png"
 exit $fails

@@ -10,23 +10,33 @@ cat >show.rexx <<'REXX'
 parse arg name
 h = opendlg()
 do i = 1 to 8; call RxAddItemAtIndex h, 101, 0, 'Fruit number' i; end
-address system 'sh "'value('PWD', , 'ENVIRONMENT')'/grab.sh"' name
+call RxFuncAdd 'TvProbePos', 'TolvanesProbe', 'TvProbePos'
+parse value TvProbePos(h) with . . cx cy
+address system 'bash "'value('PWD', , 'ENVIRONMENT')'/grab.sh"' name cx'x'cy
 call TvDialogClose h, name'.png'
 REXX
 cat >grab.sh <<'SH'
 unset LD_PRELOAD  # the sanitizer build preloads its runtime into regina, not into the tools
 xid=$(timeout 240 xdotool search --sync --onlyvisible --name '^Fruit$' | head -1)
-# The window shows the picture once it has been painted: try for up to a minute.
-for _ in $(seq 1 600); do
+# The whole frame on the screen: the X window and the decoration's extents around it (which
+# keep their size at any resolution), once the window manager has told them and the X window
+# has taken the size the frame asks for (a window manager that answers late has the window
+# show at a guess first). Up to four minutes: a busy machine may take its time.
+end=$((SECONDS + 240))
+while :; do
+  ext=$(xprop -id "$xid" _NET_FRAME_EXTENTS | sed -n 's/.*= *//p')
+  xwininfo -id "$xid" | awk -v ext="${ext//,/ }" 'BEGIN { split(ext, e, " ") }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w + e[1] + e[2] "x" h + e[3] + e[4] }' >"$1-x.txt"
+  { [ -n "$ext" ] && [ "$(cat "$1-x.txt")" = "$2" ]; } || [ $SECONDS -ge $end ] && break
+  sleep 0.05
+done
+# What it shows, for a person to look at, once painted (more than the plain background).
+while :; do
   import -window "$xid" "$1-x.png" 2>/dev/null
-  [ -s "$1-x.png" ] && [ "$(convert "$1-x.png" -format '%[fx:mean]' info:)" != 0 ] && break
+  [ -s "$1-x.png" ] && [ "$(convert "$1-x.png" -format '%[fx:standard_deviation > 0]' info:)" = 1 ] && break
+  [ $SECONDS -ge $end ] && break
   sleep 0.1
 done
-# The window manager decorates it: the whole frame on the screen is the X window and the
-# decoration's extents (which keep their size at any resolution).
-ext=$(xprop -id "$xid" _NET_FRAME_EXTENTS | sed 's/.*= *//; s/,/ /g')
-xwininfo -id "$xid" | awk -v ext="$ext" 'BEGIN { split(ext, e, " ") }
-  /Width:/ { w = $2 } /Height:/ { h = $2 } END { print w + e[1] + e[2] "x" h + e[3] + e[4] }' >"$1-x.txt"
 SH
 
 # The size of the dark pels of the static text "Pick one" (units 110, 70, 80 by 10 of

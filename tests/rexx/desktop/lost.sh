@@ -14,7 +14,7 @@ rm -f ./*.out ready
 fails=0
 check() {  # label expected got
   if [ "$2" == "$3" ]; then echo "ok    $1"; else
-    echo "FAIL  $1"; echo "       expected: \"$2\""; echo "       got:      \"$3\""; fails=$((fails + 1)); fi
+    echo "FAIL  $1"; echo "       expected: \"$2\""; echo "       got:      \"$3\""; fails=$((fails + 1)); return 1; fi
 }
 BOUND=20   # seconds; the waits' own limits are minutes, or none
 QUEUE="PDF files.TVPDF.PDF file"
@@ -33,8 +33,9 @@ for sig in INT TERM; do
   kill -s $sig $pid
   for _ in $(seq 1 $((BOUND * 20))); do kill -0 $pid 2>/dev/null || break; sleep 0.05; done
   ms=$(ms_since $t0)
-  kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null
-  check "job properties on SIG$sig: ends as cancelled, then halts" "HALT||1" "$(grep -E '^(NO)?HALT' halt.out)"
+  kill -KILL $pid 2>/dev/null; wait $pid 2>/dev/null; rc=$?
+  check "job properties on SIG$sig: ends as cancelled, then halts" "HALT||1" "$(grep -E '^(NO)?HALT' halt.out)" ||
+    { echo "       it ended with $rc, saying:"; sed 's/^/       | /' halt.out; }
   within "job properties on SIG$sig: halted soon after the signal" "$ms"
 done
 
