@@ -31,7 +31,7 @@ el = el + 0; er = er + 0; et = et + 0; eb = eb + 0
 do 4800 while onscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
 fails = fails + check('the window manager tells its extents: a title row at the top', 1, ,
                       et > 10 & el >= 0 & er >= 0 & eb >= 0)
-parse value geometry(xid) with ax ay aw ah
+parse value xgeometry(xid) with ax ay aw ah
 parse value TvProbePos(h) with fx fy fcx fcy
 /* The whole frame: the X window and the decoration around it, on the desktop (lower left). */
 fails = fails + check('reported: the whole frame, the decoration counted in', ,
@@ -54,8 +54,8 @@ call xsh 'xdotool windowsize' xid '600 400'
 call xsh 'xdotool windowmove' xid (ax - el + 10) (ay - et)
 do 4800 while word(TvProbePos(h), 1) \== fx + 10; call RxNap 50; end
 fails = fails + check('  a resize from outside is refused', aw ah fcx fcy, ,
-                      subword(geometry(xid), 3) subword(TvProbePos(h), 3))
-parse value geometry(xid) with ax ay aw ah
+                      subword(xgeometry(xid), 3) subword(TvProbePos(h), 3))
+parse value xgeometry(xid) with ax ay aw ah
 /* The X window shows the frame's inside; the shell compares its top rows against the title
    colours and the desktop's picture is kept. */
 call xsh 'xdotool windowactivate --sync' xid
@@ -79,7 +79,7 @@ whole = (400 + sl + sr) (300 + st + sb)
 do 2000 while subword(TvProbePos(h2), 3) \== whole; call RxNap 30; end
 fails = fails + check('  resized by the user: the whole frame takes the new size', whole, subword(TvProbePos(h2), 3))
 call xsh 'xdotool windowmove' xid2 '500 100'
-do 2000; parse value geometry(xid2) with gx gy .; if gx gy == (500 + sl) (100 + st) then leave; call RxNap 30; end
+do 2000; parse value xgeometry(xid2) with gx gy .; if gx gy == (500 + sl) (100 + st) then leave; call RxNap 30; end
 parse value TvProbePos(h2) with px py pcx pcy
 do 2000 while px \== 500; call RxNap 30; parse value TvProbePos(h2) with px py pcx pcy; end
 fails = fails + check('  moved by the user: the layer reports where it went', 500 (sh - 100 - pcy), px py)
@@ -95,7 +95,7 @@ fails = fails + check('  restored: where and as large as before', before, TvProb
 parse var before bx . bcx bcy
 /* the X window follows once the window manager has carried it out (four minutes at most) */
 do 4800
-  parse value geometry(xid2) with gx gy gw gh
+  parse value xgeometry(xid2) with gx gy gw gh
   if gx gw gh == (bx + sl) (bcx - sl - sr) (bcy - st - sb) then leave
   call RxNap 50
 end
@@ -110,7 +110,7 @@ fails = fails + check('a frame without a title bar asks for no decoration', '0x0
 ext3 = waitprop(xid3, '_NET_FRAME_EXTENTS', '=')
 do 4800 while onscreen(xid3, sh) \== TvProbePos(h3); call RxNap 50; end
 fails = fails + check('  no extents', '0 0 0 0', space(translate(substr(ext3, pos('=', ext3) + 1), ' ', ',')))
-parse value geometry(xid3) with bx by bw bh
+parse value xgeometry(xid3) with bx by bw bh
 parse value TvProbePos(h3) with qx qy qcx qcy
 fails = fails + check('  the X window is the whole frame', qx (sh - qy - qcy) qcx qcy, bx by bw bh)
 /* its picture once painted: more than the plain background */
@@ -122,22 +122,6 @@ end
 call TvDialogClose h3, 'bare-layer.png'
 exit fails > 0
 
-/* geometry(xid): "x y width height" of the X window on the screen */
-geometry: procedure
-parse arg xid
-address system 'unset LD_PRELOAD; xwininfo -id' xid with output stem g.
-x = ''; y = ''; w = ''; h = ''
-do i = 1 to g.0
-  parse var g.i key ':' val
-  select
-    when strip(key) == 'Absolute upper-left X' then x = strip(val)
-    when strip(key) == 'Absolute upper-left Y' then y = strip(val)
-    when strip(key) == 'Width' then w = strip(val)
-    when strip(key) == 'Height' then h = strip(val)
-    otherwise nop
-  end
-end
-return x y w h
 
 /* onscreen(xid, screen height): the whole frame on the screen, the X window and the window
    manager's extents around it, as the layer gives a frame: "x y cx cy" from the lower left */
@@ -145,7 +129,7 @@ onscreen: procedure
 parse arg xid, sh
 parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
 if \datatype(strip(eb), 'W') then return ''
-parse value geometry(xid) with ax ay aw ah
+parse value xgeometry(xid) with ax ay aw ah
 return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 /* has(actions, name): 1 when _NET_WM_ACTION_<name> is among the allowed actions */

@@ -97,17 +97,7 @@ onscreen: procedure
 parse arg xid, sh
 parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
 if \datatype(strip(eb), 'W') then return ''
-address system 'unset LD_PRELOAD; xwininfo -id' xid with output stem g.
-do i = 1 to g.0
-  parse var g.i key ':' val
-  select
-    when strip(key) == 'Absolute upper-left X' then ax = strip(val)
-    when strip(key) == 'Absolute upper-left Y' then ay = strip(val)
-    when strip(key) == 'Width' then aw = strip(val)
-    when strip(key) == 'Height' then ah = strip(val)
-    otherwise nop
-  end
-end
+parse value xgeometry(xid) with ax ay aw ah
 return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 drain: procedure expose h
