@@ -28,7 +28,7 @@ parse var ext '=' el ',' er ',' et ',' eb
 el = el + 0; er = er + 0; et = et + 0; eb = eb + 0
 /* A window manager that answers late has the frame show at a guess of its decoration first:
    the frame on the screen is looked at once it is the layer's (four minutes at most). */
-do 4800 while onscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
+do 4800 while xonscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
 fails = fails + check('the window manager tells its extents: a title row at the top', 1, ,
                       et > 10 & el >= 0 & er >= 0 & eb >= 0)
 parse value xgeometry(xid) with ax ay aw ah
@@ -108,7 +108,7 @@ xid3 = xsh('timeout 240 xdotool search --sync --onlyvisible --name "^Bare$" | he
 fails = fails + check('a frame without a title bar asks for no decoration', '0x0', ,
                       strip(word(translate(xsh('xprop -id' xid3 '_MOTIF_WM_HINTS'), ' ', ','), 5)))
 ext3 = waitprop(xid3, '_NET_FRAME_EXTENTS', '=')
-do 4800 while onscreen(xid3, sh) \== TvProbePos(h3); call RxNap 50; end
+do 4800 while xonscreen(xid3, sh) \== TvProbePos(h3); call RxNap 50; end
 fails = fails + check('  no extents', '0 0 0 0', space(translate(substr(ext3, pos('=', ext3) + 1), ' ', ',')))
 parse value xgeometry(xid3) with bx by bw bh
 parse value TvProbePos(h3) with qx qy qcx qcy
@@ -122,15 +122,6 @@ end
 call TvDialogClose h3, 'bare-layer.png'
 exit fails > 0
 
-
-/* onscreen(xid, screen height): the whole frame on the screen, the X window and the window
-   manager's extents around it, as the layer gives a frame: "x y cx cy" from the lower left */
-onscreen: procedure
-parse arg xid, sh
-parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
-if \datatype(strip(eb), 'W') then return ''
-parse value xgeometry(xid) with ax ay aw ah
-return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 /* has(actions, name): 1 when _NET_WM_ACTION_<name> is among the allowed actions */
 has: procedure

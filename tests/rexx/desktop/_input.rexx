@@ -20,7 +20,7 @@ call drain
 sh = word(xsh('xdpyinfo | grep dimensions'), 2); parse var sh . 'x' sh
 /* Looked at once the frame on the screen is the layer's: a window manager that answers late
    shows it at a guess of its decoration first (four minutes at most). */
-do 4800 while onscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
+do 4800 while xonscreen(xid, sh) \== TvProbePos(h); call RxNap 50; end
 parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' . ',' et ','
 parse value TvProbePos(h) with fx fy fcx fcy
 ax = word(xsh('xwininfo -id' xid '| grep "Absolute upper-left X"'), 4)
@@ -90,15 +90,6 @@ do forever
     return 0
   end
 end
-
-/* onscreen(xid, screen height): the whole frame on the screen, the X window and the window
-   manager's extents around it, as the layer gives a frame: "x y cx cy" from the lower left */
-onscreen: procedure
-parse arg xid, sh
-parse value xsh('xprop -id' xid '_NET_FRAME_EXTENTS') with '=' el ',' er ',' et ',' eb
-if \datatype(strip(eb), 'W') then return ''
-parse value xgeometry(xid) with ax ay aw ah
-return (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
 
 drain: procedure expose h
 do while TvDialogEvent(h, 200) \== ''; end

@@ -135,23 +135,9 @@ sh = value('SCREEN_HEIGHT', , 'ENVIRONMENT')
 /* The whole frame on the screen: the X window and the extents around it (four minutes at
    most: a busy machine may take its time). */
 do 4800
-  address system 'unset LD_PRELOAD; id=$(xdotool search --name "^Late$" | head -1);' ,
-    'xprop -id $id _NET_FRAME_EXTENTS; xwininfo -id $id' with output stem o.
+  address system 'unset LD_PRELOAD; xdotool search --name "^Late$" | head -1' with output stem o.
   shown = ''
-  parse value o.1 with '=' el ',' er ',' et ',' eb
-  if datatype(strip(eb), 'W') then do
-    do i = 2 to o.0
-      parse var o.i key ':' val
-      select
-        when strip(key) == 'Absolute upper-left X' then ax = strip(val)
-        when strip(key) == 'Absolute upper-left Y' then ay = strip(val)
-        when strip(key) == 'Width' then aw = strip(val)
-        when strip(key) == 'Height' then ah = strip(val)
-        otherwise nop
-      end
-    end
-    shown = (ax - el) (sh - (ay - et) - (ah + et + eb)) (aw + el + er) (ah + et + eb)
-  end
+  if o.0 > 0 then shown = xonscreen(o.1, sh)
   if shown == TvProbePos(h) then leave
   call RxNap 50
 end
