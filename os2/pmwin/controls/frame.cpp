@@ -185,35 +185,30 @@ void Layout(HWND hwnd, FrameData* f) {
   HWND title = WinWindowFromID(hwnd, FID_TITLEBAR);
   HWND sys = WinWindowFromID(hwnd, FID_SYSMENU);
   HWND minmax = WinWindowFromID(hwnd, FID_MINMAX);
-  if (f->decorated) {
-    // The title row's controls under the window manager's title, the client inside.
-    const display::Insets& in = f->insets;
-    LONG th = in.top, left = in.left, right = cx - in.right;
+  // The title row between left and right, th pels high under rowTop: the system menu at its
+  // left, the minimize and maximize buttons at its right, the title between them.
+  auto titleRow = [&](LONG left, LONG right, LONG rowTop, LONG th) {
     if (sys != 0) {
-      Place(sys, left, cy - th, th, th);
+      Place(sys, left, rowTop - th, th, th);
       left += th;
     }
     if (minmax != 0) {
-      Place(minmax, right - 2 * th, cy - th, 2 * th, th);
+      Place(minmax, right - 2 * th, rowTop - th, 2 * th, th);
       right -= 2 * th;
     }
-    Place(title, left, cy - th, right - left, th);
+    Place(title, left, rowTop - th, right - left, th);
+  };
+  if (f->decorated) {
+    // The title row's controls under the window manager's title, the client inside.
+    const display::Insets& in = f->insets;
+    titleRow(in.left, cx - in.right, cy, in.top);
     Place(WinWindowFromID(hwnd, FID_CLIENT), in.left, in.bottom, cx - in.left - in.right,
           cy - in.top - in.bottom);
     return;
   }
   if (title != 0 || sys != 0 || minmax != 0) {
     LONG th = TitleHeight();
-    LONG left = b, right = cx - b;
-    if (sys != 0) {
-      Place(sys, left, top - th, th, th);
-      left += th;
-    }
-    if (minmax != 0) {
-      Place(minmax, right - 2 * th, top - th, 2 * th, th);
-      right -= 2 * th;
-    }
-    Place(title, left, top - th, right - left, th);
+    titleRow(b, cx - b, top, th);
     top -= th;
   }
   Place(WinWindowFromID(hwnd, FID_CLIENT), b, b, cx - 2 * b, top - b);
